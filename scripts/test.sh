@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the release build with all tests, the document
+# core under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers
+# for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== release build and tests"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
+
+echo "== document core under ASan and UBSan"
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --preset sanitize -j "$jobs"
+
+echo "== fuzzers"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+bash fuzz/run.sh build/fuzz "${FOLION_FUZZ_SECONDS:-30}"
+
+echo "== all tests passed"

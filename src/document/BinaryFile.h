@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace folion {
+
+// Input/output failure. Codes 2..5, 100 and 101 carry fixed messages; any other
+// code reads "I/O error %d".
+class EInOutError : public std::runtime_error {
+ public:
+  explicit EInOutError(int errorCode);
+  int ErrorCode() const noexcept { return errorCode_; }
+
+  static std::string MessageFor(int errorCode);
+  // Maps an errno value onto the codes above.
+  static int CodeFromErrno(int err) noexcept;
+
+ private:
+  int errorCode_;
+};
+
+enum TBinaryFileMode : std::uint8_t { bmRead = 0, bmWrite = 1 };
+
+// One disk file read or written front to back through six typed primitives.
+//
+// bmRead opens an existing file read-only (shared with other processes).
+// bmWrite never touches the target until Commit(): the bytes go to a new
+// temporary file in the same folder, which Commit() flushes to disk and renames
+// over the target. Destroying an uncommitted writer removes the temporary, so a
+// failed save leaves the previous file as it was.
+class TBinaryFile final {
+ public:
+  TBinaryFile(std::string fileName, TBinaryFileMode mode);
+  ~TBinaryFile();
+  TBinaryFile(const TBinaryFile&) = delete;
+  TBinaryFile& operator=(const TBinaryFile&) = delete;
+
+  const std::string& FileName() const noexcept { return fileName_; }
+  TBinaryFileMode Mode() const noexcept { return mode_; }
+
+  std::uint8_t ReadByte();
+  std::int32_t ReadInteger();
+  // length must not be negative; a huge length in a short file fails with
+  // "Read beyond end of file" without allocating the whole length first.
+  std::string ReadString(std::int32_t length);
+
+  void WriteByte(std::uint8_t value);
+  void WriteInteger(std::int32_t value);
+  void WriteString(std::string_view value);
+
+  // bmWrite: flush, sync and replace the target; bmRead: close. Reports its error.
+  void Commit();
+
+ private:
+  struct Impl;
+  std::string fileName_;
+  TBinaryFileMode mode_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace folion
