@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace folion {
+
+// Where a file dialog opens and which filter it shows; both are persisted.
+struct TFileDialogState {
+  QString InitialDir;
+  int FilterIndex = 1;  // 1-based, as the filter list counts
+};
+
+// Every modal dialog the window shows goes through this, so tests can answer
+// them without a window on screen. The window owns the one instance.
+class TPrompts {
+ public:
+  enum TAnswer { paYes, paNo, paCancel };
+
+  virtual ~TPrompts() = default;
+
+  // Yes/No/Cancel question with the question icon, Yes the default button.
+  // Closing the box answers paCancel.
+  virtual TAnswer AskYesNoCancel(QWidget* parent, const QString& caption,
+                                 const QString& text) = 0;
+  // Open dialog; fileName is shown in its name field. Updates state's folder
+  // and filter as the user left them. nullopt when cancelled.
+  virtual std::optional<QString> OpenFileName(QWidget* parent, TFileDialogState& state,
+                                              const QString& fileName) = 0;
+  // Save dialog; asks itself before an existing file is replaced and appends
+  // the default extension "fld" to a name without one.
+  virtual std::optional<QString> SaveFileName(QWidget* parent, TFileDialogState& state,
+                                              const QString& fileName) = 0;
+  // Font dialog with an Apply button; apply runs for each Apply click.
+  virtual std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial,
+                                          const std::function<void(const QFont&)>& apply) = 0;
+  // Error box: error icon and a single OK button.
+  virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+};
+
+}  // namespace folion
