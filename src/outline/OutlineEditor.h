@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QTreeView;
+class QWidget;
+
+namespace folion {
+
+class TAppDocument;
+class TPrompts;
+
+// The outline editor of the main window: the page tree, the title strip and
+// the text box, bound to the window's one document and its current position.
+// The window creates it, places PageTree() and Panel1() either side of its
+// splitter and routes the Tree, Edit and font commands here.
+class TOutlineEditor : public QObject {
+  Q_OBJECT
+ public:
+  TOutlineEditor(TAppDocument& document, TPrompts& prompts, QWidget* dialogParent,
+                 QObject* parent = nullptr);
+  ~TOutlineEditor() override;
+
+  QTreeView* PageTree() const;
+  // Panel2 with PageTitle on top, PageText below.
+  QWidget* Panel1() const;
+  QLabel* PageTitle() const;
+  QPlainTextEdit* PageText() const;
+
+  // The text box's font (persisted by the window).
+  QFont PageTextFont() const;
+  void SetPageTextFont(const QFont& font);
+
+  // Rebuilds the tree from the document and selects the node of the position.
+  void RefreshView();
+  // Brings the current record in step with the text box; the window calls it
+  // before anything reads the document (saving, for one).
+  void CommitText();
+
+ public slots:
+  void TreeAddGroup();
+  void TreeAddItem();
+  void TreeRename();
+  void TreeDelete();
+  void TreeMoveUp();
+  void TreeMoveDown();
+  void TreeChangeTag();
+  void TreePrevNode();
+  void TreeNextNode();
+
+  void EditCut();
+  void EditCopy();
+  void EditPaste();
+  void EditDelete();
+  void EditSelectAll();
+
+  void OptionsFont();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace folion
