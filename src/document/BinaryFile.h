@@ -16,10 +16,16 @@ class EInOutError : public std::runtime_error {
   int ErrorCode() const noexcept { return errorCode_; }
 
   static std::string MessageFor(int errorCode);
-  // Maps an errno value onto the codes above.
+  // Maps an errno value onto the codes above; an errno without a cause of its
+  // own is returned unchanged.
   static int CodeFromErrno(int err) noexcept;
+  // The error for a failed system call. An unmapped errno always reads
+  // "I/O error %d", even where its number equals one of the fixed codes
+  // (EIO is 5 on Linux and must not read "File access denied").
+  static EInOutError FromErrno(int err);
 
  private:
+  EInOutError(int errorCode, const std::string& message);
   int errorCode_;
 };
 

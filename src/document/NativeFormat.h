@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "BinaryFile.h"
+#include "Document.h"
 #include "FLDocumentObjects.h"
 
 namespace folion {
@@ -13,6 +16,11 @@ struct TOutlineContent {
   std::int32_t CurrentGroup = -1;
   std::int32_t CurrentItem = -1;
 };
+
+// "The file is damaged or not in the format", shared by both readers.
+EDocumentError DamagedFileError(const std::string& fileName);
+// The 32-bit length a file stores for value; a longer value cannot be stored.
+std::int32_t StoredLength(std::string_view value);
 
 // Native ".fld" format, magic "QVFF0106", version 65536.
 void WriteNativeDocument(TBinaryFile& file, const TFLDGroups& groups, std::int32_t currentGroup,

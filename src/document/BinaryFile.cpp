@@ -1,0 +1,459 @@
+#include "BinaryFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#if defined(_WIN32)
+#error "The Windows file layer is not written yet: add an os:: section over the Win32 API."
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace folion {
+
+namespace {
+
+// The operating system's file calls, kept in one place so that another
+// platform's implementation can stand beside this one. Every function either
+// succeeds or throws EInOutError; none leaves a handle open on failure.
+namespace os {
+
+#if !defined(_WIN32)
+
+using Handle = int;
+constexpr Handle kNoHandle = -1;
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ENOENT says "file missing" only when the folder it should be in exists.
+[[noreturn]] void ThrowForPath(int err, const std::string& path) {
+  if (err == ENOENT && !IsDirectory(DirectoryOf(path))) throw EInOutError(3);
+  throw EInOutError::FromErrno(err);
+}
+
+void CloseQuietly(Handle handle) noexcept {
+  if (handle != kNoHandle) ::close(handle);
+}
+
+void Close(Handle handle) {
+  // Linux releases the descriptor even when close reports EINTR; never retry.
+  if (::close(handle) != 0 && errno != EINTR) throw EInOutError::FromErrno(errno);
+}
+
+// Opens an existing file read-only. Reports the file's size when it is a
+// regular file, so that reads can size their buffers from it.
+Handle OpenForReading(const std::string& path, std::optional<std::uint64_t>& size) {
+  Handle handle;
+  do {
+    handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) ThrowForPath(errno, path);
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) {
+    const int err = errno;
+    CloseQuietly(handle);
+    throw EInOutError::FromErrno(err);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    CloseQuietly(handle);
+    throw EInOutError::FromErrno(EISDIR);
+  }
+  size.reset();
+  if (S_ISREG(st.st_mode)) size = static_cast<std::uint64_t>(st.st_size);
+  return handle;
+}
+
+// Reads up to count bytes; 0 only at the end of the file.
+std::size_t ReadSome(Handle handle, char* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::read(handle, buffer, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw EInOutError::FromErrno(errno);
+  }
+}
+
+void WriteAll(Handle handle, const char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t put = ::write(handle, data, count);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw EInOutError::FromErrno(errno);
+    }
+    // A write that accepts nothing without saying why: the medium is full.
+    if (put == 0) throw EInOutError(101);
+    data += put;
+    count -= static_cast<std::size_t>(put);
+  }
+}
+
+void Sync(Handle handle) {
+  while (::fsync(handle) != 0) {
+    if (errno != EINTR) throw EInOutError::FromErrno(errno);
+  }
+}
+
+// Follows symbolic links to the file a save must replace; a link may point to
+// a file that does not exist yet.
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(st.st_size, 255)) + 1);
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0) throw EInOutError::FromErrno(errno);
+    if (static_cast<std::size_t>(length) >= target.size()) {
+      --hop;  // the link changed under us; read it again
+      continue;
+    }
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    if (next.empty() || next.front() != '/') {
+      const auto slash = current.find_last_of('/');
+      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+    }
+    current = std::move(next);
+  }
+  throw EInOutError::FromErrno(ELOOP);
+}
+
+struct Target {
+  bool exists = false;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+// Tests that an existing target may be written, without changing it.
+Target ExamineTarget(const std::string& path) {
+  Target target;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return target;  // a new file; the folder is tested on creation
+    ThrowForPath(errno, path);
+  }
+  if (S_ISDIR(st.st_mode)) throw EInOutError::FromErrno(EISDIR);
+  // A device or a pipe cannot be replaced by a renamed file.
+  if (!S_ISREG(st.st_mode)) throw EInOutError::FromErrno(EACCES);
+  Handle probe;
+  do {
+    probe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (probe < 0 && errno == EINTR);
+  if (probe < 0) ThrowForPath(errno, path);
+  CloseQuietly(probe);
+  target.exists = true;
+  target.mode = st.st_mode & 07777;
+  target.owner = st.st_uid;
+  target.group = st.st_gid;
+  return target;
+}
+
+// Creates a new, empty file beside target. The name is hidden and unique.
+Handle CreateBeside(const std::string& target, std::string& tempPath) {
+  const std::string folder = DirectoryOf(target);
+  // Keep the temporary's name within the file system's name limit.
+  const std::string base = BaseNameOf(target).substr(0, 200);
+  std::random_device seed;
+  std::minstd_rand random(seed());
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix(8, '0');
+    for (char& c : suffix) c = kDigits[random() % 36];
+    std::string candidate = folder + "/." + base + "." + suffix + ".tmp";
+    const Handle handle =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (handle >= 0) {
+      tempPath = std::move(candidate);
+      return handle;
+    }
+    if (errno == EEXIST || errno == EINTR) continue;
+    ThrowForPath(errno, candidate);
+  }
+  throw EInOutError::FromErrno(EEXIST);
+}
+
+void CopyPermissions(Handle handle, const Target& target) {
+  if (!target.exists) return;
+  // Ownership is kept where we may keep it (a save by root); otherwise the
+  // file becomes ours, as any newly written file would.
+  if (::fchown(handle, target.owner, target.group) != 0) {
+    // not permitted: keep the new owner
+  }
+  if (::fchmod(handle, target.mode) != 0) throw EInOutError::FromErrno(errno);
+}
+
+void Replace(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) ThrowForPath(errno, to);
+  // Make the rename itself durable; a folder that cannot be synced is no
+  // reason to fail a save that has already happened.
+  const Handle folder = ::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    CloseQuietly(folder);
+  }
+}
+
+void RemoveQuietly(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+#endif
+
+}  // namespace os
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+// A string longer than what is known to be left in the file grows in steps of
+// at least this much, so a damaged length cannot claim memory the file lacks.
+constexpr std::size_t kMinStringStep = 64 * 1024;
+
+std::string Format(const char* pattern, int value) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), pattern, value);
+  return text.data();
+}
+
+std::optional<int> MappedCode(int err) noexcept {
+  switch (err) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return 5;
+    case ENOSPC:
+    case EDQUOT:
+      return 101;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+EInOutError::EInOutError(int errorCode) : EInOutError(errorCode, MessageFor(errorCode)) {}
+
+EInOutError::EInOutError(int errorCode, const std::string& message)
+    : std::runtime_error(message), errorCode_(errorCode) {}
+
+std::string EInOutError::MessageFor(int errorCode) {
+  switch (errorCode) {
+    case 2:
+      return "File not found";
+    case 3:
+      return "Invalid filename";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "File access denied";
+    case 100:
+      return "Read beyond end of file";
+    case 101:
+      return "Disk full";
+    default:
+      return Format("I/O error %d", errorCode);
+  }
+}
+
+int EInOutError::CodeFromErrno(int err) noexcept { return MappedCode(err).value_or(err); }
+
+EInOutError EInOutError::FromErrno(int err) {
+  if (const auto code = MappedCode(err)) return EInOutError(*code);
+  return EInOutError(err, Format("I/O error %d", err));
+}
+
+struct TBinaryFile::Impl {
+  os::Handle handle = os::kNoHandle;
+  std::vector<char> buffer;
+  // Reading: buffer[position, end) is read but not yet delivered.
+  // Writing: buffer[0, end) is collected but not yet written.
+  std::size_t position = 0;
+  std::size_t end = 0;
+  // Reading a regular file: bytes the system has not delivered yet, as far as
+  // the size at opening tells.
+  std::optional<std::uint64_t> unread;
+  std::string target;
+  std::string tempPath;
+
+  std::size_t Buffered() const noexcept { return end - position; }
+
+  std::uint64_t KnownLeft() const noexcept { return Buffered() + unread.value_or(0); }
+
+  std::size_t FetchFromSystem(char* into, std::size_t count) {
+    const std::size_t got = os::ReadSome(handle, into, count);
+    if (unread) *unread -= std::min<std::uint64_t>(*unread, got);
+    return got;
+  }
+
+  // Delivers up to count bytes; fewer only at the end of the file.
+  std::size_t ReadUpTo(char* into, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      if (Buffered() == 0) {
+        const std::size_t wanted = count - done;
+        // A long run goes straight into its destination, not through the buffer.
+        if (wanted >= buffer.size()) {
+          const std::size_t got = FetchFromSystem(into + done, wanted);
+          if (got == 0) break;
+          done += got;
+          continue;
+        }
+        position = 0;
+        end = FetchFromSystem(buffer.data(), buffer.size());
+        if (end == 0) break;
+      }
+      const std::size_t take = std::min(count - done, Buffered());
+      std::memcpy(into + done, buffer.data() + position, take);
+      position += take;
+      done += take;
+    }
+    return done;
+  }
+
+  void ReadExactly(char* into, std::size_t count) {
+    if (ReadUpTo(into, count) != count) throw EInOutError(100);
+  }
+
+  void Flush() {
+    if (end == 0) return;
+    const std::size_t count = end;
+    end = 0;
+    os::WriteAll(handle, buffer.data(), count);
+  }
+
+  void Write(const char* data, std::size_t count) {
+    if (count >= buffer.size()) {
+      Flush();
+      os::WriteAll(handle, data, count);
+      return;
+    }
+    if (count > buffer.size() - end) Flush();
+    std::memcpy(buffer.data() + end, data, count);
+    end += count;
+  }
+
+  void CloseHandle() {
+    const os::Handle open = handle;
+    handle = os::kNoHandle;
+    os::Close(open);
+  }
+};
+
+TBinaryFile::TBinaryFile(std::string fileName, TBinaryFileMode mode)
+    : fileName_(std::move(fileName)), mode_(mode), impl_(std::make_unique<Impl>()) {
+  if (mode_ == bmRead) {
+    impl_->handle = os::OpenForReading(fileName_, impl_->unread);
+    impl_->buffer.resize(kBufferSize);
+    return;
+  }
+  impl_->target = os::ResolveLinks(fileName_);
+  const os::Target target = os::ExamineTarget(impl_->target);
+  impl_->handle = os::CreateBeside(impl_->target, impl_->tempPath);
+  try {
+    os::CopyPermissions(impl_->handle, target);
+    impl_->buffer.resize(kBufferSize);
+  } catch (...) {
+    os::CloseQuietly(impl_->handle);
+    os::RemoveQuietly(impl_->tempPath);
+    throw;
+  }
+}
+
+TBinaryFile::~TBinaryFile() {
+  if (!impl_) return;
+  os::CloseQuietly(impl_->handle);
+  if (!impl_->tempPath.empty()) os::RemoveQuietly(impl_->tempPath);
+}
+
+std::uint8_t TBinaryFile::ReadByte() {
+  if (impl_->Buffered() > 0) return static_cast<std::uint8_t>(impl_->buffer[impl_->position++]);
+  char byte = 0;
+  impl_->ReadExactly(&byte, 1);
+  return static_cast<std::uint8_t>(byte);
+}
+
+std::int32_t TBinaryFile::ReadInteger() {
+  std::array<unsigned char, 4> bytes{};
+  impl_->ReadExactly(reinterpret_cast<char*>(bytes.data()), bytes.size());
+  const std::uint32_t value = std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+                              (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+  return static_cast<std::int32_t>(value);
+}
+
+std::string TBinaryFile::ReadString(std::int32_t length) {
+  if (length < 0) throw std::invalid_argument("ReadString: negative length");
+  std::string result;
+  const auto wanted = static_cast<std::size_t>(length);
+  if (wanted == 0) return result;
+  // Size the string from what the file is known to hold; grow beyond that only
+  // as bytes actually arrive (the file may have grown since it was opened).
+  std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, impl_->KnownLeft()));
+  if (size == 0) size = std::min(wanted, kMinStringStep);
+  std::size_t done = 0;
+  for (;;) {
+    result.resize(size);
+    const std::size_t got = impl_->ReadUpTo(result.data() + done, size - done);
+    done += got;
+    if (done == wanted) return result;
+    if (done < size) throw EInOutError(100);
+    size = std::min(wanted, size + std::max(size, kMinStringStep));
+  }
+}
+
+void TBinaryFile::WriteByte(std::uint8_t value) {
+  const char byte = static_cast<char>(value);
+  impl_->Write(&byte, 1);
+}
+
+void TBinaryFile::WriteInteger(std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  const std::array<char, 4> bytes{static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
+                                  static_cast<char>((bits >> 16) & 0xFF),
+                                  static_cast<char>((bits >> 24) & 0xFF)};
+  impl_->Write(bytes.data(), bytes.size());
+}
+
+void TBinaryFile::WriteString(std::string_view value) {
+  if (!value.empty()) impl_->Write(value.data(), value.size());
+}
+
+void TBinaryFile::Commit() {
+  if (impl_->handle == os::kNoHandle) return;
+  if (mode_ == bmRead) {
+    impl_->CloseHandle();
+    return;
+  }
+  impl_->Flush();
+  os::Sync(impl_->handle);
+  impl_->CloseHandle();
+  os::Replace(impl_->tempPath, impl_->target);
+  impl_->tempPath.clear();
+}
+
+}  // namespace folion
