@@ -1,0 +1,79 @@
+#include "RecentFiles.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QWidget>
+
+#include "RecentDocuments.h"
+
+namespace folion {
+
+namespace {
+
+bool SamePath(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// "&%d %s"; an ampersand of the path is doubled so that it shows as itself
+// and does not steal the entry's access key.
+QString EntryCaption(int position, const QString& path) {
+  QString shown = path;
+  shown.replace(u'&', QStringLiteral("&&"));
+  return QStringLiteral("&%1 %2").arg(QString::number(position), shown);
+}
+
+}  // namespace
+
+TRecentFiles::TRecentFiles(QAction& recentFilesItem, TRecentDocuments& recentDocuments,
+                           QWidget& menuParent, QObject* parent)
+    : QObject(parent),
+      item_(&recentFilesItem),
+      recentDocuments_(&recentDocuments),
+      menu_(new QMenu(&menuParent)) {
+  Rebuild();
+}
+
+TRecentFiles::~TRecentFiles() = default;
+
+QMenu* TRecentFiles::Menu() const { return menu_; }
+
+void TRecentFiles::SetFiles(const QStringList& files) {
+  files_.clear();
+  for (const QString& path : files) {
+    if (path.isEmpty()) continue;
+    bool known = false;
+    for (const QString& kept : files_) known = known || SamePath(kept, path);
+    if (!known) files_ << path;
+  }
+  Rebuild();
+}
+
+void TRecentFiles::AddRecentFile(const QString& path) {
+  recentDocuments_->AddDocument(path);
+  files_.removeIf([&](const QString& kept) { return SamePath(kept, path); });
+  files_.prepend(path);
+  Rebuild();
+}
+
+void TRecentFiles::Rebuild() {
+  files_.removeIf([](const QString& path) { return !QFileInfo::exists(path); });
+  if (!menu_) return;
+
+  // The old entries may be the sender of the click being handled (a click
+  // whose save question ends in Save As adds a file), so they go later.
+  for (QAction* old : menu_->actions()) {
+    menu_->removeAction(old);
+    old->deleteLater();
+  }
+  const int shown = std::min<int>(MRULength, files_.size());
+  for (int k = 1; k <= shown; ++k) {
+    QAction* entry = menu_->addAction(EntryCaption(k, files_[k - 1]));
+    connect(entry, &QAction::triggered, this, [this, entry, k] {
+      if (k <= files_.size()) emit MRUClick(entry, files_[k - 1], k);
+    });
+  }
+  item_->setMenu(shown > 0 ? menu_.data() : nullptr);
+}
+
+}  // namespace folion
