@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "Registry.h"
+
+namespace folion {
+
+// The freedesktop base directories the desktop reads.
+struct TXdgDirs {
+  QString DataHome;      // $XDG_DATA_HOME, else ~/.local/share
+  QString ConfigHome;    // $XDG_CONFIG_HOME, else ~/.config
+  QStringList DataDirs;  // $XDG_DATA_DIRS, else /usr/local/share:/usr/share
+  QStringList ConfigDirs;       // $XDG_CONFIG_DIRS, else /etc/xdg
+  QStringList CurrentDesktops;  // $XDG_CURRENT_DESKTOP, lower case
+  static TXdgDirs FromEnvironment();
+};
+
+// What the desktop should know of a file class beyond the key values.
+struct TXdgClassHints {
+  QString ClassName;  // matched without regard to letter case
+  QString MimeType;
+  QByteArray Magic;  // the bytes at offset 0 that mark the type's files
+};
+
+// The file-class tree mapped onto the freedesktop files of the current user:
+// the shared MIME database, desktop entries and mimeapps.list.
+//
+//   class key C            the MIME type of C, defined by the package
+//                          mime/packages/<c>.xml in XDG_DATA_HOME; its
+//                          default value is the type's comment
+//   C\DefaultIcon          the type's icon, written as PNGs under
+//                          icons/hicolor/<n>x<n>/mimetypes
+//   C\shell\V\command      the desktop entry applications/<c>-<v>.desktop
+//                          whose Exec runs the command; for the verb "open"
+//                          also the type's default application in
+//                          mimeapps.list of XDG_CONFIG_HOME
+//   .E                     the glob *.e in the package mime/packages/
+//                          <prefix>ext-<e>.xml, naming the class's type
+//
+// Reads look at what the desktop really does: an extension key names the class
+// whose type the MIME database gives to *.e, and a command key reads the
+// command of the type's default application, so another default, a moved
+// program or a foreign type for the extension all read differently from what
+// was written.
+class TXdgRegistry final : public TRegistryLayer {
+ public:
+  explicit TXdgRegistry(TXdgDirs dirs = TXdgDirs::FromEnvironment(),
+                        std::vector<TXdgClassHints> hints = {});
+  ~TXdgRegistry() override;
+
+  bool OpenKey(const QString& key, bool canCreate) override;
+  bool OpenKeyReadOnly(const QString& key) override;
+  QString ReadDefault() override;
+  void WriteDefault(const QString& value) override;
+  void CloseKey() override;
+  bool DeleteKey(const QString& key) override;
+
+  // The MIME type that stands for a class.
+  QString MimeTypeOfClass(const QString& className) const;
+  // The desktop entry id written for a verb of a class.
+  QString DesktopIdOf(const QString& className, const QString& verb) const;
+  // Rebuilds the caches the desktop reads; runs by itself when a key whose
+  // files changed is closed.
+  void Flush();
+
+ private:
+  class TImpl;
+  std::unique_ptr<TImpl> impl_;
+};
+
+// The hints for the program's own document type.
+std::vector<TXdgClassHints> ShippedClassHints();
+
+// Command lines in the two notations. A Windows-style command line ("P" "%1")
+// becomes a desktop entry Exec value (quoted per the Desktop Entry rules, %1 as
+// %f) and back.
+QString ExecFromCommand(const QString& command);
+QString CommandFromExec(const QString& exec);
+// The arguments of an Exec value, unquoted; empty for a malformed value.
+QStringList SplitExec(const QString& exec);
+
+}  // namespace folion
