@@ -1,0 +1,46 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "AppDocument.h"
+
+namespace folion {
+
+// Input that is not valid JSON or not a document in the JSON shape.
+class EJsonError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Receives the JSON text piece by piece, so a large document need not be held
+// twice in memory.
+class TJsonSink {
+ public:
+  virtual ~TJsonSink() = default;
+  virtual void Write(std::string_view text) = 0;
+};
+
+// The outline and the position as one JSON object, keys in a fixed order,
+// strings in UTF-8:
+// {"currentGroup":n,"currentItem":n,"groups":[{"name":s,"expanded":b,"tag":n,
+//  "text":s,"selStart":n,"selLength":n,"pages":[{"name":s,"text":s,
+//  "selStart":n,"selLength":n}]}]}
+void WriteDocumentJson(const TAppDocument& document, TJsonSink& sink);
+
+// Replaces the outline and the position of document by the JSON object in
+// json. A missing field keeps the value of a new record, unknown keys are
+// ignored, line breaks in texts become CR LF. A missing position selects the
+// first group's first page, or else the first group, or else nothing; a
+// position outside the outline is moved into it. source names the input in
+// messages. On failure the document is unchanged.
+void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocument& document);
+
+// A lone CR or a lone LF becomes CR LF; CR LF stays as it is.
+std::string NormalizeLineBreaks(std::string_view text);
+
+// The JSON string literal of UTF-8 text, quotes included.
+void AppendJsonString(std::string& out, std::string_view utf8);
+
+}  // namespace folion

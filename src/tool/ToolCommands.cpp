@@ -1,0 +1,190 @@
+#include "ToolCommands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AppDocument.h"
+#include "BinaryFile.h"
+#include "DocumentJson.h"
+
+namespace folion {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Použití: folion-tool PŘÍKAZ ARGUMENTY...\n"
+    "\n"
+    "Příkazy:\n"
+    "  new VÝSTUP            uloží nový dokument (\"Skupina 1\" se stranou \"Strana 1\")\n"
+    "  convert VSTUP VÝSTUP  načte dokument a uloží ho pod jiným jménem\n"
+    "  dump VSTUP            vypíše dokument jako JSON na standardní výstup\n"
+    "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup)\n"
+    "\n"
+    "Formát souboru určuje jeho přípona: \".tsd\" je starší seznam stran, cokoli jiného\n"
+    "nativní dokument.\n"
+    "\n"
+    "Přepínače:\n"
+    "  -h, --help            vypíše tuto nápovědu\n"
+    "  --                    další argumenty jsou jména souborů\n"
+    "\n"
+    "Návratový kód: 0 úspěch, 1 chyba, 2 chybné použití.\n";
+
+class EUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes to a stream and reports a failed write as the program's I/O error.
+class TStreamSink final : public TJsonSink {
+ public:
+  explicit TStreamSink(std::FILE* stream) : stream_(stream) {}
+  void Write(std::string_view text) override {
+    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) Fail();
+  }
+  void Finish() {
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) Fail();
+  }
+
+ private:
+  [[noreturn]] static void Fail() {
+    const int err = errno;
+    throw err != 0 ? EInOutError::FromErrno(err) : EInOutError(101);
+  }
+  std::FILE* stream_;
+};
+
+// The whole of a file, or of standard input for "-".
+std::string ReadAll(const std::string& fileName) {
+  const bool standardInput = fileName == "-";
+  std::FILE* stream = standardInput ? stdin : std::fopen(fileName.c_str(), "rb");
+  if (stream == nullptr) throw EInOutError::FromErrno(errno);
+  std::string content;
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) content.append(buffer, got);
+  const int err = errno;
+  const bool failed = std::ferror(stream) != 0;
+  if (!standardInput) std::fclose(stream);
+  if (failed) throw EInOutError::FromErrno(err);
+  return content;
+}
+
+void Save(TAppDocument& document, const std::string& fileName) {
+  document.SetFileName(fileName);
+  document.Save();
+}
+
+void Load(TAppDocument& document, const std::string& fileName) {
+  document.SetFileName(fileName);
+  document.Load();
+}
+
+void CommandNew(const std::vector<std::string>& args) {
+  TAppDocument document;
+  document.New();
+  Save(document, args[0]);
+}
+
+void CommandConvert(const std::vector<std::string>& args) {
+  TAppDocument document;
+  Load(document, args[0]);
+  Save(document, args[1]);
+}
+
+void CommandDump(const std::vector<std::string>& args) {
+  TAppDocument document;
+  Load(document, args[0]);
+  TStreamSink sink(stdout);
+  WriteDocumentJson(document, sink);
+  sink.Finish();
+}
+
+void CommandImport(const std::vector<std::string>& args) {
+  const std::string source = args[0] == "-" ? "Standardní vstup" : "Soubor \"" + args[0] + "\"";
+  const std::string json = ReadAll(args[0]);
+  TAppDocument document;
+  ReadDocumentJson(json, source, document);
+  Save(document, args[1]);
+}
+
+struct TCommand {
+  std::string_view name;
+  std::size_t argumentCount;
+  void (*run)(const std::vector<std::string>&);
+};
+
+constexpr TCommand kCommands[] = {
+    {"new", 1, CommandNew},
+    {"convert", 2, CommandConvert},
+    {"dump", 1, CommandDump},
+    {"import", 2, CommandImport},
+};
+
+struct TCommandLine {
+  bool help = false;
+  std::vector<std::string> words;
+};
+
+TCommandLine ParseCommandLine(int argc, char** argv) {
+  TCommandLine line;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "-h" || arg == "--help")) {
+      line.help = true;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      throw EUsageError("Neznámý přepínač \"" + arg + "\".");
+    } else {
+      line.words.push_back(arg);
+    }
+  }
+  return line;
+}
+
+void PrintError(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv) {
+  try {
+    const TCommandLine line = ParseCommandLine(argc, argv);
+    if (line.help) {
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return std::fflush(stdout) == 0 ? teSuccess : teFailure;
+    }
+    if (line.words.empty()) throw EUsageError("Chybí příkaz.");
+
+    const std::string& name = line.words.front();
+    const std::vector<std::string> args(line.words.begin() + 1, line.words.end());
+    for (const TCommand& command : kCommands) {
+      if (command.name != name) continue;
+      if (args.size() != command.argumentCount)
+        throw EUsageError("Chybný počet argumentů příkazu \"" + name + "\".");
+      command.run(args);
+      return teSuccess;
+    }
+    throw EUsageError("Neznámý příkaz \"" + name + "\".");
+  } catch (const EUsageError& e) {
+    PrintError(e.what());
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    return teUsage;
+  } catch (const std::bad_alloc&) {
+    PrintError("Out of memory");
+    return teFailure;
+  } catch (const std::exception& e) {
+    PrintError(e.what());
+    return teFailure;
+  }
+}
+
+}  // namespace folion
