@@ -9,7 +9,7 @@ packages=(
   libgl-dev libglib2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
+  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox wmctrl
   fonts-dejavu-core
   xdg-utils shared-mime-info libfile-mimeinfo-perl desktop-file-utils
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0 locales
