@@ -1,0 +1,88 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AppDocument.h"
+
+namespace folion::test {
+
+// A file's bytes spelt out field by field, independent of the writers.
+class Bytes {
+ public:
+  Bytes& Str(std::string_view text) {
+    data_.append(text);
+    return *this;
+  }
+  Bytes& Byte(std::uint8_t value) {
+    data_.push_back(static_cast<char>(value));
+    return *this;
+  }
+  Bytes& Int(std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) data_.push_back(static_cast<char>((bits >> shift) & 0xFF));
+    return *this;
+  }
+  // A length-prefixed name of the native format.
+  Bytes& Name(std::string_view text) { return Byte(static_cast<std::uint8_t>(text.size())).Str(text); }
+  // A 32-bit length-prefixed string.
+  Bytes& Counted(std::string_view text) { return Int(static_cast<std::int32_t>(text.size())).Str(text); }
+
+  const std::string& str() const noexcept { return data_; }
+  operator const std::string&() const noexcept { return data_; }
+
+ private:
+  std::string data_;
+};
+
+// A fresh folder per test, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+  // Names of the entries in the folder, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+
+// The whole document in one comparable line: position, then every group and
+// page with all their fields.
+std::string Describe(const TAppDocument& document);
+
+// A document that differs from the default one in every field.
+void FillSample(TAppDocument& document);
+
+// Runs body in a forked child and returns what it returned; the child's
+// limits and mounts do not reach this process. A child that dies returns
+// "child failed".
+std::string RunInChild(const std::function<std::string()>& body);
+
+// The message of the exception the call raises, or "no exception".
+std::string MessageOf(const std::function<void()>& call);
+
+bool RunningAsRoot();
+
+// Loads bytes stored under fileName (its extension chooses the format) into
+// a document and describes the result, or returns the message of the failure
+// with the file's path written as {}.
+std::string LoadedFrom(const char* fileName, const std::string& bytes);
+// The bytes Save writes for document under fileName.
+std::string SavedAs(const char* fileName, TAppDocument& document);
+
+}  // namespace folion::test
