@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <memory>
 #include <utility>
 
@@ -33,8 +34,12 @@ struct TGErrorHolder {
 
 QString DefaultExec() {
   if (!QCoreApplication::instance()) return QStringLiteral("folion %u");
-  const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
-  const TGString quoted(g_shell_quote(program.constData()));
+  const QString program = QCoreApplication::applicationFilePath();
+  // The file quotes the whole command line; a program path with blanks or
+  // quotes needs quotes of its own inside that.
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+  if (plain.match(program).hasMatch()) return program + QStringLiteral(" %u");
+  const TGString quoted(g_shell_quote(program.toUtf8().constData()));
   return QString::fromUtf8(quoted.get()) + QStringLiteral(" %u");
 }
 
