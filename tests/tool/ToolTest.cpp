@@ -1,0 +1,644 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// Files are built here byte by byte, independently of the program's writers.
+class TBytes {
+ public:
+  TBytes& Raw(std::string_view bytes) {
+    data_ += bytes;
+    return *this;
+  }
+  TBytes& Byte(std::uint8_t value) {
+    data_ += static_cast<char>(value);
+    return *this;
+  }
+  TBytes& Int(std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) data_ += static_cast<char>((bits >> shift) & 0xFF);
+    return *this;
+  }
+  // A string behind a one-byte length (names in the native format).
+  TBytes& Short(std::string_view bytes) { return Byte(static_cast<std::uint8_t>(bytes.size())).Raw(bytes); }
+  // A string behind a 32-bit length.
+  TBytes& Long(std::string_view bytes) { return Int(static_cast<std::int32_t>(bytes.size())).Raw(bytes); }
+  const std::string& Data() const { return data_; }
+
+ private:
+  std::string data_;
+};
+
+TBytes NativeHeader(std::int32_t groups) { return TBytes().Raw("QVFF0106").Int(65536).Int(groups); }
+
+const std::string kDefaultNative = NativeHeader(1)
+                                       .Short("Skupina 1").Byte(0).Byte(0).Long("").Int(0).Int(0).Int(1)
+                                       .Short("Strana 1").Long("").Int(0).Int(0)
+                                       .Int(0).Int(0)
+                                       .Data();
+
+const std::string kDefaultLegacy =
+    TBytes().Raw("QVSL0104").Int(2).Long("Skupina 1").Long("").Long("  Strana 1").Long("").Int(0).Data();
+
+const std::string kDefaultJson =
+    R"({"currentGroup":0,"currentItem":0,"groups":[{"name":"Skupina 1","expanded":false,"tag":0,)"
+    R"("text":"","selStart":0,"selLength":0,"pages":[{"name":"Strana 1","text":"","selStart":0,"selLength":0}]}]})"
+    "\n";
+
+constexpr std::string_view kPangram = "Příliš žluťoučký kůň úpěl ďábelské ódy";
+constexpr std::string_view kPangramCp1250 =
+    "P\xF8\xEDli\x9A \x9Elu\x9Do" "u\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy";
+
+struct TResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+QStringList ToArguments(const std::vector<std::string>& args) {
+  QStringList list;
+  for (const std::string& arg : args) list << QString::fromStdString(arg);
+  return list;
+}
+
+TResult Run(const QString& workingDirectory, const std::vector<std::string>& args, const std::string& input,
+            const QString& standardOutputFile) {
+  QProcess process;
+  process.setProgram(QStringLiteral(FOLION_TOOL_PATH));
+  process.setWorkingDirectory(workingDirectory);
+  process.setArguments(ToArguments(args));
+  if (!standardOutputFile.isEmpty()) process.setStandardOutputFile(standardOutputFile);
+  process.start();
+  TResult result;
+  if (!process.waitForStarted()) {
+    ADD_FAILURE() << "folion-tool did not start: " << process.errorString().toStdString();
+    return result;
+  }
+  process.write(input.data(), static_cast<qint64>(input.size()));
+  process.closeWriteChannel();
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+    ADD_FAILURE() << "folion-tool did not finish normally";
+    process.kill();
+    process.waitForFinished();
+    return result;
+  }
+  result.exitCode = process.exitCode();
+  result.out = process.readAllStandardOutput().toStdString();
+  result.err = process.readAllStandardError().toStdString();
+  return result;
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  // Runs the tool in the test's own folder.
+  TResult Run(const std::vector<std::string>& args, const std::string& input = {},
+              const QString& standardOutputFile = {}) const {
+    return ::Run(dir_.path(), args, input, standardOutputFile);
+  }
+
+  void MakeFolder(const char* name) const { ASSERT_TRUE(QDir(dir_.path()).mkdir(QString::fromUtf8(name))); }
+
+  std::string PathOf(std::string_view name) const {
+    return dir_.filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))).toStdString();
+  }
+
+  std::string Write(std::string_view name, const std::string& bytes) const {
+    const std::string path = PathOf(name);
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path;
+  }
+
+  // path: absolute, or relative to the test's folder.
+  std::optional<std::string> Read(const std::string& path) const {
+    QFile file(QDir(dir_.path()).filePath(QString::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll().toStdString();
+  }
+
+  // dump of a file the test expects to load.
+  std::string Dump(const std::string& path) const {
+    const TResult result = Run({"dump", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out;
+  }
+
+  std::string HelpText() const {
+    const TResult result = Run({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    return result.out;
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// --- new ---------------------------------------------------------------------
+
+TEST_F(ToolTest, NewWritesTheDefaultDocumentInTheFormatOfTheName) {
+  ASSERT_EQ(kDefaultNative.size(), 73u);
+  ASSERT_EQ(kDefaultLegacy.size(), 51u);
+  const struct {
+    const char* name;
+    const std::string& expected;
+  } cases[] = {
+      {"x.fld", kDefaultNative},   {"x.tsd", kDefaultLegacy}, {"x.TSD", kDefaultNative},
+      {"x.Tsd", kDefaultNative},   {"x.tsd.bak", kDefaultNative}, {"noextension", kDefaultNative},
+      {"folder.tsd/y", kDefaultNative},
+  };
+  MakeFolder("folder.tsd");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf(c.name);
+    const TResult result = Run({"new", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Read(path), c.expected);
+  }
+}
+
+TEST_F(ToolTest, NewReplacesAnExistingFile) {
+  const std::string path = Write("old.fld", std::string(1000, 'z'));
+  EXPECT_EQ(Run({"new", path}).exitCode, 0);
+  EXPECT_EQ(Read(path), kDefaultNative);
+}
+
+// --- dump --------------------------------------------------------------------
+
+TEST_F(ToolTest, DumpPrintsTheDocumentAsJson) {
+  const struct {
+    const char* name;
+    const char* fileName;
+    std::string bytes;
+    std::string json;
+  } cases[] = {
+      {"default native document", "a.fld", kDefaultNative, kDefaultJson},
+      {"default legacy document: groups expanded, the group selected", "a.tsd", kDefaultLegacy,
+       R"({"currentGroup":0,"currentItem":-1,"groups":[{"name":"Skupina 1","expanded":true,"tag":0,)"
+       R"("text":"","selStart":0,"selLength":0,"pages":[{"name":"Strana 1","text":"","selStart":0,"selLength":0}]}]})"
+       "\n"},
+      {"Windows-1250 text in UTF-8, escapes, extreme numbers", "b.fld",
+       NativeHeader(2)
+           .Short(kPangramCp1250).Byte(2).Byte(7)
+           .Long("line\r\nTab\there \"quoted\" back\\slash \x01\x1F end").Int(5).Int(-3).Int(1)
+           .Short("Strana \x81\x80").Long("\xFF\x7F").Int(2147483647).Int(-2147483647 - 1)
+           .Short("").Byte(0).Byte(255).Long("").Int(0).Int(0).Int(0)
+           .Int(0).Int(0)
+           .Data(),
+       R"({"currentGroup":0,"currentItem":0,"groups":[{"name":")" + std::string(kPangram) +
+           R"(","expanded":true,"tag":7,)"
+           R"("text":"line\r\nTab\there \"quoted\" back\\slash \u0001\u001f end","selStart":5,"selLength":-3,)"
+           R"("pages":[{"name":"Strana )" "\u0081\u20AC" R"(","text":")" "\u02D9\x7F"
+           R"(","selStart":2147483647,"selLength":-2147483648}]},)"
+           R"({"name":"","expanded":false,"tag":255,"text":"","selStart":0,"selLength":0,"pages":[]}]})"
+           "\n"},
+      {"no groups", "c.fld", NativeHeader(0).Int(-1).Int(-1).Data(),
+       R"({"currentGroup":-1,"currentItem":-1,"groups":[]})" "\n"},
+      {"legacy: pages before the first group dropped, control bytes cut from page names", "d.tsd",
+       TBytes()
+           .Raw("QVFF0104").Int(4)
+           .Long("  orphan").Long("lost")
+           .Long("Skupina").Long("gt")
+           .Long(" \tPage").Long("pt")
+           .Long("Druh\xE1").Long("")
+           .Int(0)
+           .Data(),
+       R"({"currentGroup":0,"currentItem":-1,"groups":[)"
+       R"({"name":"Skupina","expanded":true,"tag":0,"text":"gt","selStart":0,"selLength":0,)"
+       R"("pages":[{"name":"Page","text":"pt","selStart":0,"selLength":0}]},)"
+       R"({"name":"Druhá","expanded":true,"tag":0,"text":"","selStart":0,"selLength":0,"pages":[]}]})"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TResult result = Run({"dump", Write(c.fileName, c.bytes)});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, c.json);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// --- convert -----------------------------------------------------------------
+
+TEST_F(ToolTest, ConvertRewritesInTheFormatOfTheTargetName) {
+  const std::string native =
+      NativeHeader(2)
+          .Short(kPangramCp1250).Byte(1).Byte(3).Long("g\r\ntext").Int(1).Int(2).Int(2)
+          .Short("Strana 1").Long("p1").Int(0).Int(0)
+          .Short("Strana 2").Long("").Int(4).Int(0)
+          .Short("Druh\xE1").Byte(0).Byte(0).Long("").Int(0).Int(0).Int(0)
+          .Int(0).Int(1)
+          .Data();
+  const std::string legacy = TBytes()
+                                 .Raw("QVSL0104").Int(4)
+                                 .Long(kPangramCp1250).Long("g\r\ntext")
+                                 .Long("  Strana 1").Long("p1")
+                                 .Long("  Strana 2").Long("")
+                                 .Long("Druh\xE1").Long("")
+                                 .Int(0)
+                                 .Data();
+  // What the legacy file holds read back natively: the rest takes fixed values.
+  const std::string fromLegacy =
+      NativeHeader(2)
+          .Short(kPangramCp1250).Byte(1).Byte(0).Long("g\r\ntext").Int(0).Int(0).Int(2)
+          .Short("Strana 1").Long("p1").Int(0).Int(0)
+          .Short("Strana 2").Long("").Int(0).Int(0)
+          .Short("Druh\xE1").Byte(1).Byte(0).Long("").Int(0).Int(0).Int(0)
+          .Int(0).Int(-1)
+          .Data();
+  const struct {
+    const char* name;
+    const char* source;
+    std::string bytes;
+    const char* target;
+    std::string expected;
+  } cases[] = {
+      {"native to legacy", "a.fld", native, "a.tsd", legacy},
+      {"legacy to native", "b.tsd", legacy, "b.fld", fromLegacy},
+      {"older legacy magic", "c.tsd", "QVFF0104" + legacy.substr(8), "c.fld", fromLegacy},
+      {"native to native under another name", "d.fld", native, "d.notes", native},
+      {"in place", "e.fld", native, "e.fld", native},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = Write(c.source, c.bytes);
+    const std::string target = PathOf(c.target);
+    const TResult result = Run({"convert", source, target});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Read(target), c.expected);
+  }
+}
+
+// --- import ------------------------------------------------------------------
+
+TEST_F(ToolTest, ImportWritesWindows1250BytesInTheFormatOfTheName) {
+  const std::string json = R"({"currentGroup":0,"currentItem":-1,"groups":[{"name":")" + std::string(kPangram) +
+                           R"(","expanded":true,"tag":5,"text":"a\nb","selStart":1,"selLength":2,)"
+                           R"("pages":[{"name":"Ω","text":"x","selStart":3,"selLength":4}]}]})";
+  const struct {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"i.fld", NativeHeader(1)
+                    .Short(kPangramCp1250).Byte(1).Byte(5).Long("a\r\nb").Int(1).Int(2).Int(1)
+                    .Short("?").Long("x").Int(3).Int(4)
+                    .Int(0).Int(-1)
+                    .Data()},
+      {"i.tsd", TBytes()
+                    .Raw("QVSL0104").Int(2)
+                    .Long(kPangramCp1250).Long("a\r\nb")
+                    .Long("  ?").Long("x")
+                    .Int(0)
+                    .Data()},
+  };
+  const std::string source = Write("i.json", json);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = PathOf(c.name);
+    const TResult result = Run({"import", source, target});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Read(target), c.expected);
+  }
+}
+
+TEST_F(ToolTest, ImportReadsStandardInputForDash) {
+  const std::string target = PathOf("stdin.fld");
+  const TResult result = Run({"import", "-", target}, kDefaultJson);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Read(target), kDefaultNative);
+}
+
+// Each row is imported and dumped again.
+TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
+  const std::string emptyGroup =
+      R"({"name":"","expanded":false,"tag":0,"text":"","selStart":0,"selLength":0,"pages":[]})";
+  const std::string emptyPage = R"({"name":"","text":"","selStart":0,"selLength":0})";
+  const std::string groupWithPage =
+      R"({"name":"","expanded":false,"tag":0,"text":"","selStart":0,"selLength":0,"pages":[)" + emptyPage + "]}";
+  const auto dumpOf = [](int group, int item, const std::string& groups) {
+    return R"({"currentGroup":)" + std::to_string(group) + R"(,"currentItem":)" + std::to_string(item) +
+           R"(,"groups":[)" + groups + "]}\n";
+  };
+  const struct {
+    const char* name;
+    std::string json;
+    std::string dump;
+  } cases[] = {
+      {"a dumped document comes back as it was", kDefaultJson, kDefaultJson},
+      {"Czech text and every field", dumpOf(0, 1, R"({"name":")" + std::string(kPangram) +
+                                                      R"(","expanded":true,"tag":200,"text":"ěščřžýáíé\r\nĚŠČŘŽÝÁÍÉ",)"
+                                                      R"("selStart":-7,"selLength":9,"pages":[)" +
+                                                      emptyPage + R"(,{"name":"ůú","text":"“„”–—…€","selStart":1,"selLength":2}]})"),
+       dumpOf(0, 1, R"({"name":")" + std::string(kPangram) +
+                        R"(","expanded":true,"tag":200,"text":"ěščřžýáíé\r\nĚŠČŘŽÝÁÍÉ",)"
+                        R"("selStart":-7,"selLength":9,"pages":[)" +
+                        emptyPage + R"(,{"name":"ůú","text":"“„”–—…€","selStart":1,"selLength":2}]})")},
+      {"characters the code page lacks become ?",
+       R"({"groups":[{"name":"Ωmega","text":"a😀b\u4e2d\ud800c","pages":[{"name":"ÀÅ"}]}]})",
+       dumpOf(0, 0, R"({"name":"?mega","expanded":false,"tag":0,"text":"a?b??c","selStart":0,"selLength":0,)"
+                    R"("pages":[{"name":"??","text":"","selStart":0,"selLength":0}]})")},
+      {"empty object: no groups, nothing selected", "{}", dumpOf(-1, -1, "")},
+      {"empty group and page", R"({"groups":[{"pages":[{}]}]})", dumpOf(0, 0, groupWithPage)},
+      {"unknown keys at every level", R"({"version":3,"extra":{"groups":[1]},"groups":[{"colour":"red",)"
+                                      R"("pages":[{"pages":[],"expanded":"x"}],"items":null}],"x":[]})",
+       dumpOf(0, 0, groupWithPage)},
+      {"no position, group without pages: the group", R"({"groups":[{}]})", dumpOf(0, -1, emptyGroup)},
+      {"no position, first group without pages, second with", R"({"groups":[{},{"pages":[{}]}]})",
+       dumpOf(0, -1, emptyGroup + "," + groupWithPage)},
+      {"only the group given: its first page", R"({"groups":[{},{"pages":[{}]}],"currentGroup":1})",
+       dumpOf(1, 0, emptyGroup + "," + groupWithPage)},
+      {"only the page given: in the first group", R"({"groups":[{"pages":[{},{}]}],"currentItem":1})",
+       dumpOf(0, 1, R"({"name":"","expanded":false,"tag":0,"text":"","selStart":0,"selLength":0,"pages":[)" +
+                        emptyPage + "," + emptyPage + "]}")},
+      {"the group itself chosen", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":-1})",
+       dumpOf(0, -1, groupWithPage)},
+      {"nothing chosen", R"({"groups":[{"pages":[{}]}],"currentGroup":-1,"currentItem":0})",
+       dumpOf(-1, -1, groupWithPage)},
+      {"group beyond the outline: the first group", R"({"groups":[{"pages":[{}]}],"currentGroup":5,"currentItem":0})",
+       dumpOf(0, -1, groupWithPage)},
+      {"page beyond the group: the group", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":1})",
+       dumpOf(0, -1, groupWithPage)},
+      {"position without groups: nothing", R"({"currentGroup":0,"currentItem":0})", dumpOf(-1, -1, "")},
+      {"whole numbers written as decimals", R"({"groups":[{"tag":4.0,"selStart":-0,"selLength":1e2}]})",
+       dumpOf(0, -1, R"({"name":"","expanded":false,"tag":4,"text":"","selStart":0,"selLength":100,"pages":[]})")},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = PathOf("import" + std::to_string(row++) + ".fld");
+    const TResult result = Run({"import", "-", target}, c.json);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Dump(target), c.dump);
+  }
+}
+
+TEST_F(ToolTest, ImportEndsEveryLineOfATextWithCrLf) {
+  const struct {
+    const char* name;
+    const char* text;      // JSON string literal given
+    const char* expected;  // JSON string literal dumped
+  } cases[] = {
+      {"lone LF", R"("a\nb")", R"("a\r\nb")"},
+      {"lone CR", R"("a\rb")", R"("a\r\nb")"},
+      {"CR LF stays one", R"("a\r\nb")", R"("a\r\nb")"},
+      {"LF CR is two breaks", R"("a\n\rb")", R"("a\r\n\r\nb")"},
+      {"CR CR LF is two breaks", R"("\r\r\n")", R"("\r\n\r\n")"},
+      {"breaks at both ends", R"("\nx\r")", R"("\r\nx\r\n")"},
+      {"empty lines", R"("\n\n")", R"("\r\n\r\n")"},
+      {"no break", R"("a\tb")", R"("a\tb")"},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string json = std::string(R"({"groups":[{"name":"g\nh","text":)") + c.text +
+                             R"(,"pages":[{"name":"p\rq","text":)" + c.text + "}]}]}";
+    const std::string target = PathOf("breaks" + std::to_string(row++) + ".fld");
+    ASSERT_EQ(Run({"import", "-", target}, json).exitCode, 0);
+    // Names are not texts: their bytes stay as given.
+    EXPECT_EQ(Dump(target), std::string(R"({"currentGroup":0,"currentItem":0,"groups":[{"name":"g\nh","expanded":false,)"
+                                        R"("tag":0,"text":)") +
+                                c.expected + R"(,"selStart":0,"selLength":0,"pages":[{"name":"p\rq","text":)" +
+                                c.expected + R"(,"selStart":0,"selLength":0}]}]})" "\n");
+  }
+}
+
+// dump and import are each other's inverse for any bytes a file holds, as
+// long as its texts keep their line breaks as CR LF.
+TEST_F(ToolTest, DumpThenImportGivesTheSameFileBack) {
+  std::string name;
+  for (int b = 0; b < 255; ++b) name += static_cast<char>(b);
+  std::string text;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\r' && b != '\n') text += static_cast<char>(b);
+  text += "\r\n" + text + "\r\n";
+  const std::string original = NativeHeader(2)
+                                   .Short(name).Byte(1).Byte(9).Long(text).Int(3).Int(-4).Int(2)
+                                   .Short("\xFF").Long(text).Int(2147483647).Int(0)
+                                   .Short(kPangramCp1250).Long(kPangramCp1250).Int(0).Int(38)
+                                   .Short("").Byte(0).Byte(0).Long("").Int(0).Int(0).Int(0)
+                                   .Int(0).Int(1)
+                                   .Data();
+  const std::string json = Dump(Write("all.fld", original));
+  const std::string target = PathOf("back.fld");
+  const TResult result = Run({"import", "-", target}, json);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Read(target), original);
+}
+
+// --- usage -------------------------------------------------------------------
+
+TEST_F(ToolTest, HelpPrintsUsageAndSucceeds) {
+  const std::vector<std::string> cases[] = {{"--help"}, {"-h"}, {"new", "--help"}, {"frob", "-h", "x"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front());
+    const TResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.rfind("Použití: folion-tool ", 0), 0u) << result.out;
+    for (const char* command : {"new VÝSTUP", "convert VSTUP VÝSTUP", "dump VSTUP", "import JSON VÝSTUP"})
+      EXPECT_NE(result.out.find(command), std::string::npos) << command;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(ToolTest, UsageErrorsExitWithTwo) {
+  const std::string help = HelpText();
+  const std::string out = PathOf("never.fld");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"no command", {}, "Chybí příkaz."},
+      {"unknown command", {"frob", out}, "Neznámý příkaz \"frob\"."},
+      {"command in capitals", {"NEW", out}, "Neznámý příkaz \"NEW\"."},
+      {"new without a file", {"new"}, "Chybný počet argumentů příkazu \"new\"."},
+      {"new with two files", {"new", out, out}, "Chybný počet argumentů příkazu \"new\"."},
+      {"convert with one file", {"convert", out}, "Chybný počet argumentů příkazu \"convert\"."},
+      {"convert with three files", {"convert", out, out, out}, "Chybný počet argumentů příkazu \"convert\"."},
+      {"dump without a file", {"dump"}, "Chybný počet argumentů příkazu \"dump\"."},
+      {"import with one file", {"import", "-"}, "Chybný počet argumentů příkazu \"import\"."},
+      {"unknown long option", {"new", "--force", out}, "Neznámý přepínač \"--force\"."},
+      {"unknown short option", {"-x", "new", out}, "Neznámý přepínač \"-x\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.message + "\n"s + help);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+  }
+}
+
+TEST_F(ToolTest, DoubleDashEndsTheOptions) {
+  const TResult result = Run({"new", "--", "-h.fld"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(Read("-h.fld"), kDefaultNative);
+}
+
+// --- failures ----------------------------------------------------------------
+
+TEST_F(ToolTest, FailuresPrintTheProgramsMessageAndExitWithOne) {
+  const std::string truncatedNative = kDefaultNative.substr(0, 40);
+  const struct {
+    const char* name;
+    const char* command;
+    const char* fileName;
+    std::optional<std::string> bytes;  // none: the file does not exist
+    std::string message;               // %s stands for the file's path
+  } cases[] = {
+      {"native: wrong magic", "dump", "bad.fld", "QVFF0105" + kDefaultNative.substr(8),
+       "Soubor \"%s\" má chybný formát nebo je poškozen."},
+      {"native: legacy magic", "dump", "legacy.fld", kDefaultLegacy, "Soubor \"%s\" má chybný formát nebo je poškozen."},
+      {"native: wrong version", "dump", "version.fld", TBytes().Raw("QVFF0106").Int(1).Int(0).Int(-1).Int(-1).Data(),
+       "Soubor \"%s\" má chybné číslo verze."},
+      {"native: truncated", "dump", "short.fld", truncatedNative, "Read beyond end of file"},
+      {"native: empty", "dump", "empty.fld", "", "Read beyond end of file"},
+      {"native: shorter than the magic", "convert", "tiny.fld", "QVFF", "Read beyond end of file"},
+      {"native: negative text length", "dump", "negative.fld",
+       NativeHeader(1).Short("g").Byte(0).Byte(0).Int(-5).Data(), "Soubor \"%s\" má chybný formát nebo je poškozen."},
+      {"native: huge text length in a short file", "dump", "huge.fld",
+       NativeHeader(1).Short("g").Byte(0).Byte(0).Int(2147483647).Raw("abc").Data(), "Read beyond end of file"},
+      {"legacy: native magic", "dump", "native.tsd", kDefaultNative, "Soubor \"%s\" má chybný formát nebo je poškozen."},
+      {"legacy: more entries than held", "convert", "count.tsd",
+       TBytes().Raw("QVSL0104").Int(3).Long("g").Long("").Data(), "Read beyond end of file"},
+      {"legacy: empty", "dump", "empty.tsd", "", "Read beyond end of file"},
+      {"missing file", "dump", "missing.fld", std::nullopt, "File not found"},
+      {"missing file to convert", "convert", "missing.tsd", std::nullopt, "File not found"},
+  };
+  const std::string target = PathOf("target.fld");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.bytes ? Write(c.fileName, *c.bytes) : PathOf(c.fileName);
+    std::vector<std::string> args = {c.command, path};
+    if (std::string_view(c.command) == "convert") args.push_back(target);
+    const TResult result = Run(args);
+    std::string expected = c.message;
+    if (const auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, path);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, expected + "\n");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+  }
+}
+
+TEST_F(ToolTest, SavingIntoAMissingFolderFails) {
+  const std::string json = Write("ok.json", kDefaultJson);
+  const std::string source = Write("ok.fld", kDefaultNative);
+  const std::string target = PathOf("no/such/folder/x.fld");
+  const std::vector<std::string> cases[] = {{"new", target}, {"convert", source, target}, {"import", json, target}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front());
+    const TResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Invalid filename\n");
+  }
+}
+
+TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
+  const struct {
+    const char* name;
+    std::string json;
+    std::string message;  // empty: only the start of the message is fixed
+  } cases[] = {
+      {"not JSON", "groups: []", ""},
+      {"cut short", R"({"groups":[{"name":"a")", ""},
+      {"empty input", "", ""},
+      {"invalid UTF-8", "{\"groups\":[{\"name\":\"\xC3\x28\"}]}", ""},
+      {"array at the top", "[]", "nemá tvar dokumentu: nejvyšší hodnota musí být objekt."},
+      {"groups not an array", R"({"groups":{}})", R"(nemá tvar dokumentu: "groups" musí být pole.)"},
+      {"group not an object", R"({"groups":[{},3]})", R"(nemá tvar dokumentu: "groups[1]" musí být objekt.)"},
+      {"name not a string", R"({"groups":[{"name":1}]})", R"(nemá tvar dokumentu: "groups[0].name" musí být řetězec.)"},
+      {"null for a text", R"({"groups":[{"text":null}]})", R"(nemá tvar dokumentu: "groups[0].text" musí být řetězec.)"},
+      {"expanded as a number", R"({"groups":[{"expanded":1}]})",
+       R"(nemá tvar dokumentu: "groups[0].expanded" musí být true nebo false.)"},
+      {"tag above a byte", R"({"groups":[{"tag":256}]})",
+       R"(nemá tvar dokumentu: "groups[0].tag" musí být celé číslo od 0 do 255.)"},
+      {"negative tag", R"({"groups":[{"tag":-1}]})",
+       R"(nemá tvar dokumentu: "groups[0].tag" musí být celé číslo od 0 do 255.)"},
+      {"fraction", R"({"groups":[{"pages":[{},{"selStart":1.5}]}]})",
+       R"(nemá tvar dokumentu: "groups[0].pages[1].selStart" musí být celé číslo od -2147483648 do 2147483647.)"},
+      {"beyond 32 bits", R"({"currentGroup":2147483648})",
+       R"(nemá tvar dokumentu: "currentGroup" musí být celé číslo od -2147483648 do 2147483647.)"},
+      {"number as a string", R"({"currentItem":"0"})",
+       R"(nemá tvar dokumentu: "currentItem" musí být celé číslo od -2147483648 do 2147483647.)"},
+      {"pages not an array", R"({"groups":[{"pages":"none"}]})",
+       R"(nemá tvar dokumentu: "groups[0].pages" musí být pole.)"},
+      {"page not an object", R"({"groups":[{"pages":[[]]}]})",
+       R"(nemá tvar dokumentu: "groups[0].pages[0]" musí být objekt.)"},
+  };
+  const std::string target = PathOf("kept.fld");
+  const std::string previous = "previous content";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("kept.fld", previous);
+    const std::string file = Write("in.json", c.json);
+    const struct {
+      std::string argument;
+      std::string input;
+      std::string subject;
+    } sources[] = {{file, "", "Soubor \"" + file + "\" "}, {"-", c.json, "Standardní vstup "}};
+    for (const auto& source : sources) {
+      SCOPED_TRACE(source.argument);
+      const TResult result = Run({"import", source.argument, target}, source.input);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.out, "");
+      if (c.message.empty())
+        EXPECT_EQ(result.err.rfind(source.subject + "není platný JSON: ", 0), 0u) << result.err;
+      else
+        EXPECT_EQ(result.err, source.subject + c.message + "\n");
+      EXPECT_EQ(Read(target), previous);
+    }
+  }
+}
+
+TEST_F(ToolTest, ImportOfAMissingJsonFileFails) {
+  const TResult result = Run({"import", PathOf("missing.json"), PathOf("x.fld")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "File not found\n");
+  EXPECT_FALSE(Read(PathOf("x.fld")).has_value());
+}
+
+TEST_F(ToolTest, DumpToAFullDiskFails) {
+  if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full on this system";
+  const TResult result = Run({"dump", Write("a.fld", kDefaultNative)}, {}, QStringLiteral("/dev/full"));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "Disk full\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // QProcess needs an application object.
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
