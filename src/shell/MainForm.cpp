@@ -1,0 +1,425 @@
+#include "MainForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
+#include <exception>
+
+#include "Application.h"
+#include "ErrorDisplay.h"
+#include "FileNameParts.h"
+#include "MainActions.h"
+#include "OutlineEditor.h"
+#include "ToolbarFrame.h"
+
+namespace folion {
+
+namespace {
+
+constexpr char kProgramName[] = "Folion";
+constexpr int kPageTreeWidth = 160;
+
+// FileName and Title hold the path in the file system's own encoding.
+QString FromFileName(const std::string& fileName) {
+  return QFile::decodeName(QByteArray::fromStdString(fileName));
+}
+
+std::string ToFileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Qt reads "[*]" in a window title as the modified mark; a doubled one shows
+// as itself.
+QString LiteralWindowTitle(QString title) {
+  return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+// Puts FileName and Title back unless the operation that renamed the
+// document completed, so a failed Load or Save leaves the old names.
+class TFileNameRollback final {
+ public:
+  explicit TFileNameRollback(TDocument& document)
+      : document_(document), fileName_(document.FileName), title_(document.Title) {}
+  ~TFileNameRollback() {
+    if (!armed_) return;
+    document_.FileName = std::move(fileName_);
+    document_.Title = std::move(title_);
+  }
+  TFileNameRollback(const TFileNameRollback&) = delete;
+  TFileNameRollback& operator=(const TFileNameRollback&) = delete;
+
+  void Dismiss() { armed_ = false; }
+
+ private:
+  TDocument& document_;
+  std::string fileName_;
+  std::string title_;
+  bool armed_ = true;
+};
+
+void LoadAs(TAppDocument& document, const std::string& fileName) {
+  TFileNameRollback rollback(document);
+  document.SetFileName(fileName);
+  document.Load();
+  rollback.Dismiss();
+}
+
+void SaveAs(TAppDocument& document, const std::string& fileName) {
+  TFileNameRollback rollback(document);
+  document.SetFileName(fileName);
+  document.Save();
+  rollback.Dismiss();
+}
+
+}  // namespace
+
+std::optional<QString> FirstLocalFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return url.toLocalFile();
+  return std::nullopt;
+}
+
+const std::string& TMainForm::NewDocumentName() {
+  static const std::string name = "(beze jména)";
+  return name;
+}
+
+TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)), prompts_(std::move(prompts)) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(LiteralWindowTitle(FromFileName(NewDocumentName())));
+  CreateLayout();
+  ConnectCommands();
+  if (TApplication* app = TApplication::Instance()) app->SetErrorDisplay(prompts_.get(), this);
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  FormDestroy();
+  if (TApplication* app = TApplication::Instance()) app->ResetErrorDisplay(prompts_.get());
+  // The outline editor and its widgets refer to the document and the prompts,
+  // which are members and would go before the base class deletes its children.
+  std::unique_ptr<TOutlineEditor> outline(outline_);
+  outline.reset();
+  std::unique_ptr<QWidget> central(takeCentralWidget());
+}
+
+QStatusBar* TMainForm::StatusBar() const { return statusBar(); }
+
+void TMainForm::CreateLayout() {
+  resize(780, 560);
+
+  actions_ = std::make_unique<TMainActions>(*this);
+  actions_->FillMenuBar(*menuBar());
+
+  statusBar()->setObjectName(QStringLiteral("StatusBar"));
+
+  standardBar_ = new QToolBar(QStringLiteral("Standartní"), this);
+  standardBar_->setObjectName(QStringLiteral("StandardBar"));
+  standardBar_->setIconSize(QSize(16, 16));
+  standardBar_->setAllowedAreas(Qt::AllToolBarAreas);
+  standardBar_->setMovable(true);
+  standardBar_->setFloatable(true);
+  actions_->FillToolBar(*standardBar_);
+  addToolBar(Qt::TopToolBarArea, standardBar_);
+  standardBarFrame_ = new TToolbarFrame(*standardBar_);
+
+  outline_ = new TOutlineEditor(document_, *prompts_, this, this);
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName(QStringLiteral("Splitter1"));
+  splitter_->setHandleWidth(2);
+  splitter_->setChildrenCollapsible(false);
+  splitter_->addWidget(outline_->PageTree());
+  splitter_->addWidget(outline_->Panel1());
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kPageTreeWidth, width() - kPageTreeWidth});
+  setCentralWidget(splitter_);
+
+  // A file dragged onto the tree or the text opens like one dropped anywhere
+  // else on the window.
+  outline_->PageTree()->viewport()->installEventFilter(this);
+  outline_->PageText()->viewport()->installEventFilter(this);
+}
+
+void TMainForm::ConnectCommands() {
+  TMainActions& a = *actions_;
+  connect(a.NewItem, &QAction::triggered, this, &TMainForm::FileNew);
+  connect(a.OpenItem, &QAction::triggered, this, &TMainForm::FileOpen);
+  connect(a.SaveItem, &QAction::triggered, this, &TMainForm::FileSave);
+  connect(a.SaveAsItem, &QAction::triggered, this, &TMainForm::FileSaveAs);
+  connect(a.PrintItem, &QAction::triggered, this, &TMainForm::FilePrint);
+  connect(a.QuitItem, &QAction::triggered, this, &TMainForm::FileQuit);
+
+  connect(a.CutItem, &QAction::triggered, outline_, &TOutlineEditor::EditCut);
+  connect(a.CopyItem, &QAction::triggered, outline_, &TOutlineEditor::EditCopy);
+  connect(a.PasteItem, &QAction::triggered, outline_, &TOutlineEditor::EditPaste);
+  connect(a.DeleteItem, &QAction::triggered, outline_, &TOutlineEditor::EditDelete);
+  connect(a.SelectAllItem, &QAction::triggered, outline_, &TOutlineEditor::EditSelectAll);
+
+  connect(a.StandardItem, &QAction::triggered, this, &TMainForm::ViewStandardBar);
+  connect(a.StatusBarItem, &QAction::triggered, this, &TMainForm::StatusBarItemClick);
+  connect(standardBarFrame_, &TToolbarFrame::Closed, this, &TMainForm::StandardBarClose);
+
+  connect(a.NewGroupItem, &QAction::triggered, outline_, &TOutlineEditor::TreeAddGroup);
+  connect(a.NewPageItem, &QAction::triggered, outline_, &TOutlineEditor::TreeAddItem);
+  connect(a.RenameItem, &QAction::triggered, outline_, &TOutlineEditor::TreeRename);
+  connect(a.ChangeTagItem, &QAction::triggered, outline_, &TOutlineEditor::TreeChangeTag);
+  connect(a.DeleteItem2, &QAction::triggered, outline_, &TOutlineEditor::TreeDelete);
+  connect(a.PrevNodeItem, &QAction::triggered, outline_, &TOutlineEditor::TreePrevNode);
+  connect(a.NextNodeItem, &QAction::triggered, outline_, &TOutlineEditor::TreeNextNode);
+  connect(a.MoveUpItem, &QAction::triggered, outline_, &TOutlineEditor::TreeMoveUp);
+  connect(a.MoveDownItem, &QAction::triggered, outline_, &TOutlineEditor::TreeMoveDown);
+
+  connect(a.FontItem, &QAction::triggered, outline_, &TOutlineEditor::OptionsFont);
+  connect(a.FileAssocItem, &QAction::triggered, this, &TMainForm::ToolsFileAssoc);
+  connect(a.AboutItem, &QAction::triggered, this, &TMainForm::HelpAbout);
+}
+
+void TMainForm::FormCreate() {
+  // The status-tip events that carry the hints arrive in event().
+  if (options_.Arguments.isEmpty()) {
+    NewDocument();
+  } else {
+    // Not inside an event handler yet, so the error is shown here; the
+    // window then starts with a new document, as without an argument.
+    try {
+      OpenCommandLineFile(options_.Arguments.front());
+    } catch (...) {
+      ShowException(std::current_exception(), *prompts_, this);
+      NewDocument();
+    }
+  }
+  setAcceptDrops(true);
+}
+
+void TMainForm::FormShow() {
+  actions_->StandardItem->setChecked(standardBar_->isVisibleTo(this));
+  actions_->StatusBarItem->setChecked(statusBar()->isVisibleTo(this));
+}
+
+void TMainForm::FormDestroy() {}
+
+void TMainForm::NewDocument() {
+  document_.SetFileName(NewDocumentName());
+  document_.New();
+  UpdateCaption();
+  outline_->RefreshView();
+  document_.Modified = false;
+  document_.Named = false;
+}
+
+void TMainForm::OpenCommandLineFile(const QString& path) {
+  LoadAs(document_, ToFileName(path));
+  AddRecentFile(document_.FileName);
+  UpdateCaption();
+  outline_->RefreshView();
+  document_.Modified = false;
+  document_.Named = true;
+}
+
+TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
+  outline_->CommitText();
+  if (!document_.Modified) return TSaveAnswer::NoQuestion;
+  const QString text =
+      QStringLiteral("Uložit změny v souboru \"") + FromFileName(name) + QStringLiteral("\"?");
+  switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
+    case TPrompts::paYes:
+      // Cancelling the save dialog cancels the command too: nothing is lost.
+      return FileSave() ? TSaveAnswer::Yes : TSaveAnswer::Cancel;
+    case TPrompts::paNo:
+      return TSaveAnswer::No;
+    case TPrompts::paCancel:
+      break;
+  }
+  return TSaveAnswer::Cancel;
+}
+
+void TMainForm::FormCloseQuery(bool& canClose) {
+  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) canClose = false;
+}
+
+void TMainForm::UpdateCaption() {
+  const QString caption =
+      FromFileName(document_.Title) + QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
+  setWindowTitle(LiteralWindowTitle(caption));
+  SetApplicationTitle(caption);
+}
+
+void TMainForm::ShowHint(const QString& hint) { statusBar()->showMessage(LongHint(hint)); }
+
+void TMainForm::AddRecentFile(const std::string& path) { (void)path; }
+
+void TMainForm::SetDialogFolders() {
+  const QString folder = FromFileName(DialogFolder(FolderPart(document_.FileName)));
+  openDlg_.InitialDir = folder;
+  saveDlg_.InitialDir = folder;
+}
+
+void TMainForm::FileNew() {
+  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
+  NewDocument();
+}
+
+void TMainForm::FileOpen() {
+  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
+  const std::optional<QString> path =
+      prompts_->OpenFileName(this, openDlg_, FromFileName(NamePart(document_.FileName)));
+  if (!path) return;
+  LoadAs(document_, ToFileName(*path));
+  AddRecentFile(document_.FileName);
+  UpdateCaption();
+  outline_->RefreshView();
+  document_.Modified = false;
+  document_.Named = true;
+  SetDialogFolders();
+}
+
+bool TMainForm::FileSave() {
+  if (!document_.Named) return FileSaveAs();
+  outline_->CommitText();
+  document_.Save();
+  document_.Modified = false;
+  document_.Named = true;
+  return true;
+}
+
+bool TMainForm::FileSaveAs() {
+  outline_->CommitText();
+  const std::optional<QString> path =
+      prompts_->SaveFileName(this, saveDlg_, FromFileName(NamePart(document_.FileName)));
+  if (!path) return false;
+  SaveAs(document_, ToFileName(*path));
+  AddRecentFile(document_.FileName);
+  UpdateCaption();
+  document_.Modified = false;
+  document_.Named = true;
+  SetDialogFolders();
+  return true;
+}
+
+void TMainForm::FilePrint() { document_.Print(); }
+
+void TMainForm::FileQuit() { close(); }
+
+void TMainForm::WMDropFiles(const QString& path) {
+  if (AskSaveChanges(document_.Title) == TSaveAnswer::Cancel) return;
+  LoadAs(document_, ToFileName(path));
+  // Listed only once it has opened: a dropped file that is no document would
+  // otherwise head the recent files for good.
+  AddRecentFile(document_.FileName);
+  UpdateCaption();
+  outline_->RefreshView();
+  document_.Modified = false;
+  document_.Named = true;
+  SetDialogFolders();
+}
+
+void TMainForm::PFormSettingsMRUClick(const QString& path) {
+  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
+  LoadAs(document_, ToFileName(path));
+  UpdateCaption();
+  outline_->RefreshView();
+  document_.Modified = false;
+  document_.Named = true;
+  SetDialogFolders();
+}
+
+void TMainForm::ViewStandardBar() {
+  standardBar_->setVisible(!standardBar_->isVisibleTo(this));
+  actions_->StandardItem->setChecked(standardBar_->isVisibleTo(this));
+}
+
+void TMainForm::StandardBarClose() { actions_->StandardItem->setChecked(false); }
+
+void TMainForm::StatusBarItemClick() {
+  statusBar()->setVisible(!statusBar()->isVisibleTo(this));
+  actions_->StatusBarItem->setChecked(statusBar()->isVisibleTo(this));
+}
+
+void TMainForm::ToolsFileAssoc() {}
+
+void TMainForm::HelpAbout() {}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (!AcceptsDrop(drag->mimeData())) break;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (!AcceptsDrop(drop->mimeData())) break;
+      drop->acceptProposedAction();
+      DropFiles(drop->mimeData());
+      return true;
+    }
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // Stays open unless the query completes and allows it; a failed save on the
+  // way leaves the window open.
+  event->ignore();
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  event->setAccepted(canClose);
+}
+
+bool TMainForm::AcceptsDrop(const QMimeData* data) const { return FirstLocalFile(data).has_value(); }
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (AcceptsDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (AcceptsDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  if (!AcceptsDrop(event->mimeData())) return;
+  event->acceptProposedAction();
+  DropFiles(event->mimeData());
+}
+
+void TMainForm::DropFiles(const QMimeData* data) {
+  const std::optional<QString> path = FirstLocalFile(data);
+  if (!path) return;
+  // Opened once the drop is over, so the drag source is not kept waiting by
+  // the save question; the call arrives as an event, and its errors are
+  // shown like those of any other command.
+  QMetaObject::invokeMethod(this, [this, file = *path] { WMDropFiles(file); }, Qt::QueuedConnection);
+}
+
+}  // namespace folion

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+#include "Prompts.h"
+
+namespace folion {
+
+// The file dialogs' filter list, in the order their 1-based index counts.
+QStringList FileDialogFilters();
+
+// The prompts over Qt's own dialogs.
+class TQtPrompts final : public TPrompts {
+ public:
+  TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) override;
+  std::optional<QString> OpenFileName(QWidget* parent, TFileDialogState& state,
+                                      const QString& fileName) override;
+  std::optional<QString> SaveFileName(QWidget* parent, TFileDialogState& state,
+                                      const QString& fileName) override;
+  std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial,
+                                  const std::function<void(const QFont&)>& apply) override;
+  void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+};
+
+}  // namespace folion

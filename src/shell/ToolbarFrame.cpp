@@ -1,0 +1,82 @@
+#include "ToolbarFrame.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+
+namespace folion {
+
+TToolbarFrame::TToolbarFrame(QToolBar& bar) : QWidget(&bar), bar_(bar), close_(new QToolButton(this)) {
+  setObjectName(QStringLiteral("FloatingCaption"));
+  QFont font = this->font();
+  font.setBold(true);
+  setFont(font);
+  close_->setObjectName(QStringLiteral("CloseButton"));
+  close_->setAutoRaise(true);
+  close_->setFocusPolicy(Qt::NoFocus);
+  close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
+  connect(close_, &QToolButton::clicked, this, [this] {
+    bar_.hide();
+    emit Closed();
+  });
+  connect(&bar_, &QToolBar::topLevelChanged, this, &TToolbarFrame::SetFloating);
+  connect(&bar_, &QToolBar::windowTitleChanged, this, [this] { update(); });
+  bar_.installEventFilter(this);
+  SetFloating(bar_.isFloating());
+}
+
+TToolbarFrame::~TToolbarFrame() = default;
+
+int TToolbarFrame::CaptionHeight() const { return std::max(QFontMetrics(font()).height() + 4, 16); }
+
+void TToolbarFrame::SetFloating(bool floating) {
+  dragging_ = false;
+  setVisible(floating);
+  bar_.setContentsMargins(0, floating ? CaptionHeight() : 0, 0, 0);
+  if (floating) {
+    Place();
+    raise();
+    bar_.adjustSize();
+  }
+}
+
+void TToolbarFrame::Place() {
+  const int height = CaptionHeight();
+  setGeometry(0, 0, bar_.width(), height);
+  const int side = height - 2;
+  close_->setGeometry(width() - side - 1, 1, side, side);
+  close_->setIconSize(QSize(side - 4, side - 4));
+}
+
+bool TToolbarFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &bar_ && event->type() == QEvent::Resize && isVisible()) Place();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TToolbarFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Highlight));
+  painter.setPen(palette().color(QPalette::HighlightedText));
+  const QRect text = rect().adjusted(4, 0, -(close_->width() + 4), 0);
+  painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(font()).elidedText(bar_.windowTitle(), Qt::ElideRight, text.width()));
+}
+
+void TToolbarFrame::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !bar_.isWindow()) return;
+  dragging_ = true;
+  dragOffset_ = event->globalPosition().toPoint() - bar_.pos();
+}
+
+void TToolbarFrame::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_) bar_.move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void TToolbarFrame::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+}  // namespace folion

@@ -1,0 +1,14 @@
+#include <memory>
+
+#include "Application.h"
+#include "MainForm.h"
+#include "QtPrompts.h"
+
+int main(int argc, char** argv) {
+  folion::TApplication app(argc, argv);
+  folion::TMainFormOptions options;
+  options.Arguments = folion::TApplication::arguments().mid(1);
+  folion::TMainForm window(std::make_unique<folion::TQtPrompts>(), std::move(options));
+  window.show();
+  return folion::TApplication::exec();
+}
