@@ -437,22 +437,34 @@ TToolbarLayout TFormSettings::CaptureToolbarLayout(const QMainWindow& window,
 
 void TFormSettings::ApplyToolbarLayout(QMainWindow& window, QToolBar& toolbar,
                                        const TToolbarLayout& layout) {
-  if (layout.Dock == tdFloating && !layout.FloatRect.isEmpty()) {
-    // Qt floats a toolbar only when the user drags it; a tool window of its
-    // own at the stored place looks and behaves the same.
-    if (window.toolBarArea(&toolbar) == Qt::NoToolBarArea) window.addToolBar(&toolbar);
-    toolbar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint |
-                           Qt::X11BypassWindowManagerHint);
-    toolbar.setGeometry(FitInto(layout.FloatRect, ScreenAreaFor(layout.FloatRect)));
+  const bool wasFloating = toolbar.isFloating();
+  bool floating = wasFloating;
+  if (layout.Dock == tdFloating) {
+    if (!layout.FloatRect.isEmpty() && toolbar.isFloatable()) {
+      if (window.toolBarArea(&toolbar) == Qt::NoToolBarArea) window.addToolBar(&toolbar);
+      // Qt floats a toolbar only while the user drags it. Float it the way Qt
+      // does: a frameless tool window that keeps its place in its area, so
+      // dragging it back onto the window docks it as usual.
+      toolbar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+      toolbar.setGeometry(FitInto(layout.FloatRect, ScreenAreaFor(layout.FloatRect)));
+      floating = true;
+    }
   } else {
     for (const TDockName& dock : kDocks) {
-      if (layout.Dock != dock.Dock) continue;
-      if (toolbar.isFloating()) toolbar.setWindowFlags(Qt::Widget);
-      if (!(toolbar.allowedAreas() & dock.Area)) break;
-      if (window.toolBarArea(&toolbar) != dock.Area) window.addToolBar(dock.Area, &toolbar);
+      if (layout.Dock != dock.Dock || !(toolbar.allowedAreas() & dock.Area)) continue;
+      if (wasFloating) {
+        toolbar.setWindowFlags(Qt::Widget | Qt::FramelessWindowHint);
+        floating = false;
+      }
+      if (wasFloating || window.toolBarArea(&toolbar) != dock.Area) {
+        window.addToolBar(dock.Area, &toolbar);
+      }
     }
   }
   toolbar.setVisible(layout.Visible);
+  // What the toolbar itself announces when the user floats or docks it;
+  // whoever decorates a floating toolbar listens for it.
+  if (floating != wasFloating) emit toolbar.topLevelChanged(floating);
 }
 
 void TFormSettings::RestoreToolbar(QMainWindow& window, QToolBar& toolbar) const {

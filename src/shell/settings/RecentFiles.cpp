@@ -35,7 +35,10 @@ TRecentFiles::TRecentFiles(QAction& recentFilesItem, TRecentDocuments& recentDoc
   Rebuild();
 }
 
-TRecentFiles::~TRecentFiles() = default;
+TRecentFiles::~TRecentFiles() {
+  // The submenu belongs to menuParent; without this object its entries do nothing.
+  if (item_ && menu_ && item_->menu<QMenu*>() == menu_) item_->setMenu(nullptr);
+}
 
 QMenu* TRecentFiles::Menu() const { return menu_; }
 
@@ -59,7 +62,7 @@ void TRecentFiles::AddRecentFile(const QString& path) {
 
 void TRecentFiles::Rebuild() {
   files_.removeIf([](const QString& path) { return !QFileInfo::exists(path); });
-  if (!menu_) return;
+  if (!menu_ || !item_) return;
 
   // The old entries may be the sender of the click being handled (a click
   // whose save question ends in Save As adds a file), so they go later.

@@ -44,7 +44,7 @@ class TRecentFiles final : public QObject {
   void MRUClick(QAction* item, const QString& path, int position);
 
  private:
-  QAction* item_;
+  QPointer<QAction> item_;
   TRecentDocuments* recentDocuments_;
   QPointer<QMenu> menu_;
   QStringList files_;

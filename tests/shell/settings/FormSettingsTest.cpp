@@ -443,5 +443,66 @@ TEST_F(FormSettingsTest, ToolbarOfAMainWindowSurvivesARestart) {
   }
 }
 
+TEST_F(FormSettingsTest, RestoringAToolbarBeforeTheWindowShows) {
+  struct Row {
+    const char* Name;
+    std::vector<std::pair<const char*, QString>> Stored;
+    Qt::ToolBarArea Area;
+    bool Hidden;
+    bool Floating;
+  };
+  const Row rows[] = {
+      {"nothing stored", {}, Qt::TopToolBarArea, false, false},
+      {"only a dock", {{"DockedTo", QStringLiteral("RightDock")}}, Qt::RightToolBarArea, false, false},
+      {"only hidden", {{"Visible", QStringLiteral("False")}}, Qt::TopToolBarArea, true, false},
+      {"a dock the window does not have", {{"DockedTo", QStringLiteral("Nowhere")}},
+       Qt::TopToolBarArea, false, false},
+      {"floating",
+       {{"DockedTo", QString()},
+        {"FloatLeft", QStringLiteral("50")},
+        {"FloatTop", QStringLiteral("60")},
+        {"FloatWidth", QStringLiteral("200")},
+        {"FloatHeight", QStringLiteral("30")}},
+       Qt::TopToolBarArea, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    {
+      QSettings s = TSettingsStore::Open();
+      s.remove(QStringLiteral("1.10/StandardBar"));
+      s.beginGroup(QStringLiteral("1.10/StandardBar"));
+      for (const auto& [key, value] : row.Stored) s.setValue(QString::fromLatin1(key), value);
+    }
+    store_.Restart();
+    QMainWindow window;
+    auto* bar = new QToolBar(QStringLiteral("Standartní"), &window);
+    window.addToolBar(Qt::TopToolBarArea, bar);
+    std::vector<bool> announced;
+    QObject::connect(bar, &QToolBar::topLevelChanged, [&](bool top) { announced.push_back(top); });
+    MakeSettings().RestoreToolbar(window, *bar);
+    window.show();
+    EXPECT_EQ(bar->isHidden(), row.Hidden);
+    EXPECT_EQ(bar->isFloating(), row.Floating);
+    EXPECT_EQ(window.toolBarArea(bar), row.Area);
+    EXPECT_EQ(announced, row.Floating ? std::vector<bool>{true} : std::vector<bool>{});
+  }
+}
+
+TEST_F(FormSettingsTest, AFloatingToolbarDocksAgain) {
+  QMainWindow window;
+  auto* bar = new QToolBar(QStringLiteral("Standartní"), &window);
+  window.addToolBar(Qt::TopToolBarArea, bar);
+  window.show();
+  std::vector<bool> announced;
+  QObject::connect(bar, &QToolBar::topLevelChanged, [&](bool top) { announced.push_back(top); });
+  TFormSettings::ApplyToolbarLayout(window, *bar, {true, tdFloating, QRect(30, 40, 200, 30)});
+  ASSERT_TRUE(bar->isFloating());
+  TFormSettings::ApplyToolbarLayout(window, *bar, {true, tdLeft, {}});
+  EXPECT_FALSE(bar->isFloating());
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(window.toolBarArea(bar), Qt::LeftToolBarArea);
+  EXPECT_EQ(announced, (std::vector<bool>{true, false}));
+}
+
 }  // namespace
 }  // namespace folion
