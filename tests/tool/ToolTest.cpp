@@ -336,8 +336,6 @@ TEST_F(ToolTest, ImportReadsStandardInputForDash) {
 
 // Each row is imported and dumped again.
 TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
-  const std::string emptyGroup =
-      R"({"name":"","expanded":false,"tag":0,"text":"","selStart":0,"selLength":0,"pages":[]})";
   const std::string emptyPage = R"({"name":"","text":"","selStart":0,"selLength":0})";
   const std::string groupWithPage =
       R"({"name":"","expanded":false,"tag":0,"text":"","selStart":0,"selLength":0,"pages":[)" + emptyPage + "]}";
@@ -345,20 +343,17 @@ TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
     return R"({"currentGroup":)" + std::to_string(group) + R"(,"currentItem":)" + std::to_string(item) +
            R"(,"groups":[)" + groups + "]}\n";
   };
+  const std::string czech =
+      dumpOf(0, 1, R"({"name":")" + std::string(kPangram) + R"(","expanded":true,"tag":200,)"
+                   R"("text":"ěščřžýáíé\r\nĚŠČŘŽÝÁÍÉ","selStart":-7,"selLength":9,"pages":[)" + emptyPage +
+                   R"(,{"name":"ůú","text":"“„”–—…€","selStart":1,"selLength":2}]})");
   const struct {
     const char* name;
     std::string json;
     std::string dump;
   } cases[] = {
       {"a dumped document comes back as it was", kDefaultJson, kDefaultJson},
-      {"Czech text and every field", dumpOf(0, 1, R"({"name":")" + std::string(kPangram) +
-                                                      R"(","expanded":true,"tag":200,"text":"ěščřžýáíé\r\nĚŠČŘŽÝÁÍÉ",)"
-                                                      R"("selStart":-7,"selLength":9,"pages":[)" +
-                                                      emptyPage + R"(,{"name":"ůú","text":"“„”–—…€","selStart":1,"selLength":2}]})"),
-       dumpOf(0, 1, R"({"name":")" + std::string(kPangram) +
-                        R"(","expanded":true,"tag":200,"text":"ěščřžýáíé\r\nĚŠČŘŽÝÁÍÉ",)"
-                        R"("selStart":-7,"selLength":9,"pages":[)" +
-                        emptyPage + R"(,{"name":"ůú","text":"“„”–—…€","selStart":1,"selLength":2}]})")},
+      {"Czech text and every field", czech, czech},
       {"characters the code page lacks become ?",
        R"({"groups":[{"name":"Ωmega","text":"a😀b\u4e2d\ud800c","pages":[{"name":"ÀÅ"}]}]})",
        dumpOf(0, 0, R"({"name":"?mega","expanded":false,"tag":0,"text":"a?b??c","selStart":0,"selLength":0,)"
@@ -368,23 +363,6 @@ TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
       {"unknown keys at every level", R"({"version":3,"extra":{"groups":[1]},"groups":[{"colour":"red",)"
                                       R"("pages":[{"pages":[],"expanded":"x"}],"items":null}],"x":[]})",
        dumpOf(0, 0, groupWithPage)},
-      {"no position, group without pages: the group", R"({"groups":[{}]})", dumpOf(0, -1, emptyGroup)},
-      {"no position, first group without pages, second with", R"({"groups":[{},{"pages":[{}]}]})",
-       dumpOf(0, -1, emptyGroup + "," + groupWithPage)},
-      {"only the group given: its first page", R"({"groups":[{},{"pages":[{}]}],"currentGroup":1})",
-       dumpOf(1, 0, emptyGroup + "," + groupWithPage)},
-      {"only the page given: in the first group", R"({"groups":[{"pages":[{},{}]}],"currentItem":1})",
-       dumpOf(0, 1, R"({"name":"","expanded":false,"tag":0,"text":"","selStart":0,"selLength":0,"pages":[)" +
-                        emptyPage + "," + emptyPage + "]}")},
-      {"the group itself chosen", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":-1})",
-       dumpOf(0, -1, groupWithPage)},
-      {"nothing chosen", R"({"groups":[{"pages":[{}]}],"currentGroup":-1,"currentItem":0})",
-       dumpOf(-1, -1, groupWithPage)},
-      {"group beyond the outline: the first group", R"({"groups":[{"pages":[{}]}],"currentGroup":5,"currentItem":0})",
-       dumpOf(0, -1, groupWithPage)},
-      {"page beyond the group: the group", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":1})",
-       dumpOf(0, -1, groupWithPage)},
-      {"position without groups: nothing", R"({"currentGroup":0,"currentItem":0})", dumpOf(-1, -1, "")},
       {"whole numbers written as decimals", R"({"groups":[{"tag":4.0,"selStart":-0,"selLength":1e2}]})",
        dumpOf(0, -1, R"({"name":"","expanded":false,"tag":4,"text":"","selStart":0,"selLength":100,"pages":[]})")},
   };
@@ -396,6 +374,44 @@ TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(Dump(target), c.dump);
+  }
+}
+
+// The position is checked where the file stores it, its last eight bytes.
+TEST_F(ToolTest, ImportStoresAPositionThatFitsTheOutline) {
+  const struct {
+    const char* name;
+    const char* json;
+    std::int32_t group;
+    std::int32_t item;
+  } cases[] = {
+      {"none given, no groups: nothing", "{}", -1, -1},
+      {"none given, group without pages: the group", R"({"groups":[{}]})", 0, -1},
+      {"none given, first group with a page: the page", R"({"groups":[{"pages":[{}]},{}]})", 0, 0},
+      {"none given, only a later group has pages: the first group", R"({"groups":[{},{"pages":[{}]}]})", 0, -1},
+      {"only the group given: its first page", R"({"groups":[{},{"pages":[{}]}],"currentGroup":1})", 1, 0},
+      {"only the group given, it has no pages: the group", R"({"groups":[{"pages":[{}]},{}],"currentGroup":1})", 1,
+       -1},
+      {"only the page given: in the first group", R"({"groups":[{"pages":[{},{}]}],"currentItem":1})", 0, 1},
+      {"both given", R"({"groups":[{},{"pages":[{},{}]}],"currentGroup":1,"currentItem":1})", 1, 1},
+      {"the group itself chosen", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":-1})", 0, -1},
+      {"nothing chosen", R"({"groups":[{"pages":[{}]}],"currentGroup":-1,"currentItem":0})", -1, -1},
+      {"group beyond the outline: the first group", R"({"groups":[{"pages":[{}]}],"currentGroup":1,"currentItem":0})",
+       0, -1},
+      {"negative group: the first group", R"({"groups":[{"pages":[{}]}],"currentGroup":-2,"currentItem":0})", 0, -1},
+      {"page beyond the group: the group", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":1})", 0, -1},
+      {"page below -1: the group", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":-2})", 0, -1},
+      {"position without groups: nothing", R"({"currentGroup":0,"currentItem":0})", -1, -1},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = PathOf("position" + std::to_string(row++) + ".fld");
+    const TResult result = Run({"import", "-", target}, c.json);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::optional<std::string> bytes = Read(target);
+    ASSERT_TRUE(bytes.has_value() && bytes->size() >= 20);
+    EXPECT_EQ(bytes->substr(bytes->size() - 8), TBytes().Int(c.group).Int(c.item).Data());
   }
 }
 
@@ -620,11 +636,22 @@ TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
   }
 }
 
-TEST_F(ToolTest, ImportOfAMissingJsonFileFails) {
-  const TResult result = Run({"import", PathOf("missing.json"), PathOf("x.fld")});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "File not found\n");
-  EXPECT_FALSE(Read(PathOf("x.fld")).has_value());
+TEST_F(ToolTest, ImportOfAnUnreadableJsonFileFails) {
+  MakeFolder("folder.json");
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"missing.json", "File not found"},
+      {"folder.json", "File access denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TResult result = Run({"import", PathOf(c.name), PathOf("x.fld")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.message + "\n"s);
+    EXPECT_FALSE(Read(PathOf("x.fld")).has_value());
+  }
 }
 
 TEST_F(ToolTest, DumpToAFullDiskFails) {
