@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QFont>
+#include <QModelIndex>
 #include <QObject>
+#include <cstdint>
 #include <memory>
 
+class QAbstractItemModel;
 class QLabel;
+class QPoint;
 class QPlainTextEdit;
 class QTreeView;
 class QWidget;
@@ -40,6 +44,26 @@ class TOutlineEditor : public QObject {
   // Brings the current record in step with the text box; the window calls it
   // before anything reads the document (saving, for one).
   void CommitText();
+
+  // The model PageTree() shows: one row per group, its pages below it.
+  QAbstractItemModel* PageTreeModel() const;
+  // The tree node of a position, invalid when there is none.
+  QModelIndex NodeAt(std::int32_t group, std::int32_t item) const;
+  // The in-place name editor while a name is being edited, else null.
+  QWidget* NameEditor() const;
+
+  // A drag of the selected node over a point of the tree's viewport: whether a
+  // drop there is accepted. Hovering a collapsed group expands it.
+  bool PageTreeDragOver(const QPoint& point);
+  // The drop of the selected node at a point of the tree's viewport.
+  void PageTreeDragDrop(const QPoint& point);
+  // Gives the text box the font at once (the font dialog's Apply).
+  void FontDlgApply(const QFont& font);
+
+ signals:
+  // The document's position has been set from the tree (or left as it was
+  // when no node is selected); title and text show it.
+  void PositionChanged();
 
  public slots:
   void TreeAddGroup();

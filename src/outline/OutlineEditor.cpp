@@ -1,0 +1,508 @@
+#include "OutlineEditor.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "AppDocument.h"
+#include "CodePage1250.h"
+#include "OutlineRules.h"
+#include "PageTextBinding.h"
+#include "PageTextEdit.h"
+#include "PageTreeModel.h"
+#include "PageTreeView.h"
+#include "Prompts.h"
+#include "TextCodec.h"
+
+namespace folion {
+namespace {
+
+const std::string& NewGroupName() {
+  static const std::string name = Utf8ToCp1250("Nová skupina");
+  return name;
+}
+
+const std::string& NewPageName() {
+  static const std::string name = Utf8ToCp1250("Nová stránka");
+  return name;
+}
+
+QFont DefaultPageTextFont() {
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPixelSize(13);
+  return font;
+}
+
+QFont PageTitleFont() {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(19);
+  return font;
+}
+
+}  // namespace
+
+struct TOutlineEditor::Impl {
+  Impl(TOutlineEditor& owner, TAppDocument& document, TPrompts& prompts, QWidget* dialogParent);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  TPosition Selected() const { return TPageTreeModel::PositionOf(tree->currentIndex()); }
+  void SelectNode(const QModelIndex& node);
+  void RevealGroup(std::int32_t group);
+  void PageTreeChange(const QModelIndex& node);
+  void PageTreeExpanded(const QModelIndex& node);
+  void PageTreeCollapsed(const QModelIndex& node);
+  void PageTreeEdited(TPosition position);
+  void ShowPageTitle();
+  void ShowPageText() { binding->Show(); }
+  // Before a command changes the outline: the text and a name being edited
+  // are stored first.
+  void Prepare();
+  void Move(int step);
+  QLineEdit* ActiveNameEditor() const { return qobject_cast<QLineEdit*>(tree->NameEditor()); }
+  bool TextBound() const { return text->isEnabled(); }
+
+  TOutlineEditor& owner;
+  TAppDocument& doc;
+  TPrompts& prompts;
+  QPointer<QWidget> dialogParent;
+  // Parent of the controls when the window gives none; the window's splitter
+  // takes them over as it lays them out.
+  std::unique_ptr<QWidget> ownHost;
+  TPageTreeModel* model = nullptr;
+  QPointer<TPageTreeView> tree;
+  QPointer<QWidget> panel1;
+  QPointer<QFrame> panel2;
+  QPointer<QLabel> title;
+  QPointer<TPageTextEdit> text;
+  std::unique_ptr<TPageTextBinding> binding;
+  std::vector<QMetaObject::Connection> connections;
+  // Set while the program itself moves the tree's selection: the position is
+  // then set by the command, not by the selection handler.
+  bool selecting = false;
+};
+
+TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TAppDocument& document, TPrompts& prompts_,
+                           QWidget* dialogParent_)
+    : owner(owner_), doc(document), prompts(prompts_), dialogParent(dialogParent_) {
+  QWidget* host = dialogParent_;
+  if (!host) {
+    ownHost = std::make_unique<QWidget>();
+    host = ownHost.get();
+  }
+  model = new TPageTreeModel(doc, &owner);
+
+  tree = new TPageTreeView(host);
+  tree->setObjectName(QStringLiteral("PageTree"));
+  tree->setModel(model);
+  tree->resize(160, tree->height());
+
+  panel1 = new QWidget(host);
+  panel1->setObjectName(QStringLiteral("Panel1"));
+  auto* layout = new QVBoxLayout(panel1);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  panel2 = new QFrame(panel1);
+  panel2->setObjectName(QStringLiteral("Panel2"));
+  panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel2->setFixedHeight(29);
+  panel2->setAutoFillBackground(true);
+  QPalette strip = panel2->palette();
+  strip.setColor(QPalette::Window, strip.color(QPalette::WindowText));
+  panel2->setPalette(strip);
+
+  title = new QLabel(QStringLiteral("PageTitle"), panel2);
+  title->setObjectName(QStringLiteral("PageTitle"));
+  title->setTextFormat(Qt::PlainText);
+  title->setFont(PageTitleFont());
+  QPalette label = title->palette();
+  label.setColor(QPalette::WindowText, label.color(QPalette::Base));
+  title->setPalette(label);
+  title->move(8, 2);
+  title->adjustSize();
+
+  text = new TPageTextEdit(panel1);
+  text->setObjectName(QStringLiteral("PageText"));
+  text->setFont(DefaultPageTextFont());
+  layout->addWidget(panel2);
+  layout->addWidget(text);
+
+  binding = std::make_unique<TPageTextBinding>(doc, *text);
+
+  model->SetGroupOpenTest([this](std::int32_t group) {
+    return tree && tree->isExpanded(model->NodeAt(group, -1));
+  });
+  connections.push_back(QObject::connect(
+      tree->selectionModel(), &QItemSelectionModel::currentChanged, &owner,
+      [this](const QModelIndex& current) {
+        if (!selecting) PageTreeChange(current);
+      }));
+  connections.push_back(QObject::connect(tree, &QTreeView::expanded, &owner,
+                                         [this](const QModelIndex& node) { PageTreeExpanded(node); }));
+  connections.push_back(QObject::connect(tree, &QTreeView::collapsed, &owner,
+                                         [this](const QModelIndex& node) { PageTreeCollapsed(node); }));
+  connections.push_back(QObject::connect(model, &TPageTreeModel::NameEdited, &owner,
+                                         [this](TPosition position) { PageTreeEdited(position); }));
+  connections.push_back(QObject::connect(text, &TPageTextEdit::KeyReleased, &owner,
+                                         [this] { binding->SaveCaret(); }));
+  connections.push_back(QObject::connect(text, &TPageTextEdit::MouseReleased, &owner,
+                                         [this] { binding->SaveCaret(); }));
+  tree->OnDragOver = [this](const QPoint& point) { return owner.PageTreeDragOver(point); };
+  tree->OnDrop = [this](const QPoint& point) { owner.PageTreeDragDrop(point); };
+  tree->OnDoubleClick = [this] { owner.TreeRename(); };
+}
+
+TOutlineEditor::Impl::~Impl() {
+  for (const auto& connection : connections) QObject::disconnect(connection);
+  model->SetGroupOpenTest({});
+  if (tree) {
+    tree->OnDragOver = nullptr;
+    tree->OnDrop = nullptr;
+    tree->OnDoubleClick = nullptr;
+    tree->setModel(nullptr);
+  }
+  if (!text) binding.release();  // its box is gone; nothing left to disconnect from
+}
+
+void TOutlineEditor::Impl::SelectNode(const QModelIndex& node) {
+  if (node.isValid() && node.parent().isValid()) RevealGroup(node.parent().row());
+  {
+    const bool was = selecting;
+    selecting = true;
+    if (node.isValid()) {
+      tree->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+      tree->scrollTo(node);
+    } else {
+      tree->selectionModel()->clear();
+    }
+    selecting = was;
+  }
+  PageTreeChange(node);
+}
+
+void TOutlineEditor::Impl::RevealGroup(std::int32_t group) {
+  const QModelIndex node = model->NodeAt(group, -1);
+  if (!node.isValid() || model->rowCount(node) == 0) return;
+  if (!tree->isExpanded(node)) {
+    tree->expand(node);  // runs PageTreeExpanded through the signal
+  } else if (!doc.Groups.Get(group).Expanded) {
+    PageTreeExpanded(node);
+  }
+}
+
+void TOutlineEditor::Impl::PageTreeChange(const QModelIndex& node) {
+  binding->Commit();
+  if (node.isValid()) {
+    const TPosition position = TPageTreeModel::PositionOf(node);
+    doc.CurrentGroup = position.Group;
+    doc.CurrentItem = position.Item;
+  }
+  ShowPageTitle();
+  ShowPageText();
+  emit owner.PositionChanged();
+}
+
+void TOutlineEditor::Impl::PageTreeExpanded(const QModelIndex& node) {
+  const TPosition position = TPageTreeModel::PositionOf(node);
+  if (!position.IsGroup()) return;
+  doc.Groups.Get(position.Group).Expanded = true;
+  model->GroupImageChanged(position.Group);
+  tree->viewport()->update();
+}
+
+void TOutlineEditor::Impl::PageTreeCollapsed(const QModelIndex& node) {
+  const TPosition position = TPageTreeModel::PositionOf(node);
+  if (!position.IsGroup()) return;
+  doc.Groups.Get(position.Group).Expanded = false;
+  model->GroupImageChanged(position.Group);
+  tree->viewport()->update();
+}
+
+void TOutlineEditor::Impl::PageTreeEdited(TPosition) {
+  doc.Modified = true;
+  ShowPageTitle();
+}
+
+void TOutlineEditor::Impl::ShowPageTitle() {
+  QString caption;
+  if (doc.CurrentGroup != -1) {
+    const TFLDGroup& group = doc.Groups.Get(doc.CurrentGroup);
+    caption = BytesToQString(doc.CurrentItem == -1 ? group.Name
+                                                   : group.Items.Get(doc.CurrentItem).Name);
+  }
+  title->setText(caption);
+  title->adjustSize();
+}
+
+void TOutlineEditor::Impl::Prepare() {
+  binding->Commit();
+  tree->CommitNameEditor();
+}
+
+void TOutlineEditor::Impl::Move(int step) {
+  const QModelIndex node = tree->currentIndex();
+  if (!node.isValid()) return;
+  Prepare();
+  const TPosition position = TPageTreeModel::PositionOf(node);
+  const bool group = position.IsGroup();
+  const std::int32_t row = group ? position.Group : position.Item;
+  const std::int32_t count = group ? doc.Groups.Count() : doc.Groups.Get(position.Group).Items.Count();
+  const std::int32_t other = row + step;
+  if (other < 0 || other >= count) return;
+
+  const std::int32_t list = group ? -1 : position.Group;
+  // Qt counts the destination before the row leaves: one further when moving down.
+  const std::int32_t destination = step < 0 ? other : other + 1;
+  {
+    const bool was = selecting;
+    selecting = true;
+    model->MoveRow(list, row, list, destination, [&] {
+      if (group) {
+        doc.Groups.Exchange(row, other);
+        doc.CurrentGroup = other;
+      } else {
+        doc.Groups.Get(position.Group).Items.Exchange(row, other);
+        doc.CurrentItem = other;
+      }
+    });
+    selecting = was;
+  }
+  SelectNode(model->NodeAt(doc.CurrentGroup, doc.CurrentItem));
+  doc.Modified = true;
+}
+
+TOutlineEditor::TOutlineEditor(TAppDocument& document, TPrompts& prompts, QWidget* dialogParent,
+                               QObject* parent)
+    : QObject(parent), impl_(std::make_unique<Impl>(*this, document, prompts, dialogParent)) {}
+
+TOutlineEditor::~TOutlineEditor() = default;
+
+QTreeView* TOutlineEditor::PageTree() const { return impl_->tree; }
+QWidget* TOutlineEditor::Panel1() const { return impl_->panel1; }
+QLabel* TOutlineEditor::PageTitle() const { return impl_->title; }
+QPlainTextEdit* TOutlineEditor::PageText() const { return impl_->text; }
+QAbstractItemModel* TOutlineEditor::PageTreeModel() const { return impl_->model; }
+
+QModelIndex TOutlineEditor::NodeAt(std::int32_t group, std::int32_t item) const {
+  return impl_->model->NodeAt(group, item);
+}
+
+QWidget* TOutlineEditor::NameEditor() const { return impl_->tree->NameEditor(); }
+
+QFont TOutlineEditor::PageTextFont() const { return impl_->text->font(); }
+void TOutlineEditor::SetPageTextFont(const QFont& font) { impl_->text->setFont(font); }
+
+void TOutlineEditor::RefreshView() {
+  Impl& d = *impl_;
+  d.tree->CommitNameEditor();
+  // The old record may be gone: the box's text is not stored anywhere now.
+  d.model->Reset();
+  // Expanding right after the reset only records the state; the tree lays
+  // itself out once.
+  for (std::int32_t g = 0; g < d.doc.Groups.Count(); ++g) {
+    const TFLDGroup& group = d.doc.Groups.Get(g);
+    if (group.Expanded && group.Items.Count() > 0) d.tree->expand(d.model->NodeAt(g, -1));
+  }
+  const QModelIndex node = d.model->NodeAt(d.doc.CurrentGroup, d.doc.CurrentItem);
+  if (node.isValid()) {
+    d.SelectNode(node);  // shows title and text
+  } else {
+    d.ShowPageTitle();
+    d.ShowPageText();
+  }
+}
+
+void TOutlineEditor::CommitText() { impl_->binding->Commit(); }
+
+void TOutlineEditor::TreeAddGroup() {
+  Impl& d = *impl_;
+  d.Prepare();
+  auto group = std::make_unique<TFLDGroup>();
+  group->Name = NewGroupName();
+  d.model->AppendGroup(std::move(group));
+  const QModelIndex node = d.model->NodeAt(d.doc.Groups.Count() - 1, -1);
+  d.SelectNode(node);
+  d.tree->edit(node);
+  d.doc.Modified = true;
+  d.ShowPageTitle();
+  d.ShowPageText();
+}
+
+void TOutlineEditor::TreeAddItem() {
+  Impl& d = *impl_;
+  if (d.doc.CurrentGroup == -1) return;
+  d.Prepare();
+  const std::int32_t g = d.doc.CurrentGroup;
+  auto page = std::make_unique<TFLDItem>();
+  page->Name = NewPageName();
+  d.model->AppendPage(g, std::move(page));
+  const QModelIndex node = d.model->NodeAt(g, d.doc.Groups.Get(g).Items.Count() - 1);
+  d.SelectNode(node);
+  d.tree->edit(node);
+  d.doc.Modified = true;
+  d.ShowPageTitle();
+  d.ShowPageText();
+}
+
+void TOutlineEditor::TreeRename() {
+  Impl& d = *impl_;
+  const QModelIndex node = d.tree->currentIndex();
+  if (node.isValid() && !d.tree->NameEditor()) d.tree->edit(node);
+}
+
+void TOutlineEditor::TreeDelete() {
+  Impl& d = *impl_;
+  const QModelIndex node = d.tree->currentIndex();
+  if (!node.isValid()) return;
+  d.Prepare();
+  TAppDocument& doc = d.doc;
+  {
+    const bool was = d.selecting;
+    d.selecting = true;
+    if (!node.parent().isValid()) {
+      d.model->RemoveGroup(doc.CurrentGroup);
+      if (doc.CurrentGroup > doc.Groups.Count() - 1) doc.CurrentGroup = doc.Groups.Count() - 1;
+    } else {
+      d.model->RemovePage(doc.CurrentGroup, doc.CurrentItem);
+      const std::int32_t pages = doc.Groups.Get(doc.CurrentGroup).Items.Count();
+      if (doc.CurrentItem > pages - 1) doc.CurrentItem = pages - 1;
+    }
+    d.selecting = was;
+  }
+  // The node of the clamped position takes the selection; with none left
+  // the text box goes empty and disabled.
+  d.SelectNode(d.model->NodeAt(doc.CurrentGroup, doc.CurrentItem));
+  doc.Modified = true;
+  d.ShowPageTitle();
+}
+
+void TOutlineEditor::TreeMoveUp() { impl_->Move(-1); }
+void TOutlineEditor::TreeMoveDown() { impl_->Move(+1); }
+
+void TOutlineEditor::TreeChangeTag() {
+  Impl& d = *impl_;
+  if (d.doc.CurrentGroup != -1 && d.doc.CurrentItem == -1) {
+    TFLDGroup& group = d.doc.Groups.Get(d.doc.CurrentGroup);
+    group.Tag = group.Tag + 1 > 5 ? 0 : static_cast<std::uint8_t>(group.Tag + 1);
+    d.model->GroupImageChanged(d.doc.CurrentGroup);
+  }
+  d.tree->viewport()->update();
+}
+
+void TOutlineEditor::TreePrevNode() {
+  Impl& d = *impl_;
+  const TPosition target = PreviousPosition(d.doc.Groups, d.Selected());
+  if (target.IsNone()) return;
+  d.Prepare();
+  d.SelectNode(d.model->NodeAt(target));
+}
+
+void TOutlineEditor::TreeNextNode() {
+  Impl& d = *impl_;
+  const TPosition target = NextPosition(d.doc.Groups, d.Selected());
+  if (target.IsNone()) return;
+  d.Prepare();
+  d.SelectNode(d.model->NodeAt(target));
+}
+
+bool TOutlineEditor::PageTreeDragOver(const QPoint& point) {
+  Impl& d = *impl_;
+  const QModelIndex under = d.tree->indexAt(point);
+  const TPosition target = TPageTreeModel::PositionOf(under);
+  const bool accepted = DropAccepted(d.Selected(), target);
+  if (target.IsGroup()) {
+    TFLDGroup& group = d.doc.Groups.Get(target.Group);
+    if (!group.Expanded) {
+      group.Expanded = true;
+      if (group.Items.Count() > 0) d.tree->expand(under);
+    }
+  }
+  return accepted;
+}
+
+void TOutlineEditor::PageTreeDragDrop(const QPoint& point) {
+  Impl& d = *impl_;
+  const TPosition dragged = d.Selected();
+  const TPosition target = TPageTreeModel::PositionOf(d.tree->indexAt(point));
+  if (!DropAccepted(dragged, target)) return;
+  d.Prepare();
+  const TDropPlan plan = PlanDrop(d.doc.Groups, dragged, target);
+  const std::int32_t sourceRow = dragged.IsGroup() ? dragged.Group : dragged.Item;
+  {
+    const bool was = d.selecting;
+    d.selecting = true;
+    d.model->MoveRow(plan.SourceList, sourceRow, plan.TargetList, plan.InsertIndex,
+                     [&] { ApplyDrop(d.doc.Groups, dragged, plan); });
+    d.selecting = was;
+  }
+  d.doc.CurrentGroup = plan.NewPosition.Group;
+  d.doc.CurrentItem = plan.NewPosition.Item;
+  d.SelectNode(d.model->NodeAt(plan.NewPosition));
+  d.doc.Modified = true;
+}
+
+void TOutlineEditor::EditCut() {
+  Impl& d = *impl_;
+  if (QLineEdit* editor = d.ActiveNameEditor()) {
+    editor->cut();
+  } else if (d.TextBound()) {
+    d.text->cut();
+  }
+}
+
+void TOutlineEditor::EditCopy() {
+  Impl& d = *impl_;
+  if (QLineEdit* editor = d.ActiveNameEditor()) {
+    editor->copy();
+  } else if (d.TextBound()) {
+    d.text->copy();
+  }
+}
+
+void TOutlineEditor::EditPaste() {
+  Impl& d = *impl_;
+  if (QLineEdit* editor = d.ActiveNameEditor()) {
+    editor->paste();
+  } else if (d.TextBound()) {
+    d.text->paste();
+  }
+}
+
+void TOutlineEditor::EditDelete() {
+  Impl& d = *impl_;
+  if (QLineEdit* editor = d.ActiveNameEditor()) {
+    if (editor->hasSelectedText()) editor->del();
+  } else if (d.TextBound()) {
+    QTextCursor cursor = d.text->textCursor();
+    cursor.removeSelectedText();
+    d.text->setTextCursor(cursor);
+  }
+}
+
+void TOutlineEditor::EditSelectAll() {
+  Impl& d = *impl_;
+  if (QLineEdit* editor = d.ActiveNameEditor()) {
+    editor->selectAll();
+  } else if (d.TextBound()) {
+    d.text->selectAll();
+  }
+}
+
+void TOutlineEditor::OptionsFont() {
+  Impl& d = *impl_;
+  const std::optional<QFont> font = d.prompts.ChooseFont(
+      d.dialogParent, d.text->font(), [this](const QFont& applied) { FontDlgApply(applied); });
+  if (font) d.text->setFont(*font);
+}
+
+void TOutlineEditor::FontDlgApply(const QFont& font) { impl_->text->setFont(font); }
+
+}  // namespace folion

@@ -1,0 +1,189 @@
+#include "PageTextBinding.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <limits>
+
+#include "AppDocument.h"
+#include "PageTextEdit.h"
+#include "TextCodec.h"
+
+namespace folion {
+namespace {
+
+// Clears a flag on every way out, exceptions included.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+int ClampToInt(qsizetype value) {
+  return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+TPageTextBinding::TPageTextBinding(TAppDocument& document, TPageTextEdit& box)
+    : document_(document), box_(box) {
+  contentsChange_ = QObject::connect(box_.document(), &QTextDocument::contentsChange, &box_,
+                                     [this](int position, int removed, int added) {
+                                       ContentsChanged(position, removed, added);
+                                     });
+}
+
+TPageTextBinding::~TPageTextBinding() { QObject::disconnect(contentsChange_); }
+
+TPageTextBinding::TRecord TPageTextBinding::Current() const {
+  TFLDGroup& group = document_.Groups.Get(document_.CurrentGroup);
+  if (document_.CurrentItem == -1) return {&group.Text, &group.SelStart, &group.SelLength};
+  TFLDItem& page = group.Items.Get(document_.CurrentItem);
+  return {&page.Text, &page.SelStart, &page.SelLength};
+}
+
+int TPageTextBinding::BoxLength() const { return box_.document()->characterCount() - 1; }
+
+void TPageTextBinding::Show() {
+  if (document_.CurrentGroup == -1) {
+    {
+      TFlagScope loading(loading_);
+      box_.setPlainText(QString());
+    }
+    canonical_ = true;
+    length_ = 0;
+    bound_ = false;
+    box_.SetBound(false);
+    return;
+  }
+  const TRecord record = Current();
+  bool canonical = true;
+  const QString text = RecordToBoxText(*record.Text, &canonical);
+  {
+    TFlagScope loading(loading_);
+    box_.setPlainText(text);
+  }
+  canonical_ = canonical;
+  length_ = BoxLength();
+  bound_ = true;
+  box_.SetBound(true);
+
+  const std::string_view bytes = *record.Text;
+  const qsizetype start = RecordToBoxOffset(bytes, *record.SelStart);
+  const qsizetype end =
+      RecordToBoxOffset(bytes, std::int64_t{*record.SelStart} + std::int64_t{*record.SelLength});
+  QTextCursor cursor(box_.document());
+  cursor.setPosition(ClampToInt(start));
+  cursor.setPosition(ClampToInt(end), QTextCursor::KeepAnchor);
+  box_.setTextCursor(cursor);
+  box_.ensureCursorVisible();
+}
+
+void TPageTextBinding::ContentsChanged(int position, int removed, int added) {
+  if (loading_ || document_.CurrentGroup == -1) return;
+  const TRecord record = Current();
+  // The document may count its closing paragraph separator in both numbers.
+  const int excess = position + added - BoxLength();
+  if (excess > 0) {
+    added -= excess;
+    removed -= excess;
+  }
+  added = MakeStorable(position, added);
+  const int length = BoxLength();
+  const bool consistent = position >= 0 && removed >= 0 && added >= 0 &&
+                          position + removed <= length_ && length_ - removed + added == length;
+  if (!(consistent && canonical_ && ApplyChange(*record.Text, position, removed, added))) {
+    FullSync(*record.Text);
+  }
+  length_ = length;
+  document_.Modified = true;
+}
+
+int TPageTextBinding::MakeStorable(int position, int added) {
+  if (added <= 0) return added;
+  QTextCursor range(box_.document());
+  range.setPosition(position);
+  range.setPosition(position + added, QTextCursor::KeepAnchor);
+  const QString text = range.selectedText();
+  bool storable = true;
+  for (qsizetype i = 0; i < text.size() && storable;) {
+    qsizetype width = 1;
+    const char16_t c = text[i].unicode();
+    storable = c == QChar::ParagraphSeparator || IsStorable(text, i, &width);
+    i += width;
+  }
+  if (storable) return added;
+  // Replaced without being applied again: the record gets the '?' from the
+  // replaced range below.
+  const QString replaced = StorableText(text);
+  {
+    TFlagScope loading(loading_);
+    range.insertText(replaced);
+  }
+  return ClampToInt(replaced.size());
+}
+
+bool TPageTextBinding::ApplyChange(std::string& text, int position, int removed,
+                                   int added) const {
+  QTextDocument* document = box_.document();
+  const std::size_t start =
+      static_cast<std::size_t>(position) +
+      static_cast<std::size_t>(document->findBlock(position).blockNumber());
+  if (start > text.size()) return false;
+  std::size_t end = start;
+  for (int i = 0; i < removed; ++i) {
+    if (end >= text.size()) return false;
+    end += text[end] == '\r' ? 2 : 1;
+  }
+  if (end > text.size()) return false;
+  QString inserted;
+  if (added > 0) {
+    QTextCursor range(document);
+    range.setPosition(position);
+    range.setPosition(position + added, QTextCursor::KeepAnchor);
+    inserted = range.selectedText();
+  }
+  text.replace(start, end - start, BoxToRecordText(inserted));
+  return true;
+}
+
+void TPageTextBinding::FullSync(std::string& text) {
+  text = BoxToRecordText(box_.document()->toRawText());
+  canonical_ = true;
+}
+
+void TPageTextBinding::Commit() {
+  if (!bound_ || document_.CurrentGroup == -1) return;
+  // A change the box did not report (its signals blocked, say) shows in its
+  // length; bring the record back in step then.
+  if (BoxLength() != length_) {
+    FullSync(*Current().Text);
+    length_ = BoxLength();
+    document_.Modified = true;
+  }
+}
+
+std::int32_t TPageTextBinding::RecordOffset(const std::string& text, int boxPosition) const {
+  if (!canonical_) return BoxToRecordOffset(text, boxPosition);
+  const qsizetype offset =
+      qsizetype{boxPosition} + box_.document()->findBlock(boxPosition).blockNumber();
+  return static_cast<std::int32_t>(std::min<qsizetype>(offset, std::numeric_limits<std::int32_t>::max()));
+}
+
+void TPageTextBinding::SaveCaret() {
+  if (document_.CurrentGroup == -1) return;
+  Commit();
+  const TRecord record = Current();
+  const QTextCursor cursor = box_.textCursor();
+  const std::int32_t start = RecordOffset(*record.Text, cursor.selectionStart());
+  const std::int32_t end = RecordOffset(*record.Text, cursor.selectionEnd());
+  *record.SelStart = start;
+  *record.SelLength = end - start;
+}
+
+}  // namespace folion

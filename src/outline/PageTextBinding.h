@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMetaObject>
+#include <cstdint>
+#include <string>
+
+namespace folion {
+
+class TAppDocument;
+class TPageTextEdit;
+
+// Keeps the text box and the record at the document's position in step.
+// Every change in the box is applied to the record at once, but only the part
+// that changed: a keystroke costs the same in a short and in a long text.
+class TPageTextBinding final {
+ public:
+  TPageTextBinding(TAppDocument& document, TPageTextEdit& box);
+  ~TPageTextBinding();
+  TPageTextBinding(const TPageTextBinding&) = delete;
+  TPageTextBinding& operator=(const TPageTextBinding&) = delete;
+
+  // Loads the record at the position into the box with its caret and
+  // selection; with no position the box is emptied and disabled.
+  void Show();
+  // Stores the box's caret and selection into the record, in record offsets.
+  void SaveCaret();
+  // Makes sure the record holds exactly what the box shows.
+  void Commit();
+
+ private:
+  struct TRecord {
+    std::string* Text;
+    std::int32_t* SelStart;
+    std::int32_t* SelLength;
+  };
+  TRecord Current() const;
+  void ContentsChanged(int position, int removed, int added);
+  // Replaces what the record cannot hold in the added range by '?'; returns
+  // the range's new length.
+  int MakeStorable(int position, int added);
+  bool ApplyChange(std::string& text, int position, int removed, int added) const;
+  void FullSync(std::string& text);
+  std::int32_t RecordOffset(const std::string& text, int boxPosition) const;
+  int BoxLength() const;
+
+  TAppDocument& document_;
+  TPageTextEdit& box_;
+  QMetaObject::Connection contentsChange_;
+  bool loading_ = false;
+  // The box shows a record (and not the empty state).
+  bool bound_ = false;
+  // Every line break of the record shown is CR LF: offsets differ from box
+  // positions by the number of breaks before them.
+  bool canonical_ = true;
+  // The box's length as of the last change applied.
+  int length_ = 0;
+};
+
+}  // namespace folion

@@ -1,0 +1,91 @@
+#include "PageTextEdit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include "TextCodec.h"
+
+namespace folion {
+
+TPageTextEdit::TPageTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setTabChangesFocus(false);
+  SetBound(false);
+}
+
+void TPageTextEdit::SetBound(bool bound) {
+  QPalette colours = QApplication::palette(this);
+  const QColor base = colours.color(QPalette::Active, bound ? QPalette::Base : QPalette::Button);
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    colours.setColor(group, QPalette::Base, base);
+  }
+  // The selection is not shown while the box has no focus.
+  colours.setColor(QPalette::Inactive, QPalette::Highlight, base);
+  colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   colours.color(QPalette::Inactive, QPalette::Text));
+  setPalette(colours);
+  setEnabled(bound);
+}
+
+void TPageTextEdit::keyPressEvent(QKeyEvent* event) {
+  // Shift+Enter would put a line separator in the text; it is a line break.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & Qt::ShiftModifier)) {
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                    event->text(), event->isAutoRepeat(), static_cast<ushort>(event->count()));
+    QPlainTextEdit::keyPressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+    return;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text.at(0).unicode() >= 0x20) {
+    const QString storable = StorableText(text);
+    if (storable != text) {
+      QKeyEvent replaced(event->type(), event->key(), event->modifiers(), storable,
+                         event->isAutoRepeat(), static_cast<ushort>(event->count()));
+      QPlainTextEdit::keyPressEvent(&replaced);
+      event->setAccepted(replaced.isAccepted());
+      return;
+    }
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void TPageTextEdit::keyReleaseEvent(QKeyEvent* event) {
+  QPlainTextEdit::keyReleaseEvent(event);
+  emit KeyReleased();
+}
+
+void TPageTextEdit::mouseReleaseEvent(QMouseEvent* event) {
+  QPlainTextEdit::mouseReleaseEvent(event);
+  emit MouseReleased();
+}
+
+void TPageTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+  const QString storable = StorableText(event->commitString());
+  if (storable == event->commitString()) {
+    QPlainTextEdit::inputMethodEvent(event);
+    return;
+  }
+  QInputMethodEvent replaced(event->preeditString(), event->attributes());
+  replaced.setCommitString(storable, event->replacementStart(), event->replacementLength());
+  QPlainTextEdit::inputMethodEvent(&replaced);
+  event->setAccepted(replaced.isAccepted());
+}
+
+bool TPageTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+  return source->hasText();
+}
+
+void TPageTextEdit::insertFromMimeData(const QMimeData* source) {
+  if (!source->hasText()) return;
+  QMimeData storable;
+  storable.setText(StorableText(source->text()));
+  QPlainTextEdit::insertFromMimeData(&storable);
+}
+
+}  // namespace folion

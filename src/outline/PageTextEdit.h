@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace folion {
+
+// The page text box. It only lets in what the code page can hold: a character
+// it cannot is typed, pasted or dropped as '?'. Tab types a tab.
+class TPageTextEdit final : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit TPageTextEdit(QWidget* parent = nullptr);
+
+  // The disabled state shows the button face instead of the window colour.
+  void SetBound(bool bound);
+
+ signals:
+  void KeyReleased();
+  void MouseReleased();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+};
+
+}  // namespace folion

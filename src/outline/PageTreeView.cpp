@@ -1,0 +1,183 @@
+#include "PageTreeView.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QLineEdit>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QValidator>
+
+#include "TextCodec.h"
+
+namespace folion {
+namespace {
+
+// Marks a drag as one of this tree's own nodes; the data says nothing more,
+// the dragged node is always the selected one.
+constexpr char kNodeMimeType[] = "application/x-folion-outline-node";
+
+// A name takes only what the code page holds; anything else shows as '?' at
+// once, as it would be stored.
+class TStorableValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& position) const override {
+    const QString storable = StorableText(input);
+    if (storable != input) {
+      position -= static_cast<int>(input.left(position).size() - StorableText(input.left(position)).size());
+      input = storable;
+    }
+    return Acceptable;
+  }
+};
+
+class TNameDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setValidator(new TStorableValidator(line));
+    return editor;
+  }
+};
+
+}  // namespace
+
+TPageTreeView::TPageTreeView(QWidget* parent) : QTreeView(parent) {
+  setHeaderHidden(true);
+  setIndentation(19);
+  setIconSize(QSize(16, 16));
+  setRootIsDecorated(true);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::SelectedClicked);
+  setExpandsOnDoubleClick(false);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(false);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setAllColumnsShowFocus(true);
+  setItemDelegate(new TNameDelegate(this));
+  // The selection stays as visible as with the focus.
+  QPalette colours = palette();
+  colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                   colours.color(QPalette::Active, QPalette::Highlight));
+  colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   colours.color(QPalette::Active, QPalette::HighlightedText));
+  setPalette(colours);
+}
+
+QWidget* TPageTreeView::NameEditor() const {
+  if (state() != QAbstractItemView::EditingState) return nullptr;
+  return indexWidget(currentIndex());
+}
+
+void TPageTreeView::CommitNameEditor() {
+  if (QWidget* editor = NameEditor()) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
+QItemSelectionModel::SelectionFlags TPageTreeView::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent*) const {
+  // One node is always the selected one: no toggling it off with Ctrl.
+  if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+  return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+void TPageTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && OnDoubleClick) {
+    OnDoubleClick();
+    event->accept();
+    return;
+  }
+  QTreeView::mouseDoubleClickEvent(event);
+}
+
+void TPageTreeView::startDrag(Qt::DropActions) {
+  const QModelIndex node = currentIndex();
+  if (!node.isValid()) return;
+  auto* mime = new QMimeData;  // owned by the drag
+  mime->setData(QString::fromLatin1(kNodeMimeType), QByteArray());
+  auto* drag = new QDrag(this);  // deletes itself when the drag ends
+  drag->setMimeData(mime);
+  const QIcon icon = qvariant_cast<QIcon>(node.data(Qt::DecorationRole));
+  if (!icon.isNull()) drag->setPixmap(icon.pixmap(iconSize(), devicePixelRatioF()));
+  drag->exec(Qt::MoveAction, Qt::MoveAction);
+  SetDropTarget({});
+}
+
+void TPageTreeView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->source() == this && event->mimeData()->hasFormat(QString::fromLatin1(kNodeMimeType))) {
+    setState(QAbstractItemView::DraggingState);
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void TPageTreeView::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->source() != this) {
+    event->ignore();
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  const int margin = autoScrollMargin();
+  const QRect area = viewport()->rect();
+  if (point.y() - area.top() < margin || area.bottom() - point.y() < margin) startAutoScroll();
+
+  const bool accepted = OnDragOver && OnDragOver(point);
+  SetDropTarget(accepted ? indexAt(point) : QModelIndex());
+  if (accepted) {
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TPageTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+  stopAutoScroll();
+  SetDropTarget({});
+  setState(QAbstractItemView::NoState);
+  event->accept();
+}
+
+void TPageTreeView::dropEvent(QDropEvent* event) {
+  stopAutoScroll();
+  SetDropTarget({});
+  setState(QAbstractItemView::NoState);
+  if (event->source() != this || !OnDrop) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+  OnDrop(event->position().toPoint());
+}
+
+void TPageTreeView::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  if (!dropTarget_.isValid()) return;
+  QPainter painter(viewport());
+  QStyleOption option;
+  option.initFrom(this);
+  option.rect = visualRect(dropTarget_);
+  style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &option, &painter, this);
+}
+
+void TPageTreeView::SetDropTarget(const QModelIndex& node) {
+  if (QModelIndex(dropTarget_) == node) return;
+  dropTarget_ = node;
+  viewport()->update();
+}
+
+}  // namespace folion

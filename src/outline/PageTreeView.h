@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QTreeView>
+#include <functional>
+
+namespace folion {
+
+// The page tree: in-place name editing on a click on the selected node, drag
+// and drop of nodes inside the tree. What a drag and a drop do is decided by
+// the outline editor through the hooks below; every key with a command of its
+// own (F2, Ins, ...) is left to the window's shortcuts.
+class TPageTreeView final : public QTreeView {
+  Q_OBJECT
+ public:
+  explicit TPageTreeView(QWidget* parent = nullptr);
+
+  // Drag over the viewport point: whether a drop there is accepted.
+  std::function<bool(const QPoint&)> OnDragOver;
+  std::function<void(const QPoint&)> OnDrop;
+  std::function<void()> OnDoubleClick;
+
+  // The name editor open on the current node, or null.
+  QWidget* NameEditor() const;
+  // Stores what the name editor holds and closes it, as Enter does.
+  void CommitNameEditor();
+  // The node drawn as the drop target during a drag.
+  QModelIndex DropTarget() const { return dropTarget_; }
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void SetDropTarget(const QModelIndex& node);
+
+  QPersistentModelIndex dropTarget_;
+};
+
+}  // namespace folion

@@ -1,0 +1,158 @@
+#include "TextCodec.h"
+
+#include <array>
+#include <limits>
+
+#include "CodePage1250.h"
+
+namespace folion {
+namespace {
+
+constexpr char16_t kLineSeparator = 0x2028;
+constexpr char16_t kParagraphSeparator = 0x2029;
+
+const std::array<char16_t, 256>& ByteTable() {
+  static const std::array<char16_t, 256> table = [] {
+    std::array<char16_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = Cp1250ToUnicode(static_cast<std::uint8_t>(b));
+    return t;
+  }();
+  return table;
+}
+
+bool IsBreak(char16_t c) {
+  return c == u'\n' || c == u'\r' || c == kLineSeparator || c == kParagraphSeparator;
+}
+
+// One character starting at i: its code point (0xFFFFFFFF for a lone
+// surrogate) and its width in UTF-16 units.
+char32_t CodePointAt(QStringView text, qsizetype i, qsizetype* width) {
+  const char16_t c = text[i].unicode();
+  *width = 1;
+  if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+    *width = 2;
+    return QChar::surrogateToUcs4(c, text[i + 1].unicode());
+  }
+  if (QChar::isSurrogate(c)) return 0xFFFFFFFF;
+  return c;
+}
+
+std::uint8_t ByteOf(char32_t codePoint) {
+  if (codePoint < 0x80) return static_cast<std::uint8_t>(codePoint);
+  if (codePoint == 0xFFFFFFFF) return '?';
+  return UnicodeToCp1250(codePoint);
+}
+
+}  // namespace
+
+QString BytesToQString(std::string_view bytes) {
+  const auto& table = ByteTable();
+  QString result(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* out = result.data();
+  for (const char b : bytes) *out++ = QChar(table[static_cast<std::uint8_t>(b)]);
+  return result;
+}
+
+std::string QStringToBytes(QStringView text) {
+  std::string result;
+  result.reserve(static_cast<std::size_t>(text.size()));
+  for (qsizetype i = 0; i < text.size();) {
+    qsizetype width = 1;
+    result.push_back(static_cast<char>(ByteOf(CodePointAt(text, i, &width))));
+    i += width;
+  }
+  return result;
+}
+
+bool IsStorable(QStringView text, qsizetype i, qsizetype* width) {
+  const char32_t codePoint = CodePointAt(text, i, width);
+  if (codePoint < 0x80) return true;
+  if (codePoint == 0xFFFFFFFF || codePoint > 0xFFFF) return false;
+  // The table answers '?' both for '?' itself and for what it cannot hold.
+  return UnicodeToCp1250(codePoint) != '?';
+}
+
+QString StorableText(QStringView text) {
+  QString result;
+  result.reserve(text.size());
+  for (qsizetype i = 0; i < text.size();) {
+    qsizetype width = 1;
+    const char16_t c = text[i].unicode();
+    if (c == kLineSeparator || c == kParagraphSeparator) {
+      result.append(u'\n');
+    } else if (IsStorable(text, i, &width)) {
+      result.append(text.mid(i, width));
+    } else {
+      result.append(u'?');
+    }
+    i += width;
+  }
+  return result;
+}
+
+QString RecordToBoxText(std::string_view bytes, bool* canonical) {
+  const auto& table = ByteTable();
+  QString result(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* out = result.data();
+  bool allCrLf = true;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char b = bytes[i];
+    if (b == '\r') {
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+        ++i;
+      } else {
+        allCrLf = false;
+      }
+      *out++ = QChar(u'\n');
+    } else if (b == '\n') {
+      allCrLf = false;
+      *out++ = QChar(u'\n');
+    } else {
+      *out++ = QChar(table[static_cast<std::uint8_t>(b)]);
+    }
+  }
+  result.truncate(out - result.constData());
+  if (canonical) *canonical = allCrLf;
+  return result;
+}
+
+std::string BoxToRecordText(QStringView text) {
+  std::string result;
+  result.reserve(static_cast<std::size_t>(text.size()) + static_cast<std::size_t>(text.size()) / 16);
+  for (qsizetype i = 0; i < text.size();) {
+    const char16_t c = text[i].unicode();
+    if (IsBreak(c)) {
+      result.append("\r\n");
+      i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+      continue;
+    }
+    qsizetype width = 1;
+    result.push_back(static_cast<char>(ByteOf(CodePointAt(text, i, &width))));
+    i += width;
+  }
+  return result;
+}
+
+std::int32_t BoxToRecordOffset(std::string_view record, qsizetype boxPosition) {
+  std::size_t i = 0;
+  for (qsizetype position = 0; position < boxPosition && i < record.size(); ++position) {
+    i += (record[i] == '\r' && i + 1 < record.size() && record[i + 1] == '\n') ? 2 : 1;
+  }
+  constexpr std::size_t kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  return static_cast<std::int32_t>(i < kMax ? i : kMax);
+}
+
+qsizetype RecordToBoxOffset(std::string_view record, std::int64_t offset) {
+  if (offset <= 0) return 0;
+  const std::size_t end =
+      static_cast<std::uint64_t>(offset) < record.size() ? static_cast<std::size_t>(offset) : record.size();
+  qsizetype position = 0;
+  for (std::size_t i = 0; i < end; ++position) {
+    const bool crLf = record[i] == '\r' && i + 1 < record.size() && record[i + 1] == '\n';
+    if (crLf && i + 1 == end) break;
+    i += crLf ? 2 : 1;
+  }
+  return position;
+}
+
+}  // namespace folion
