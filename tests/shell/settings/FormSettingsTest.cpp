@@ -49,9 +49,11 @@ QFont MakeFont(const char* family, int points, bool bold = false, bool italic = 
   return f;
 }
 
-// The window's design values.
+// The window's design values; folders given, so a skipped one shows.
 TPersistedProperties Design() {
   TPersistedProperties p;
+  p.OpenDlgInitialDir = QStringLiteral("/design/open");
+  p.SaveDlgInitialDir = QStringLiteral("/design/save");
   p.PageTextFont = MakeFont("Tahoma", 8);
   return p;
 }
