@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -290,7 +291,8 @@ EInOutError EInOutError::FromErrno(int err) {
 
 struct TBinaryFile::Impl {
   os::Handle handle = os::kNoHandle;
-  std::vector<char> buffer;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
   // Reading: buffer[position, end) is read but not yet delivered.
   // Writing: buffer[0, end) is collected but not yet written.
   std::size_t position = 0;
@@ -318,18 +320,18 @@ struct TBinaryFile::Impl {
       if (Buffered() == 0) {
         const std::size_t wanted = count - done;
         // A long run goes straight into its destination, not through the buffer.
-        if (wanted >= buffer.size()) {
+        if (wanted >= capacity) {
           const std::size_t got = FetchFromSystem(into + done, wanted);
           if (got == 0) break;
           done += got;
           continue;
         }
         position = 0;
-        end = FetchFromSystem(buffer.data(), buffer.size());
+        end = FetchFromSystem(buffer.get(), capacity);
         if (end == 0) break;
       }
       const std::size_t take = std::min(count - done, Buffered());
-      std::memcpy(into + done, buffer.data() + position, take);
+      std::memcpy(into + done, buffer.get() + position, take);
       position += take;
       done += take;
     }
@@ -344,18 +346,23 @@ struct TBinaryFile::Impl {
     if (end == 0) return;
     const std::size_t count = end;
     end = 0;
-    os::WriteAll(handle, buffer.data(), count);
+    os::WriteAll(handle, buffer.get(), count);
   }
 
   void Write(const char* data, std::size_t count) {
-    if (count >= buffer.size()) {
+    if (count >= capacity) {
       Flush();
       os::WriteAll(handle, data, count);
       return;
     }
-    if (count > buffer.size() - end) Flush();
-    std::memcpy(buffer.data() + end, data, count);
+    if (count > capacity - end) Flush();
+    std::memcpy(buffer.get() + end, data, count);
     end += count;
+  }
+
+  void Allocate(std::size_t size) {
+    capacity = size;
+    buffer = std::make_unique_for_overwrite<char[]>(size);
   }
 
   void CloseHandle() {
@@ -369,7 +376,9 @@ TBinaryFile::TBinaryFile(std::string fileName, TBinaryFileMode mode)
     : fileName_(std::move(fileName)), mode_(mode), impl_(std::make_unique<Impl>()) {
   if (mode_ == bmRead) {
     impl_->handle = os::OpenForReading(fileName_, impl_->unread);
-    impl_->buffer.resize(kBufferSize);
+    // A small file needs no more buffer than its size.
+    const std::uint64_t known = impl_->unread.value_or(kBufferSize);
+    impl_->Allocate(static_cast<std::size_t>(std::clamp<std::uint64_t>(known + 1, 4096, kBufferSize)));
     return;
   }
   impl_->target = os::ResolveLinks(fileName_);
@@ -377,7 +386,7 @@ TBinaryFile::TBinaryFile(std::string fileName, TBinaryFileMode mode)
   impl_->handle = os::CreateBeside(impl_->target, impl_->tempPath);
   try {
     os::CopyPermissions(impl_->handle, target);
-    impl_->buffer.resize(kBufferSize);
+    impl_->Allocate(kBufferSize);
   } catch (...) {
     os::CloseQuietly(impl_->handle);
     os::RemoveQuietly(impl_->tempPath);

@@ -228,6 +228,9 @@ TEST(BinaryFileOpen, FailuresNameTheirCause) {
 }
 
 TEST(BinaryFileOpen, TooManyOpenFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own while an error is raised";
+#endif
   TempDir dir;
   const std::string path = dir / "f.bin";
   test::WriteFile(path, "x");

@@ -1,0 +1,78 @@
+// Writes the fuzzers' seed corpus with the document writers:
+//   folion_fuzz_seeds FOLDER   ->  FOLDER/native/*.fld, FOLDER/legacy/*.tsd
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "AppDocument.h"
+
+namespace {
+
+using folion::TAppDocument;
+using folion::TFLDGroup;
+using folion::TFLDItem;
+
+void Outline(TAppDocument& d) {
+  d.Groups.Clear();
+  for (int g = 0; g < 3; ++g) {
+    auto group = std::make_unique<TFLDGroup>();
+    group->Name = "Skupina " + std::to_string(g + 1);
+    group->Expanded = g % 2 == 0;
+    group->Tag = static_cast<std::uint8_t>(g * 2);
+    group->Text = "P\xF8\xEDli\x9A \x9Elu\x9Do\xE8k\xFD k\xF9\xF2\r\n";
+    group->SelStart = g;
+    group->SelLength = 1;
+    for (int i = 0; i < g; ++i) {
+      auto item = std::make_unique<TFLDItem>();
+      item->Name = (i == 1 ? "\t" : "") + std::string("Strana ") + std::to_string(i + 1);
+      item->Text = std::string(static_cast<std::size_t>(i) * 7, 'x') + "\r\n";
+      item->SelStart = i;
+      group->Items.Add(std::move(item));
+    }
+    d.Groups.Add(std::move(group));
+  }
+  d.CurrentGroup = 2;
+  d.CurrentItem = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder / "native");
+  std::filesystem::create_directories(folder / "legacy");
+  const std::pair<const char*, std::function<void(TAppDocument&)>> documents[] = {
+      {"default", [](TAppDocument& d) { d.New(); }},
+      {"empty",
+       [](TAppDocument& d) {
+         d.Groups.Clear();
+         d.CurrentGroup = d.CurrentItem = -1;
+       }},
+      {"outline", Outline},
+      {"long-name",
+       [](TAppDocument& d) {
+         d.New();
+         d.Groups.Get(0).Name = std::string(255, 'n');
+         d.Groups.Get(0).Items.Get(0).Text = std::string(600, 't');
+       }},
+  };
+  try {
+    for (const auto& [name, fill] : documents) {
+      TAppDocument document;
+      fill(document);
+      document.SetFileName((folder / "native" / (std::string(name) + ".fld")).string());
+      document.Save();
+      document.SetFileName((folder / "legacy" / (std::string(name) + ".tsd")).string());
+      document.Save();
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

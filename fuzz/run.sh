@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs each reader fuzzer for SECONDS over a corpus seeded by the writers.
+#   bash fuzz/run.sh BUILD_DIR SECONDS
+# Fails on any crash, sanitizer report, leak, oversized allocation or
+# runaway memory. Findings are kept in BUILD_DIR/fuzz-findings.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR SECONDS" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+seconds=$2
+bin="$build/fuzz"
+
+# Inputs are capped at 64 KiB; no single allocation may exceed 4 MiB (the
+# readers' buffers and what an input can back are far below that), and the
+# whole process stays within 1 GiB including the sanitizers' own memory.
+max_len=65536
+malloc_limit_mb=4
+rss_limit_mb=1024
+
+corpus="$build/fuzz-corpus"
+findings="$build/fuzz-findings"
+mkdir -p "$corpus" "$findings"
+"$bin/folion_fuzz_seeds" "$corpus/seeds"
+
+status=0
+for reader in native legacy; do
+  mkdir -p "$corpus/$reader"
+  cp -n "$corpus/seeds/$reader"/* "$corpus/$reader/" 2>/dev/null || true
+  echo "== fuzzing the $reader reader for $seconds s"
+  if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
+       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+       "$bin/folion_fuzz_$reader" \
+         -max_total_time="$seconds" -max_len="$max_len" \
+         -malloc_limit_mb="$malloc_limit_mb" -rss_limit_mb="$rss_limit_mb" \
+         -timeout=10 -print_final_stats=1 \
+         -artifact_prefix="$findings/$reader-" \
+         "$corpus/$reader"; then
+    echo "fuzz/run.sh: the $reader reader failed; see $findings" >&2
+    status=1
+  fi
+done
+exit $status
