@@ -426,6 +426,8 @@ TEST_F(FormSettingsTest, ToolbarOfAMainWindowSurvivesARestart) {
       window.addToolBar(Qt::TopToolBarArea, bar);
       window.show();
       row.Arrange(window, *bar);
+      // The layout is saved while the window is destroyed, after it closed.
+      window.close();
       MakeSettings().WriteToolbar(window, *bar);
     }
     store_.Restart();
