@@ -93,15 +93,21 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
   const char* in = bytes.data();
   const std::size_t n = bytes.size();
 
-  std::size_t outLength = n;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    if (b >= 0x80) outLength += kUtf8Forms[b - 0x80].length - 1u;
-  }
-
-  std::string result(outLength, '\0');
-  char* out = result.data();
+  // A high byte takes at most three bytes; counting them a word at a time is
+  // cheaper than an exact count, and the surplus is cut off at the end.
+  std::size_t high = 0;
   std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    // One bit per high byte, summed into the top byte by the multiplication.
+    high += static_cast<std::size_t>((((word & kHighBits) >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < n; ++i) high += static_cast<unsigned char>(in[i]) >> 7;
+
+  std::string result(n + 2 * high, '\0');
+  char* out = result.data();
+  i = 0;
   while (i < n) {
     if (i + 8 <= n && AsciiWord(in + i)) {
       std::memcpy(out, in + i, 8);
@@ -120,6 +126,7 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
       out += f.length;
     }
   }
+  result.resize(static_cast<std::size_t>(out - result.data()));
   return result;
 }
 
@@ -142,6 +149,12 @@ std::string Utf8ToCp1250(std::string_view utf8) {
     if (b < 0x80) {
       *out++ = static_cast<char>(b);
       ++i;
+      continue;
+    }
+    // Most letters outside ASCII are two-byte forms.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && IsContinuation(in[i + 1])) {
+      *out++ = static_cast<char>(kReverse[(static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F)]);
+      i += 2;
       continue;
     }
 
