@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
+#include <QList>
 
 class QCheckBox;
 class QLabel;
@@ -25,6 +27,8 @@ class TCheckForm final : public QDialog {
   QCheckBox* TestAssocCheck;
   QPushButton* OkBtn;
   QPushButton* CancelBtn;
+  // The rows' 16 x 16 icons; image i belongs to row i.
+  QList<QImage> ImageList;
 
  protected:
   void showEvent(QShowEvent* event) override;

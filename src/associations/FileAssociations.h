@@ -47,7 +47,7 @@ class TFileAssociations final : public QObject {
   // The window's stored configuration of this component: the property
   // "associations.ItemsData", then "CheckOnAppStart".
   void ReadConfiguration(const QByteArray& data);
-  QByteArray WriteConfiguration() const;
+  QByteArray WriteConfiguration();
   // The configuration the program ships with: its own document type, check on.
   static QByteArray ShippedConfiguration();
 

@@ -14,6 +14,9 @@ int ProgramIconCount();
 // Drawn from vector images, crisp at any size; a null icon outside the list.
 QIcon ProgramIcon(int index);
 
+// One size of a program icon; a null image outside the list.
+QImage ProgramIconImage(int index, int size);
+
 // The small (16 x 16) image of icon index of a file: an .ico file holds
 // several images, a PNG or SVG file one. A null image when there is none.
 QImage ExtractSmallIcon(const QString& fileName, int index);

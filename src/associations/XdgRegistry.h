@@ -60,6 +60,10 @@ class TXdgRegistry final : public TRegistryLayer {
   void CloseKey() override;
   bool DeleteKey(const QString& key) override;
 
+  // The running program, whose icons an icon value may name; by default the
+  // running executable.
+  void SetProgramFile(const QString& fileName);
+
   // The MIME type that stands for a class.
   QString MimeTypeOfClass(const QString& className) const;
   // The desktop entry id written for a verb of a class.

@@ -52,6 +52,7 @@ class TAboutDlg final : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TUrlOpener opener_;

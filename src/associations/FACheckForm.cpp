@@ -1,0 +1,92 @@
+#include "FACheckForm.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+namespace folion {
+
+namespace {
+
+QLabel* PromptLabel(QWidget* parent, const QRect& geometry) {
+  auto* label = new QLabel(parent);
+  label->setGeometry(geometry);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+}  // namespace
+
+TCheckForm::TCheckForm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("CheckForm"));
+  setWindowTitle(QStringLiteral("Asociace typů souborů"));
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  setFixedSize(336, 264);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+  PromptLabel1 = PromptLabel(this, QRect(8, 8, 321, 41));
+  PromptLabel1->setObjectName(QStringLiteral("PromptLabel1"));
+  PromptLabel2 = PromptLabel(this, QRect(8, 56, 321, 33));
+  PromptLabel2->setObjectName(QStringLiteral("PromptLabel2"));
+
+  AssocView = new QTreeWidget(this);
+  AssocView->setObjectName(QStringLiteral("AssocView"));
+  AssocView->setGeometry(8, 104, 321, 97);
+  AssocView->setColumnCount(2);
+  AssocView->setHeaderLabels({QStringLiteral("Přípony"), QStringLiteral("Popis")});
+  AssocView->setColumnWidth(0, 118);
+  AssocView->setColumnWidth(1, 199);
+  AssocView->setRootIsDecorated(false);
+  AssocView->setItemsExpandable(false);
+  AssocView->setSortingEnabled(false);
+  AssocView->header()->setSectionsClickable(false);
+  AssocView->header()->setSortIndicatorShown(false);
+  AssocView->setIconSize(QSize(16, 16));
+  AssocView->setUniformRowHeights(true);
+
+  Label3 = new QLabel(QStringLiteral("&Typy souborů:"), this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label3->move(8, 88);
+  Label3->adjustSize();
+  Label3->setBuddy(AssocView);
+  // The prompt may run onto the label's line; the label stays readable.
+  Label3->raise();
+
+  TestAssocCheck = new QCheckBox(QStringLiteral("&Provádět test asociace typů souborů"), this);
+  TestAssocCheck->setObjectName(QStringLiteral("TestAssocCheck"));
+  TestAssocCheck->setGeometry(8, 208, 201, 17);
+
+  OkBtn = new QPushButton(QStringLiteral("OK"), this);
+  OkBtn->setObjectName(QStringLiteral("OkBtn"));
+  OkBtn->setGeometry(176, 232, 75, 25);
+  OkBtn->setDefault(true);
+  connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+  CancelBtn = new QPushButton(QStringLiteral("Storno"), this);
+  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  CancelBtn->setGeometry(256, 232, 75, 25);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+  setTabOrder(AssocView, TestAssocCheck);
+  setTabOrder(TestAssocCheck, OkBtn);
+  setTabOrder(OkBtn, CancelBtn);
+
+  // Centred on the screen rather than on the window, which at start-up is not
+  // shown yet.
+  if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - rect().center());
+  }
+}
+
+void TCheckForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  AssocView->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace folion
