@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "CodePage1250.h"
 #include "FLDocumentObjects.h"
