@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "FormSettings.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
+#include "SettingsStore.h"
 
 namespace folion {
 namespace {
@@ -219,6 +221,40 @@ TEST_F(RecentFilesTest, AddingFromInsideAClickIsSafe) {
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(recent.Files(), (QStringList{saved, first}));
   EXPECT_EQ(Captions(), (QStringList{QStringLiteral("&1 ") + saved, QStringLiteral("&2 ") + first}));
+}
+
+TEST_F(RecentFilesTest, TheListSurvivesARestartWithoutTheFilesDeletedMeanwhile) {
+  testing::TSettingsStore store;
+  TFormSettings settings;
+  QStringList opened;
+  QStringList before;
+  {
+    TRecentFiles recent(item_, documents_, window_);
+    for (int i = 1; i <= 10; ++i) {
+      opened << File(QStringLiteral("soubor %1.fld").arg(i));
+      recent.AddRecentFile(opened.back());
+    }
+    before = Captions();
+    settings.WriteRecentFiles(recent.Files());
+  }
+  store.Restart();
+  {
+    TRecentFiles recent(item_, documents_, window_);
+    recent.SetFiles(settings.ReadRecentFiles());
+    EXPECT_EQ(Captions(), before);
+  }
+
+  // Deleted while the program was not running: gone, the rest move up.
+  QFile::remove(opened[7]);
+  store.Restart();
+  TRecentFiles recent(item_, documents_, window_);
+  recent.SetFiles(settings.ReadRecentFiles());
+  QStringList expected;
+  for (int i : {10, 9, 7, 6, 5, 4, 3, 2}) expected << opened[i - 1];
+  EXPECT_EQ(recent.Files(), expected);
+  EXPECT_EQ(Captions().size(), 8);
+  EXPECT_EQ(Captions().front(), QStringLiteral("&1 ") + opened[9]);
+  EXPECT_EQ(Captions().back(), QStringLiteral("&8 ") + opened[1]);
 }
 
 }  // namespace
