@@ -1,0 +1,153 @@
+#include "OutlineTestSupport.h"
+
+#include <QAbstractItemModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeView>
+
+#include "CodePage1250.h"
+#include "TextCodec.h"
+
+namespace folion::test {
+
+void FillDocument(TAppDocument& document, const std::vector<TGroupSpec>& groups,
+                  std::int32_t group, std::int32_t item) {
+  document.Groups.Clear();
+  for (const TGroupSpec& spec : groups) {
+    auto g = std::make_unique<TFLDGroup>();
+    g->Name = Utf8ToCp1250(spec.Name);
+    g->Expanded = spec.Expanded;
+    g->Tag = spec.Tag;
+    for (const std::string& name : spec.Pages) {
+      auto page = std::make_unique<TFLDItem>();
+      page->Name = Utf8ToCp1250(name);
+      g->Items.Add(std::move(page));
+    }
+    document.Groups.Add(std::move(g));
+  }
+  document.CurrentGroup = groups.empty() ? -1 : group;
+  document.CurrentItem = item;
+}
+
+std::string Outline(const TAppDocument& document) {
+  std::string result;
+  for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
+    const TFLDGroup& group = document.Groups.Get(g);
+    if (g > 0) result += ' ';
+    result += Cp1250ToUtf8(group.Name) + "[";
+    for (std::int32_t i = 0; i < group.Items.Count(); ++i) {
+      if (i > 0) result += ',';
+      result += Cp1250ToUtf8(group.Items.Get(i).Name);
+    }
+    result += "]";
+  }
+  return result;
+}
+
+void TEditorFixture::SetUp() {
+  window = std::make_unique<QWidget>();
+  editor = std::make_unique<TOutlineEditor>(document, prompts, window.get());
+  auto* layout = new QHBoxLayout(window.get());
+  layout->addWidget(editor->PageTree());
+  layout->addWidget(editor->Panel1(), 1);
+  window->resize(640, 480);
+  window->show();
+  document.New();
+  editor->RefreshView();
+}
+
+void TEditorFixture::TearDown() {
+  editor.reset();
+  window.reset();
+}
+
+void TEditorFixture::ClickNode(std::int32_t group, std::int32_t item) {
+  QTreeView* tree = editor->PageTree();
+  const QModelIndex node = editor->NodeAt(group, item);
+  ASSERT_TRUE(node.isValid());
+  if (node.parent().isValid()) tree->expand(node.parent());
+  tree->scrollTo(node);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    tree->visualRect(node).center());
+}
+
+void TEditorFixture::Type(const QString& text) {
+  QPlainTextEdit* box = editor->PageText();
+  for (const QChar c : text) {
+    // keyClicks cannot carry non-ASCII text; a key event with the text can.
+    QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+void TEditorFixture::TypeKey(int key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(editor->PageText(), static_cast<Qt::Key>(key), modifiers);
+}
+
+QString TEditorFixture::BoxText() const {
+  return editor->PageText()->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+std::string& TEditorFixture::RecordText() {
+  TFLDGroup& group = document.Groups.Get(document.CurrentGroup);
+  return document.CurrentItem == -1 ? group.Text : group.Items.Get(document.CurrentItem).Text;
+}
+
+::testing::AssertionResult TEditorFixture::MirrorsDocument() const {
+  const QAbstractItemModel* model = editor->PageTreeModel();
+  if (model->rowCount() != document.Groups.Count()) {
+    return ::testing::AssertionFailure()
+           << "tree has " << model->rowCount() << " groups, document " << document.Groups.Count();
+  }
+  for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
+    const TFLDGroup& group = document.Groups.Get(g);
+    const QModelIndex groupNode = model->index(g, 0);
+    if (groupNode.data().toString() != BytesToQString(group.Name)) {
+      return ::testing::AssertionFailure() << "group " << g << " caption differs";
+    }
+    if (model->rowCount(groupNode) != group.Items.Count()) {
+      return ::testing::AssertionFailure() << "group " << g << " page count differs";
+    }
+    for (std::int32_t i = 0; i < group.Items.Count(); ++i) {
+      if (model->index(i, 0, groupNode).data().toString() != BytesToQString(group.Items.Get(i).Name)) {
+        return ::testing::AssertionFailure() << "page " << g << "," << i << " caption differs";
+      }
+    }
+  }
+  const QTreeView* tree = editor->PageTree();
+  const QModelIndex expected = editor->NodeAt(document.CurrentGroup, document.CurrentItem);
+  if (document.CurrentGroup != -1 && !expected.isValid()) {
+    return ::testing::AssertionFailure() << "position (" << document.CurrentGroup << ","
+                                         << document.CurrentItem << ") has no node";
+  }
+  if (tree->currentIndex() != expected) {
+    return ::testing::AssertionFailure() << "selected node is not the node of the position ("
+                                         << document.CurrentGroup << "," << document.CurrentItem << ")";
+  }
+  if (expected.isValid() && !tree->selectionModel()->isSelected(expected)) {
+    return ::testing::AssertionFailure() << "node of the position is current but not selected";
+  }
+  QString title;
+  std::string text;
+  if (document.CurrentGroup != -1) {
+    const TFLDGroup& group = document.Groups.Get(document.CurrentGroup);
+    const bool page = document.CurrentItem != -1;
+    title = BytesToQString(page ? group.Items.Get(document.CurrentItem).Name : group.Name);
+    text = page ? group.Items.Get(document.CurrentItem).Text : group.Text;
+  }
+  if (editor->PageTitle()->text() != title) {
+    return ::testing::AssertionFailure() << "title shows " << editor->PageTitle()->text().toStdString();
+  }
+  const QPlainTextEdit* box = editor->PageText();
+  if (BoxText() != RecordToBoxText(text)) {
+    return ::testing::AssertionFailure() << "text box and record differ";
+  }
+  if (box->isEnabled() != (document.CurrentGroup != -1)) {
+    return ::testing::AssertionFailure() << "text box enabled state is wrong";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace folion::test

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppDocument.h"
+#include "OutlineEditor.h"
+#include "Prompts.h"
+
+namespace folion::test {
+
+// Answers the dialogs from a script; only the font dialog is used here.
+class TScriptedPrompts final : public TPrompts {
+ public:
+  // Fonts to Apply in the dialog, in order, before it closes with Result.
+  std::vector<QFont> Applied;
+  std::optional<QFont> Result;
+  int FontDialogs = 0;
+  QFont InitialFont;
+
+  TAnswer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return paCancel; }
+  std::optional<QString> OpenFileName(QWidget*, TFileDialogState&, const QString&) override {
+    return std::nullopt;
+  }
+  std::optional<QString> SaveFileName(QWidget*, TFileDialogState&, const QString&) override {
+    return std::nullopt;
+  }
+  std::optional<QFont> ChooseFont(QWidget*, const QFont& initial,
+                                  const std::function<void(const QFont&)>& apply) override {
+    ++FontDialogs;
+    InitialFont = initial;
+    for (const QFont& font : Applied) apply(font);
+    return Result;
+  }
+  void ShowError(QWidget*, const QString&, const QString&) override {}
+};
+
+// One group of a test document: names are UTF-8 here, stored as Windows-1250.
+struct TGroupSpec {
+  std::string Name;
+  std::vector<std::string> Pages;
+  bool Expanded = false;
+  std::uint8_t Tag = 0;
+};
+
+// Replaces the document's content; the position is set to (group, item).
+void FillDocument(TAppDocument& document, const std::vector<TGroupSpec>& groups,
+                  std::int32_t group = 0, std::int32_t item = -1);
+// The document's names, "Group[page,page]" per group, UTF-8.
+std::string Outline(const TAppDocument& document);
+
+// A window-like host with the editor's controls laid out and shown.
+class TEditorFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Selects a node as the user does: a click on it.
+  void ClickNode(std::int32_t group, std::int32_t item);
+  // Types text into the box where its caret is (non-ASCII included).
+  void Type(const QString& text);
+  void TypeKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  QString BoxText() const;
+  // The record at the position (group text or page text).
+  std::string& RecordText();
+  // Whether the tree, title and box show exactly the document and its position.
+  ::testing::AssertionResult MirrorsDocument() const;
+
+  TAppDocument document;
+  TScriptedPrompts prompts;
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<TOutlineEditor> editor;
+};
+
+}  // namespace folion::test
