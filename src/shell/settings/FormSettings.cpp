@@ -109,22 +109,44 @@ bool ApplyPitch(const QString& text, QFont& font) {
   return false;
 }
 
-struct TStyleName {
-  const char* Name;
-  bool (QFont::*Get)() const;
-  void (QFont::*Set)(bool);
-};
-constexpr TStyleName kStyles[] = {
-    {"fsBold", &QFont::bold, &QFont::setBold},
-    {"fsItalic", &QFont::italic, &QFont::setItalic},
-    {"fsUnderline", &QFont::underline, &QFont::setUnderline},
-    {"fsStrikeOut", &QFont::strikeOut, &QFont::setStrikeOut},
-};
+// The members of a VCL font style set, in the set's order.
+constexpr const char* kStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+constexpr std::size_t kStyleCount = std::size(kStyleNames);
+
+bool HasStyle(const QFont& font, std::size_t style) {
+  switch (style) {
+    case 0:
+      return font.bold();
+    case 1:
+      return font.italic();
+    case 2:
+      return font.underline();
+    default:
+      return font.strikeOut();
+  }
+}
+
+void SetStyle(QFont& font, std::size_t style, bool on) {
+  switch (style) {
+    case 0:
+      font.setBold(on);
+      break;
+    case 1:
+      font.setItalic(on);
+      break;
+    case 2:
+      font.setUnderline(on);
+      break;
+    default:
+      font.setStrikeOut(on);
+      break;
+  }
+}
 
 QString StyleText(const QFont& font) {
   QStringList names;
-  for (const TStyleName& style : kStyles) {
-    if ((font.*style.Get)()) names << QString::fromLatin1(style.Name);
+  for (std::size_t i = 0; i < kStyleCount; ++i) {
+    if (HasStyle(font, i)) names << QString::fromLatin1(kStyleNames[i]);
   }
   return u'[' + names.join(u',') + u']';
 }
@@ -133,21 +155,21 @@ QString StyleText(const QFont& font) {
 bool ApplyStyle(const QString& text, QFont& font) {
   const QString t = text.trimmed();
   if (!t.startsWith(u'[') || !t.endsWith(u']')) return false;
-  bool on[std::size(kStyles)] = {};
+  bool on[kStyleCount] = {};
   const QString inner = t.mid(1, t.size() - 2).trimmed();
   if (!inner.isEmpty()) {
     for (const QString& part : inner.split(u',')) {
       const QString name = part.trimmed();
       bool known = false;
-      for (std::size_t i = 0; i < std::size(kStyles); ++i) {
-        if (name.compare(QLatin1String(kStyles[i].Name), Qt::CaseInsensitive) == 0) {
+      for (std::size_t i = 0; i < kStyleCount; ++i) {
+        if (name.compare(QLatin1String(kStyleNames[i]), Qt::CaseInsensitive) == 0) {
           on[i] = known = true;
         }
       }
       if (!known) return false;
     }
   }
-  for (std::size_t i = 0; i < std::size(kStyles); ++i) (font.*kStyles[i].Set)(on[i]);
+  for (std::size_t i = 0; i < kStyleCount; ++i) SetStyle(font, i, on[i]);
   return true;
 }
 
