@@ -7,8 +7,10 @@
 #include <QSettings>
 #include <QToolBar>
 #include <QWidget>
-#include <QWindow>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <utility>
 
