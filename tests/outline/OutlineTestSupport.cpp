@@ -151,3 +151,20 @@ std::string& TEditorFixture::RecordText() {
 }
 
 }  // namespace folion::test
+
+#include <QIcon>
+
+#include "TreeImages.h"
+
+namespace folion::test {
+
+int ImageOf(const QModelIndex& node) {
+  const QIcon icon = qvariant_cast<QIcon>(node.data(Qt::DecorationRole));
+  if (icon.isNull()) return -1;
+  for (int i = 0; i < kTreeImageCount; ++i) {
+    if (TreeImage(i).cacheKey() == icon.cacheKey()) return i;
+  }
+  return -1;
+}
+
+}  // namespace folion::test

@@ -80,3 +80,10 @@ class TEditorFixture : public ::testing::Test {
 };
 
 }  // namespace folion::test
+
+namespace folion::test {
+
+// The index in the tree's image list of the picture a node shows, -1 if none.
+int ImageOf(const QModelIndex& node);
+
+}  // namespace folion::test
