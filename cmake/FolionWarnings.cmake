@@ -8,6 +8,10 @@ endfunction()
 
 # A GUI test runs headless; the platform is chosen here once for every such test.
 function(folion_add_gui_test target)
+  # Listing the tests runs the program too, before any test environment
+  # applies, so the platform goes in front of every run of it.
+  set_target_properties(${target} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${target}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60

@@ -1,0 +1,329 @@
+#!/usr/bin/python3
+"""Folion end to end: the real program on a real X server, driven with the
+keyboard and the mouse, and checked through what a person would see (window
+titles, dialogs, the tree, the status bar, files on disk).
+
+    /usr/bin/python3 tests/e2e/test_folion.py BUILD_DIR
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import Desktop, wait_for  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
+FOLION = os.path.join(BUILD, "src", "shell", "folion")
+TOOL = os.path.join(BUILD, "src", "tool", "folion-tool")
+
+GROUP_NAME = "Výlety Žďár"
+PAGE_NAME = "Čtvrtek ráno"
+PAGE_TEXT = "Příliš žluťoučký kůň\núpěl ďábelské ódy.\nTřetí řádek"
+
+
+class Run:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, what, condition, detail=""):
+        if condition:
+            self.passed += 1
+            print(f"ok: {what}")
+        else:
+            self.failed += 1
+            print(f"FAILED: {what} {detail}")
+        return condition
+
+
+def dump(path):
+    out = subprocess.run([TOOL, "dump", path], capture_output=True, timeout=30, check=True)
+    return json.loads(out.stdout.decode("utf-8"))
+
+
+def main():
+    run = Run()
+    home = tempfile.mkdtemp(prefix="folion-home-")
+    notes = os.path.join(home, "Poznámky")
+    os.makedirs(notes)
+    env = {
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_DATA_DIRS": "/usr/share",
+        "LANG": "cs_CZ.UTF-8",
+        "LC_ALL": "cs_CZ.UTF-8",
+        "LANGUAGE": "cs",
+    }
+    saved = os.path.join(notes, "deník.fld")
+    legacy = os.path.join(notes, "starý.tsd")
+    legacy_json = os.path.join(home, "legacy.json")
+    with open(legacy_json, "w", encoding="utf-8") as f:
+        json.dump({"groups": [
+            {"name": "Zahrada", "pages": [{"name": "Jaro", "text": "sázet"},
+                                          {"name": "Léto", "text": "zalévat"}]},
+            {"name": "Dílna", "pages": [{"name": "Nářadí", "text": "pila"}]}]}, f,
+            ensure_ascii=False)
+    subprocess.run([TOOL, "import", legacy_json, legacy], check=True, timeout=30)
+
+    try:
+        with Desktop() as desk:
+            import screenreader as sr
+            try:
+                scenario(run, desk, sr, env, saved, legacy)
+            except Exception:
+                run.failed += 1
+                print("FAILED: the run stopped early")
+                traceback.print_exc()
+                shot = os.path.join(os.environ.get("FOLION_E2E_ARTIFACTS", "/tmp"),
+                                    "folion-e2e-failure.png")
+                try:
+                    desk.screenshot(shot)
+                    print(f"screenshot: {shot}")
+                except Exception:
+                    pass
+                for name in ("folion-1", "folion-2"):
+                    try:
+                        print(f"--- {name} log\n" + desk.log(name)[-4000:])
+                    except OSError:
+                        pass
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+    print(f"{run.passed} passed, {run.failed} failed")
+    return 0 if run.failed == 0 and run.passed > 0 else 1
+
+
+def start(desk, sr, env, args, name):
+    proc = desk.launch([FOLION, *args], extra_env=env, name=name)
+    app = wait_for("the program on the accessibility bus", lambda: sr.application(proc.pid), 20)
+    return proc, app
+
+
+def answer_check_dialog(run, desk, sr, app):
+    """A fresh desktop has no association yet: the check dialog comes first."""
+    if os.environ.get("FOLION_E2E_SKIP_ASSOCIATIONS"):
+        return
+    dialog = wait_for("the association check dialog",
+                      lambda: sr.window(app, "Asociace typů souborů"), 15)
+    run.check("a fresh desktop shows the association check dialog", dialog is not None)
+    storno = sr.find(dialog, role="push button", name="Storno")
+    run.check("the check dialog has its Storno button", storno is not None)
+    desk.key("Escape")
+    wait_for("the check dialog to close", lambda: sr.window(app, "Asociace typů souborů") is None,
+             10)
+
+
+def tree_names(sr, frame):
+    tree = sr.find(frame, role="tree")
+    return [name for name, _, _ in sr.tree_cells(tree)]
+
+
+def cell(sr, frame, name):
+    tree = sr.find(frame, role="tree")
+    for acc in sr.find_all(tree, role="table cell"):
+        if acc.get_name() == name:
+            return acc
+    return None
+
+
+def centre(acc):
+    ext = acc.get_extents(0)  # screen coordinates
+    return ext.x + ext.width // 2, ext.y + ext.height // 2
+
+
+def click(desk, acc, button="1"):
+    x, y = centre(acc)
+    desk.xdotool("mousemove", "--sync", str(x), str(y))
+    desk.xdotool("click", button)
+
+
+def focus(desk, sr, frame):
+    """Clicks the status bar, which gives the window the focus and nothing else."""
+    def active():
+        if sr.has_state(frame, "active"):
+            return True
+        click(desk, sr.find(frame, role="status bar"))
+        return False
+    wait_for("the window to be active", active, 10, interval=0.5)
+
+
+def status_text(sr, frame):
+    bar = sr.find(frame, role="status bar")
+    return bar.get_name() if bar else None
+
+
+def scenario(run, desk, sr, env, saved, legacy):
+    # -- first start: a new document ------------------------------------------
+    proc, app = start(desk, sr, env, [], "folion-1")
+    answer_check_dialog(run, desk, sr, app)
+    frame = wait_for("the main window", lambda: sr.window(app, "(beze jména) - Folion"), 15)
+    run.check('caption reads "(beze jména) - Folion"', frame is not None)
+    run.check("a new document shows Skupina 1 and Strana 1",
+              tree_names(sr, frame) == ["Skupina 1", "Strana 1"], tree_names(sr, frame))
+
+    # F7: a new group, its name typed in place.
+    focus(desk, sr, frame)
+    desk.key("F7")
+    wait_for("the new group", lambda: len(tree_names(sr, frame)) == 3, 10)
+    desk.type_text(GROUP_NAME)
+    desk.key("Return")
+    wait_for("the new group in the tree", lambda: GROUP_NAME in tree_names(sr, frame), 10)
+    run.check("F7 adds a group named with Czech letters",
+              tree_names(sr, frame) == ["Skupina 1", "Strana 1", GROUP_NAME], tree_names(sr, frame))
+
+    # Ins: a new page in it.
+    desk.key("Insert")
+    wait_for("the new page", lambda: len(tree_names(sr, frame)) == 4, 10)
+    desk.type_text(PAGE_NAME)
+    desk.key("Return")
+    wait_for("the page name", lambda: PAGE_NAME in tree_names(sr, frame), 10)
+    run.check("Ins adds a page to the new group",
+              tree_names(sr, frame) == ["Skupina 1", "Strana 1", GROUP_NAME, PAGE_NAME],
+              tree_names(sr, frame))
+    title = sr.find(frame, role="label", name=PAGE_NAME)
+    run.check("the title strip names the new page", title is not None)
+
+    # The text, typed into the text box.
+    text_box = wait_for("the text box", lambda: [t for t in sr.find_all(frame, role="text")
+                                                  if sr.has_state(t, "editable")], 10)[0]
+    click(desk, text_box)
+    desk.type_text(PAGE_TEXT)
+    wait_for("the typed text", lambda: sr.text_of(text_box) == PAGE_TEXT, 10)
+    run.check("the text box holds the typed Czech text", sr.text_of(text_box) == PAGE_TEXT,
+              repr(sr.text_of(text_box)))
+    desk.key("Up")  # leave the caret inside the text, on the second line
+    caret = sr.caret_of(text_box)
+
+    # Ctrl+S on an unnamed document: the save dialog.
+    desk.key("ctrl+s")
+    dialog = wait_for("the save dialog", lambda: next(
+        (w for role, w in [(r, sr.window(app, n)) for r, n in sr.top_windows(app)]
+         if role == "dialog"), None), 15)
+    run.check("Ctrl+S on a new document opens the save dialog", dialog is not None)
+    desk.key("ctrl+a")
+    desk.type_text(saved)
+    desk.key("Return")
+    frame = wait_for("the caption to follow the file",
+                     lambda: sr.window(app, "deník - Folion"), 15)
+    run.check('after saving the caption reads "deník - Folion"', frame is not None)
+    run.check("the file is on disk", os.path.isfile(saved))
+    doc = dump(saved)
+    run.check("the saved file holds the group, the page and its text",
+              doc["groups"][1]["name"] == GROUP_NAME
+              and doc["groups"][1]["pages"][0]["name"] == PAGE_NAME
+              and doc["groups"][1]["pages"][0]["text"] == PAGE_TEXT.replace("\n", "\r\n"),
+              json.dumps(doc, ensure_ascii=False)[:400])
+
+    # A change, then closing: the question; Cancel keeps the window.
+    click(desk, text_box)
+    desk.key("End")
+    desk.type_text(" změna")
+    desk.key("alt+F4")
+    question = wait_for("the save question", lambda: sr.window(app, "Folion"), 10)
+    label = sr.find(question, role="label", name=f'Uložit změny v souboru "{saved}"?')
+    run.check("closing with changes asks to save them, naming the file", label is not None,
+              [a.get_name() for a in sr.find_all(question, role="label")])
+    buttons = sr.button_names(question)
+    run.check("under a Czech locale the buttons read Ano, Ne, Storno",
+              [b.replace("&", "") for b in buttons] == ["Ano", "Ne", "Storno"], buttons)
+    desk.key("Escape")
+    wait_for("the question to close", lambda: sr.window(app, "Folion") is None, 10)
+    time.sleep(0.5)
+    run.check("Cancel keeps the window open",
+              proc.poll() is None and sr.window(app, "deník - Folion") is not None)
+
+    # Close again, answer No: the program ends without saving.
+    desk.key("alt+F4")
+    question = wait_for("the save question again", lambda: sr.window(app, "Folion"), 10)
+    no = next(b for b in sr.find_all(question, role="push button")
+              if b.get_name().replace("&", "") == "Ne")
+    sr.press(no)
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
+    run.check("No closes the program", proc.returncode == 0, proc.returncode)
+    doc = dump(saved)
+    run.check("No did not save the change",
+              doc["groups"][1]["pages"][0]["text"] == PAGE_TEXT.replace("\n", "\r\n"))
+    run.check("the caret position was saved with the page",
+              doc["currentGroup"] == 1 and doc["currentItem"] == 0
+              and doc["groups"][1]["pages"][0]["selStart"] > 0,
+              (doc["currentGroup"], doc["currentItem"], doc["groups"][1]["pages"][0]))
+
+    # -- second start, with the file ------------------------------------------
+    proc, app = start(desk, sr, env, [saved], "folion-2")
+    answer_check_dialog(run, desk, sr, app)
+    frame = wait_for("the main window", lambda: sr.window(app, "deník - Folion"), 15)
+    run.check("starting with the file shows its title", frame is not None)
+    run.check("the tree is back", tree_names(sr, frame) ==
+              ["Skupina 1", "Strana 1", GROUP_NAME, PAGE_NAME], tree_names(sr, frame))
+    text_box = [t for t in sr.find_all(frame, role="text") if sr.has_state(t, "editable")][0]
+    run.check("the page text is back", sr.text_of(text_box) == PAGE_TEXT,
+              repr(sr.text_of(text_box)))
+    run.check("the caret is back where it was", sr.caret_of(text_box) == caret,
+              (sr.caret_of(text_box), caret))
+
+    # Open the old page list through the Open dialog, then come back to it
+    # through the recent-files menu.
+    focus(desk, sr, frame)
+    desk.key("ctrl+o")
+    wait_for("the open dialog", lambda: any(r == "dialog" for r, _ in sr.top_windows(app)), 15)
+    desk.key("ctrl+a")
+    desk.type_text(legacy)
+    desk.key("Return")
+    frame = wait_for("the page list", lambda: sr.window(app, "starý - Folion"), 15)
+    run.check("the open dialog opens a .tsd page list", frame is not None)
+    desk.key("ctrl+n")
+    frame = wait_for("a new document", lambda: sr.window(app, "(beze jména) - Folion"), 15)
+    desk.key("alt+s")
+    desk.key("p")
+    menu_item = wait_for("the recent-files entry", lambda: next(
+        (m for m in sr.find_all(app, role="menu item") if m.get_name().endswith(legacy)), None), 10)
+    run.check("the recent-files menu lists the page list first",
+              menu_item.get_name().replace("&", "").startswith("1 "), menu_item.get_name())
+    desk.key("1")
+    frame = wait_for("the page list again", lambda: sr.window(app, "starý - Folion"), 15)
+    run.check("the recent-files entry opens the .tsd", frame is not None)
+    run.check("the page list's groups and pages are shown",
+              tree_names(sr, frame) == ["Zahrada", "Jaro", "Léto", "Dílna", "Nářadí"],
+              tree_names(sr, frame))
+
+    # Drag the page "Léto" onto the group "Dílna".
+    source, target = cell(sr, frame, "Léto"), cell(sr, frame, "Dílna")
+    sx, sy = centre(source)
+    tx, ty = centre(target)
+    desk.xdotool("mousemove", "--sync", str(sx), str(sy))
+    desk.xdotool("mousedown", "1")
+    for step in range(1, 11):
+        desk.xdotool("mousemove", "--sync", str(sx + (tx - sx) * step // 10),
+                     str(sy + (ty - sy) * step // 10))
+        time.sleep(0.05)
+    time.sleep(0.3)
+    desk.xdotool("mouseup", "1")
+    wait_for("the dragged page under its new group", lambda: tree_names(sr, frame) ==
+             ["Zahrada", "Jaro", "Dílna", "Nářadí", "Léto"], 10)
+    run.check("dragging a page onto another group moves it there", True)
+    desk.key("ctrl+s")
+    wait_for("the page list on disk", lambda: [p["name"] for p in dump(legacy)["groups"][1]["pages"]]
+             == ["Nářadí", "Léto"], 10)
+    run.check("saving writes the moved page into the page list", True)
+
+    # Hints: the status bar shows the long hint of a highlighted menu item.
+    desk.key("alt+s")
+    wait_for("the status bar hint", lambda: status_text(sr, frame) == "Vytvoří nový dokument.", 10)
+    run.check("a highlighted menu item shows its long hint in the status bar", True)
+    desk.key("Escape")
+    desk.key("Escape")
+
+    desk.key("ctrl+q")
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
+    run.check("Ctrl+Q ends the program", proc.returncode == 0, proc.returncode)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
