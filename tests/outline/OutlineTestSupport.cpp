@@ -75,10 +75,14 @@ void TEditorFixture::ClickNode(std::int32_t group, std::int32_t item) {
 
 void TEditorFixture::Type(const QString& text) {
   QPlainTextEdit* box = editor->PageText();
-  for (const QChar c : text) {
-    // keyClicks cannot carry non-ASCII text; a key event with the text can.
-    QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  for (qsizetype i = 0; i < text.size();) {
+    // One key per character, a surrogate pair included. keyClicks cannot
+    // carry non-ASCII text; a key event with the text can.
+    const qsizetype width = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QString key = text.mid(i, width);
+    QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, key, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, key, Qt::NoModifier);
+    i += width;
   }
 }
 

@@ -1,0 +1,377 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTreeView>
+
+#include "CodePage1250.h"
+#include "OutlineTestSupport.h"
+#include "TextCodec.h"
+
+namespace folion::test {
+namespace {
+
+class PageText : public TEditorFixture {
+ protected:
+  // Two pages with the given texts, the first selected.
+  void TwoPages(const std::string& first, const std::string& second = "other") {
+    FillDocument(document, {{"G", {"p0", "p1"}, true}}, 0, 0);
+    document.Groups.Get(0).Items.Get(0).Text = first;
+    document.Groups.Get(0).Items.Get(1).Text = second;
+    editor->RefreshView();
+    document.Modified = false;
+  }
+  QPlainTextEdit* Box() const { return editor->PageText(); }
+  void SetCursor(int anchor, int position) {
+    QTextCursor cursor(Box()->document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    Box()->setTextCursor(cursor);
+  }
+  // The release of a key without text, as after moving with the keyboard.
+  void ReleaseKey() { QTest::keyRelease(Box(), Qt::Key_Shift); }
+  const TFLDItem& Page(int i) const { return document.Groups.Get(0).Items.Get(i); }
+};
+
+TEST_F(PageText, TypingStoresTheWholeTextInTheRecordAtOnce) {
+  TwoPages("ab");
+  Box()->setFocus();
+  Box()->moveCursor(QTextCursor::End);
+  Type(QString::fromUtf8("čŽ"));
+  TypeKey(Qt::Key_Return);
+  TypeKey(Qt::Key_Tab);
+  Type(QStringLiteral("x"));
+  EXPECT_EQ(Page(0).Text, "ab\xE8\x8E\r\n\tx");
+  EXPECT_TRUE(document.Modified);
+  EXPECT_EQ(Page(1).Text, "other");
+}
+
+TEST_F(PageText, ShiftEnterIsAnOrdinaryLineBreak) {
+  TwoPages("ab");
+  Box()->moveCursor(QTextCursor::End);
+  TypeKey(Qt::Key_Return, Qt::ShiftModifier);
+  Type(QStringLiteral("c"));
+  EXPECT_EQ(Page(0).Text, "ab\r\nc");
+  EXPECT_EQ(BoxText(), QStringLiteral("ab\nc"));
+}
+
+TEST_F(PageText, WhatTheCodePageCannotHoldIsShownAndStoredAsQuestionMark) {
+  const struct {
+    const char* Name;
+    const char* Typed;  // UTF-8
+  } cases[] = {
+      {"Cyrillic", "Ж"},
+      {"Chinese", "中"},
+      {"emoji, two UTF-16 units", "😀"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TwoPages("a");
+    Box()->moveCursor(QTextCursor::End);
+    Type(QString::fromUtf8(c.Typed));
+    Type(QStringLiteral("b"));
+    EXPECT_EQ(BoxText(), QStringLiteral("a?b"));
+    EXPECT_EQ(Page(0).Text, "a?b");
+  }
+}
+
+TEST_F(PageText, PastedTextIsStoredWithCrLfAndQuestionMarks) {
+  TwoPages("[]");
+  SetCursor(1, 1);
+  QApplication::clipboard()->setText(QString::fromUtf8("ř\r\nЖ\n😀\u2028e"));
+  editor->EditPaste();
+  EXPECT_EQ(BoxText(), QString::fromUtf8("[ř\n?\n?\ne]"));
+  EXPECT_EQ(Page(0).Text, "[\xF8\r\n?\r\n?\r\ne]");
+  EXPECT_TRUE(document.Modified);
+}
+
+TEST_F(PageText, TextsThatAreNotCanonicalStayAsTheyAreUntilEdited) {
+  const struct {
+    const char* Name;
+    std::string Text;
+  } cases[] = {
+      {"lone LF", "a\nb"},
+      {"lone CR", "a\rb"},
+      {"trailing CR", "ab\r"},
+      {"LF CR", "a\n\rb"},
+      {"no-break space", "a\xA0" "b"},
+      {"undefined bytes", "\x81\x83\x88\x90\x98"},
+      {"NUL", std::string("a\0b", 3)},
+      {"every byte", [] {
+         std::string all;
+         for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+         return all;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TwoPages(c.Text);
+    editor->TreeNextNode();
+    editor->TreePrevNode();
+    ReleaseKey();
+    EXPECT_EQ(Page(0).Text, c.Text);
+    EXPECT_FALSE(document.Modified);
+    // The first edit gives the text back with CR LF breaks.
+    Box()->moveCursor(QTextCursor::End);
+    Type(QStringLiteral("!"));
+    EXPECT_EQ(Page(0).Text, BoxToRecordText(RecordToBoxText(c.Text)) + "!");
+    EXPECT_TRUE(document.Modified);
+  }
+}
+
+TEST_F(PageText, CaretAndSelectionAreStoredInRecordBytes) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    int Anchor, Position;  // in the box
+    std::int32_t SelStart, SelLength;
+  } cases[] = {
+      {"caret at the start", "ab\r\ncd", 0, 0, 0, 0},
+      {"caret after a break counts CR LF as two", "ab\r\ncd", 3, 3, 4, 0},
+      {"selection across a break", "ab\r\ncd", 1, 4, 1, 4},
+      {"selection made backwards", "ab\r\ncd", 4, 1, 1, 4},
+      {"caret at the end", "ab\r\ncd\r\n", 6, 6, 8, 0},
+      {"Czech letters and tabs are one byte", "\xE8\t\x9A\r\n\xED", 4, 5, 5, 1},
+      {"lone LF is one byte", "a\nb\r\nc", 4, 5, 5, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TwoPages(c.Text);
+    SetCursor(c.Anchor, c.Position);
+    ReleaseKey();
+    EXPECT_EQ(Page(0).SelStart, c.SelStart);
+    EXPECT_EQ(Page(0).SelLength, c.SelLength);
+    EXPECT_FALSE(document.Modified);
+  }
+}
+
+TEST_F(PageText, StoredCaretAndSelectionAreRestoredInBoxPositions) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::int32_t SelStart, SelLength;
+    int Start, End;  // the box's selection
+  } cases[] = {
+      {"caret after a break", "ab\r\ncd", 4, 0, 3, 3},
+      {"selection across a break", "ab\r\ncd", 1, 4, 1, 4},
+      {"offset inside CR LF is before the break", "ab\r\ncd", 3, 0, 2, 2},
+      {"start beyond the end is the end", "ab\r\ncd", 100, 0, 5, 5},
+      {"length beyond the end ends at the end", "ab\r\ncd", 1, 100, 1, 5},
+      {"lone LF is one byte", "a\nb\r\nc", 5, 1, 4, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FillDocument(document, {{"G", {"p0", "p1"}, true}}, 0, 1);
+    TFLDItem& page = document.Groups.Get(0).Items.Get(0);
+    page.Text = c.Text;
+    page.SelStart = c.SelStart;
+    page.SelLength = c.SelLength;
+    editor->RefreshView();
+    editor->TreePrevNode();
+    const QTextCursor cursor = Box()->textCursor();
+    EXPECT_EQ(cursor.selectionStart(), c.Start);
+    EXPECT_EQ(cursor.selectionEnd(), c.End);
+    EXPECT_EQ(page.SelStart, c.SelStart);  // loading stores nothing
+    EXPECT_EQ(page.SelLength, c.SelLength);
+  }
+}
+
+TEST_F(PageText, SwitchingBackRestoresTheLastReleasedCaret) {
+  TwoPages("one\r\ntwo\r\nthree", "x\r\ny");
+  Box()->setFocus();
+  Box()->moveCursor(QTextCursor::End);
+  QTest::keyClick(Box(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(Box(), Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_FALSE(document.Modified);
+  const std::int32_t start = Page(0).SelStart;
+  const std::int32_t length = Page(0).SelLength;
+  // From the end one left, then up: the line "two" is shorter, so its end.
+  EXPECT_EQ(start, 8);
+  EXPECT_EQ(length, 7);
+  ClickNode(0, 1);
+  SetCursor(2, 3);
+  ReleaseKey();
+  ClickNode(0, 0);
+  EXPECT_EQ(Box()->textCursor().selectionStart(), 7);
+  EXPECT_EQ(Box()->textCursor().selectionEnd(), 13);
+  ClickNode(0, 1);
+  EXPECT_EQ(Box()->textCursor().selectionStart(), 2);
+  EXPECT_EQ(Page(1).SelStart, 3);
+  EXPECT_EQ(Page(1).SelLength, 1);
+}
+
+TEST_F(PageText, AMouseClickInTheBoxStoresTheCaret) {
+  TwoPages("abc");
+  QTest::mouseClick(Box()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Box()->cursorRect(QTextCursor(Box()->document()->findBlock(0))).center() + QPoint(0, 0));
+  SetCursor(2, 2);
+  QTest::mouseClick(Box()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Box()->viewport()->rect().bottomRight() - QPoint(5, 5));
+  EXPECT_EQ(Page(0).SelStart, 3);  // below the text: the end
+  EXPECT_EQ(Page(0).SelLength, 0);
+  EXPECT_FALSE(document.Modified);
+}
+
+TEST_F(PageText, AGroupHasATextOfItsOwn) {
+  FillDocument(document, {{"G", {"p0"}, true}}, 0, -1);
+  editor->RefreshView();
+  Type(QStringLiteral("g"));
+  EXPECT_EQ(document.Groups.Get(0).Text, "g");
+  EXPECT_EQ(document.Groups.Get(0).Items.Get(0).Text, "");
+}
+
+TEST_F(PageText, EditCommandsChangeTheRecordThroughTheBox) {
+  TwoPages("hello world");
+  SetCursor(0, 5);
+  editor->EditCopy();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello"));
+  EXPECT_FALSE(document.Modified);
+  editor->EditCut();
+  EXPECT_EQ(Page(0).Text, " world");
+  EXPECT_TRUE(document.Modified);
+  Box()->moveCursor(QTextCursor::End);
+  editor->EditPaste();
+  EXPECT_EQ(Page(0).Text, " worldhello");
+  SetCursor(0, 1);
+  editor->EditDelete();
+  EXPECT_EQ(Page(0).Text, "worldhello");
+  editor->EditSelectAll();
+  EXPECT_EQ(Box()->textCursor().selectionStart(), 0);
+  EXPECT_EQ(Box()->textCursor().selectionEnd(), 10);
+  editor->EditDelete();
+  EXPECT_EQ(Page(0).Text, "");
+  EXPECT_TRUE(MirrorsDocument());
+}
+
+TEST_F(PageText, EditCommandsActOnANameBeingEdited) {
+  TwoPages("page text");
+  SetCursor(0, 4);
+  QApplication::clipboard()->setText(QStringLiteral("clip"));
+  editor->TreeRename();
+  auto* name = qobject_cast<QLineEdit*>(editor->NameEditor());
+  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(name->text(), QStringLiteral("p0"));
+
+  editor->EditSelectAll();
+  EXPECT_EQ(name->selectedText(), QStringLiteral("p0"));
+  editor->EditCopy();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("p0"));
+  editor->EditCut();
+  EXPECT_EQ(name->text(), QString());
+  editor->EditPaste();
+  editor->EditPaste();
+  EXPECT_EQ(name->text(), QStringLiteral("p0p0"));
+  name->setSelection(0, 2);
+  editor->EditDelete();
+  EXPECT_EQ(name->text(), QStringLiteral("p0"));
+
+  EXPECT_EQ(Page(0).Text, "page text");
+  EXPECT_EQ(BoxText(), QStringLiteral("page text"));
+  EXPECT_EQ(Box()->textCursor().selectionEnd(), 4);
+  EXPECT_FALSE(document.Modified);
+}
+
+TEST_F(PageText, EditCommandsWithoutPositionStoreNothing) {
+  FillDocument(document, {});
+  editor->RefreshView();
+  QApplication::clipboard()->setText(QStringLiteral("clip"));
+  editor->EditPaste();
+  editor->EditSelectAll();
+  editor->EditCut();
+  editor->EditDelete();
+  EXPECT_TRUE(BoxText().isEmpty());
+  EXPECT_FALSE(document.Modified);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("clip"));
+}
+
+TEST_F(PageText, LoadingARecordNeverCountsAsAnEdit) {
+  TwoPages("first", "second");
+  for (int i = 0; i < 3; ++i) {
+    editor->TreeNextNode();
+    editor->TreePrevNode();
+  }
+  editor->RefreshView();
+  EXPECT_FALSE(document.Modified);
+  EXPECT_EQ(Page(0).Text, "first");
+  EXPECT_EQ(Page(1).Text, "second");
+}
+
+// Every edit of the box, wherever it happens and whatever it spans, leaves the
+// record holding exactly the box's text.
+TEST_F(PageText, RecordFollowsEveryKindOfEdit) {
+  TwoPages("start\r\nline two\r\n\r\nend");
+  QRandomGenerator random(20240611);
+  const QString pieces[] = {QStringLiteral("x"), QStringLiteral("\n"), QString::fromUtf8("čř"),
+                            QStringLiteral("a\nb\n"), QString::fromUtf8("Ж"), QStringLiteral("\t"),
+                            QString(), QString::fromUtf8("😀\n")};
+  Box()->setFocus();
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    const int length = Box()->document()->characterCount() - 1;
+    const int a = random.bounded(length + 1);
+    const int b = random.bounded(length + 1);
+    switch (random.bounded(6)) {
+      case 0: {  // replace a range through the cursor
+        SetCursor(a, b);
+        Box()->textCursor().insertText(pieces[random.bounded(8)]);
+        break;
+      }
+      case 1:
+        SetCursor(a, a);
+        TypeKey(random.bounded(2) ? Qt::Key_Backspace : Qt::Key_Delete);
+        break;
+      case 2:
+        SetCursor(a, b);
+        TypeKey(Qt::Key_Return);
+        break;
+      case 3:
+        SetCursor(a, b);
+        Type(pieces[random.bounded(8)].left(1));
+        break;
+      case 4:
+        Box()->document()->undo();
+        break;
+      case 5:
+        Box()->document()->redo();
+        break;
+    }
+    ReleaseKey();
+    ASSERT_EQ(Page(0).Text, BoxToRecordText(Box()->document()->toRawText()));
+    const QTextCursor cursor = Box()->textCursor();
+    ASSERT_EQ(Page(0).SelStart, BoxToRecordOffset(Page(0).Text, cursor.selectionStart()));
+    ASSERT_EQ(Page(0).SelStart + Page(0).SelLength,
+              BoxToRecordOffset(Page(0).Text, cursor.selectionEnd()));
+  }
+  EXPECT_EQ(Page(1).Text, "other");
+}
+
+TEST_F(PageText, FontDialogAppliesAndConfirms) {
+  const QFont initial = editor->PageTextFont();
+  EXPECT_EQ(initial.family(), QStringLiteral("Courier New"));
+  EXPECT_EQ(initial.pixelSize(), 13);
+  QFont applied(QStringLiteral("Serif"), 20);
+  QFont chosen(QStringLiteral("Sans"), 9);
+  chosen.setItalic(true);
+
+  prompts.Applied = {applied};
+  prompts.Result = std::nullopt;  // Apply, then Cancel
+  editor->OptionsFont();
+  EXPECT_EQ(prompts.InitialFont, initial);
+  EXPECT_EQ(editor->PageTextFont(), applied);
+
+  prompts.Applied = {};
+  prompts.Result = chosen;
+  editor->OptionsFont();
+  EXPECT_EQ(prompts.InitialFont, applied);
+  EXPECT_EQ(editor->PageTextFont(), chosen);
+  EXPECT_EQ(editor->PageText()->font(), chosen);
+  EXPECT_EQ(prompts.FontDialogs, 2);
+  EXPECT_FALSE(document.Modified);
+}
+
+}  // namespace
+}  // namespace folion::test
