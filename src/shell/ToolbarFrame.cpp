@@ -11,8 +11,10 @@
 
 namespace folion {
 
-TToolbarFrame::TToolbarFrame(QToolBar& bar) : QWidget(&bar), bar_(bar), close_(new QToolButton(this)) {
+TToolbarFrame::TToolbarFrame(QToolBar& bar)
+    : QWidget(&bar, Qt::Tool | Qt::FramelessWindowHint), bar_(bar), close_(new QToolButton(this)) {
   setObjectName(QStringLiteral("FloatingCaption"));
+  setAttribute(Qt::WA_ShowWithoutActivating);
   QFont font = this->font();
   font.setBold(true);
   setFont(font);
@@ -24,38 +26,49 @@ TToolbarFrame::TToolbarFrame(QToolBar& bar) : QWidget(&bar), bar_(bar), close_(n
     bar_.hide();
     emit Closed();
   });
-  connect(&bar_, &QToolBar::topLevelChanged, this, &TToolbarFrame::SetFloating);
+  connect(&bar_, &QToolBar::topLevelChanged, this, &TToolbarFrame::Update);
   connect(&bar_, &QToolBar::windowTitleChanged, this, [this] { update(); });
   bar_.installEventFilter(this);
-  SetFloating(bar_.isFloating());
 }
 
 TToolbarFrame::~TToolbarFrame() = default;
 
 int TToolbarFrame::CaptionHeight() const { return std::max(QFontMetrics(font()).height() + 4, 16); }
 
-void TToolbarFrame::SetFloating(bool floating) {
-  dragging_ = false;
-  setVisible(floating);
-  bar_.setContentsMargins(0, floating ? CaptionHeight() : 0, 0, 0);
-  if (floating) {
-    Place();
-    raise();
-    bar_.adjustSize();
+void TToolbarFrame::Update() {
+  const bool floating = bar_.isFloating() && !bar_.isHidden();
+  if (!floating) {
+    dragging_ = false;
+    hide();
+    return;
   }
-}
-
-void TToolbarFrame::Place() {
+  const QRect bar = bar_.frameGeometry();
   const int height = CaptionHeight();
-  setGeometry(0, 0, bar_.width(), height);
-  const int side = height - 2;
-  close_->setGeometry(width() - side - 1, 1, side, side);
-  close_->setIconSize(QSize(side - 4, side - 4));
+  setGeometry(bar.left(), bar.top() - height, bar.width(), height);
+  if (isHidden()) show();
+  raise();
 }
 
 bool TToolbarFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &bar_ && event->type() == QEvent::Resize && isVisible()) Place();
+  if (watched == &bar_) {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        Update();
+        break;
+      default:
+        break;
+    }
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void TToolbarFrame::resizeEvent(QResizeEvent*) {
+  const int side = height() - 2;
+  close_->setGeometry(width() - side - 1, 1, side, side);
+  close_->setIconSize(QSize(side - 4, side - 4));
 }
 
 void TToolbarFrame::paintEvent(QPaintEvent*) {

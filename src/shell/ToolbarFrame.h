@@ -8,10 +8,12 @@ class QToolButton;
 
 namespace folion {
 
-// The caption strip of a floating toolbar: its title and a close button.
-// Qt floats a toolbar as a frameless tool window with neither, so the strip
-// lives inside the toolbar, shown only while it floats, and the toolbar keeps
-// room for it above its buttons. Dragging the strip moves the toolbar.
+// The caption of a floating toolbar: its title and a close button. Qt floats
+// a toolbar as a frameless tool window with neither. Qt's toolbar layout
+// cannot be asked to leave room above the buttons, so the caption is a small
+// frameless window of its own that sits on the toolbar's top edge and follows
+// it; dragging it moves the toolbar, and dragging the toolbar's handle still
+// docks it as usual.
 class TToolbarFrame final : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(TToolbarFrame)
@@ -28,13 +30,14 @@ class TToolbarFrame final : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void SetFloating(bool floating);
-  void Place();
+  // Shown exactly while the toolbar floats and is visible.
+  void Update();
   int CaptionHeight() const;
 
   QToolBar& bar_;

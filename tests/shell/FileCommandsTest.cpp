@@ -1,0 +1,539 @@
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+#include <functional>
+
+#include "WindowFixture.h"
+
+namespace folion::testing {
+namespace {
+
+using TAnswer = TPrompts::TAnswer;
+
+// A document open in the window with an unsaved edit, and a second one on
+// disk that the commands can open.
+class FileCommands : public TWindowTest {
+ public:
+  void SetUp() override {
+    TWindowTest::SetUp();
+    WriteFiles();
+  }
+
+  void WriteFiles() {
+    oldPath_ = WriteDocument(QStringLiteral("staré/Starý plán.fld"),
+                             {{"Stará skupina", {"Stará stránka"}}});
+    newPath_ = WriteDocument(QStringLiteral("nové/Nový plán.fld"),
+                             {{"Nová A", {"Strana A1"}}, {"Nová B", {"Strana B1", "Strana B2"}}});
+  }
+
+  // The window with the old document and an edit typed into its text.
+  TMainForm& StartEdited() {
+    TMainForm& window = Start({oldPath_});
+    Show();
+    Edit();
+    // Where the dialogs opened before, to tell whether a command moved them.
+    window.OpenDlg().InitialDir = QStringLiteral("/předtím");
+    window.SaveDlg().InitialDir = QStringLiteral("/předtím");
+    return window;
+  }
+
+  void Edit() {
+    QPlainTextEdit* text = window_->Outline().PageText();
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("upraveno "));
+    ASSERT_TRUE(window_->Document().Modified);
+  }
+
+  // What a later load of the old file finds: the text of its first page.
+  QString SavedOldText() {
+    TAppDocument document;
+    document.SetFileName(Native(oldPath_));
+    document.Load();
+    return QString::fromStdString(Cp1250ToUtf8(document.Groups.Get(0).Items.Get(0).Text));
+  }
+
+  void Drop(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    Settle();
+  }
+
+  void DropFile(const QString& path) { Drop(window_.get(), {QUrl::fromLocalFile(path)}); }
+
+  void ChooseRecent(const QString& path) {
+    QMetaObject::invokeMethod(window_.get(), [this, path] { window_->PFormSettingsMRUClick(path); },
+                              Qt::QueuedConnection);
+    Settle();
+  }
+
+  QString Question(const QString& name) const {
+    return QStringLiteral("Uložit změny v souboru \"%1\"?").arg(name);
+  }
+
+  QString oldPath_;
+  QString newPath_;
+};
+
+// ---------------------------------------------------------------------------
+// The commands side by side.
+
+enum class TAsked { None, FileName, Title };
+enum class TDialog { None, Open, Save };
+
+struct TCommandRow {
+  const char* Name;
+  std::function<void(FileCommands&, const QString& target)> Run;
+  TAsked Asked;
+  TDialog Dialog;
+  bool OpensTarget;  // FileName becomes the target (else the new-document name)
+  bool Named;
+  bool RebuildsView;
+  bool MovesFolders;
+};
+
+class CommandColumns : public FileCommands, public ::testing::WithParamInterface<TCommandRow> {
+ protected:
+  void Queue(const TCommandRow& row, const QString& target) {
+    if (row.Asked != TAsked::None) prompts_->Answers.push_back(TPrompts::paNo);
+    if (row.Dialog == TDialog::Open) prompts_->OpenAnswers.push_back(target);
+    if (row.Dialog == TDialog::Save) prompts_->SaveAnswers.push_back(target);
+  }
+};
+
+TEST_P(CommandColumns, StepsOfTheCommand) {
+  const TCommandRow& row = GetParam();
+  TMainForm& window = StartEdited();
+  const QString target = row.Dialog == TDialog::Save ? Path(QStringLiteral("nové/Uloženo.fld")) : newPath_;
+  Queue(row, target);
+  const QModelIndex selected = window.Outline().PageTree()->currentIndex();
+
+  row.Run(*this, target);
+
+  EXPECT_TRUE(prompts_->Errors.empty());
+  ASSERT_TRUE(prompts_->Answers.empty());
+  // The question and its wording.
+  switch (row.Asked) {
+    case TAsked::None:
+      EXPECT_TRUE(prompts_->Questions.empty());
+      break;
+    case TAsked::FileName:
+    case TAsked::Title:
+      ASSERT_EQ(prompts_->Questions.size(), 1u);
+      EXPECT_EQ(prompts_->Questions[0].Caption, QStringLiteral("Folion"));
+      EXPECT_EQ(prompts_->Questions[0].Text,
+                Question(row.Asked == TAsked::Title ? QStringLiteral("Starý plán") : oldPath_));
+      break;
+  }
+  // The dialog, opened with the name part of the old file.
+  EXPECT_EQ(prompts_->OpenDialogs.size(), row.Dialog == TDialog::Open ? 1u : 0u);
+  EXPECT_EQ(prompts_->SaveDialogs.size(), row.Dialog == TDialog::Save ? 1u : 0u);
+  for (const auto* dialogs : {&prompts_->OpenDialogs, &prompts_->SaveDialogs}) {
+    for (const TScriptedPrompts::TFileDialog& dialog : *dialogs) {
+      EXPECT_EQ(dialog.FileName, QStringLiteral("Starý plán.fld"));
+      EXPECT_EQ(dialog.State.InitialDir, QStringLiteral("/předtím"));
+    }
+  }
+
+  const TAppDocument& document = window.Document();
+  const QString expectedName = row.OpensTarget ? target : QStringLiteral("(beze jména)");
+  EXPECT_EQ(document.FileName, Native(expectedName));
+  EXPECT_FALSE(document.Modified);
+  EXPECT_EQ(document.Named, row.Named);
+  const QString title = QFileInfo(expectedName).completeBaseName();
+  EXPECT_EQ(ShownCaption(), title + QStringLiteral(" - Folion"));
+  EXPECT_EQ(ApplicationTitle(), title + QStringLiteral(" - Folion"));
+
+  // The tree shows what the document holds; without a rebuild it keeps its
+  // selection.
+  EXPECT_EQ(TreeGroups(), DocumentGroups());
+  if (!row.RebuildsView) {
+    EXPECT_EQ(window.Outline().PageTree()->currentIndex(), selected);
+  }
+
+  const QString folder = row.MovesFolders ? dir_.filePath(QStringLiteral("nové")) : QStringLiteral("/předtím");
+  EXPECT_EQ(window.OpenDlg().InitialDir, folder);
+  EXPECT_EQ(window.SaveDlg().InitialDir, folder);
+}
+
+void PressCtrl(FileCommands&, Qt::Key key) {
+  QTest::keyClick(QApplication::activeWindow(), key, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+}
+
+// clang-format off
+const TCommandRow kCommandRows[] = {
+  {"FileNew", [](FileCommands& t, const QString&) { PressCtrl(t, Qt::Key_N); },
+   TAsked::FileName, TDialog::None, false, false, true, false},
+  {"FileOpen", [](FileCommands& t, const QString&) { PressCtrl(t, Qt::Key_O); },
+   TAsked::FileName, TDialog::Open, true, true, true, true},
+  {"FileSaveAs", [](FileCommands& t, const QString&) { t.Click(t.Actions().SaveAsItem); },
+   TAsked::None, TDialog::Save, true, true, false, true},
+  {"WMDropFiles", [](FileCommands& t, const QString& target) { t.DropFile(target); },
+   TAsked::Title, TDialog::None, true, true, true, true},
+  {"PFormSettingsMRUClick", [](FileCommands& t, const QString& target) { t.ChooseRecent(target); },
+   TAsked::FileName, TDialog::None, true, true, true, true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(FileCommands, CommandColumns, ::testing::ValuesIn(kCommandRows),
+                         [](const ::testing::TestParamInfo<TCommandRow>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST_F(FileCommands, SaveAsWritesTheFileItNames) {
+  struct TCase {
+    const char* Name;
+    const char* File;
+    const char* Magic;
+  };
+  const TCase cases[] = {{"native", "kopie.fld", "QVFF0106"}, {"legacy", "x.tsd", "QVSL0104"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartEdited();
+    const QString target = Path(QString::fromLatin1(c.File));
+    prompts_->SaveAnswers.push_back(target);
+    Click(Actions().SaveAsItem);
+    EXPECT_TRUE(FileBytes(target).startsWith(c.Magic));
+    EXPECT_EQ(ShownCaption(), QFileInfo(target).completeBaseName() + QStringLiteral(" - Folion"));
+    EXPECT_EQ(window_->OpenDlg().InitialDir, dir_.path());
+  }
+}
+
+TEST_F(FileCommands, SaveOfANamedDocumentWritesInPlaceAndChangesNothingElse) {
+  TMainForm& window = StartEdited();
+  const QString caption = ShownCaption();
+  PressCtrl(*this, Qt::Key_S);
+  EXPECT_TRUE(prompts_->SaveDialogs.empty());
+  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_TRUE(window.Document().Named);
+  EXPECT_EQ(SavedOldText(), QStringLiteral("upraveno Text stránky Stará stránka"));
+  EXPECT_EQ(ShownCaption(), caption);
+  EXPECT_EQ(window.OpenDlg().InitialDir, QStringLiteral("/předtím"));
+}
+
+TEST_F(FileCommands, SaveOfANewDocumentAsksForANameShowingTheNewName) {
+  TMainForm& window = Start();
+  Show();
+  window.SaveDlg().InitialDir = dir_.path();
+  const QString target = Path(QStringLiteral("(beze jména).fld"));
+  prompts_->SaveAnswers.push_back(target);
+  PressCtrl(*this, Qt::Key_S);
+  ASSERT_EQ(prompts_->SaveDialogs.size(), 1u);
+  EXPECT_EQ(prompts_->SaveDialogs[0].FileName, QStringLiteral("(beze jména)"));
+  EXPECT_TRUE(FileBytes(target).startsWith("QVFF0106"));
+  EXPECT_TRUE(window.Document().Named);
+  EXPECT_EQ(ShownCaption(), QStringLiteral("(beze jména) - Folion"));
+}
+
+TEST_F(FileCommands, OpenShowsTheOpenFilesNameNextTime) {
+  TMainForm& window = Start();
+  Show();
+  prompts_->OpenAnswers = {newPath_, std::nullopt};
+  PressCtrl(*this, Qt::Key_O);
+  PressCtrl(*this, Qt::Key_O);
+  ASSERT_EQ(prompts_->OpenDialogs.size(), 2u);
+  EXPECT_EQ(prompts_->OpenDialogs[0].FileName, QStringLiteral("(beze jména)"));
+  EXPECT_EQ(prompts_->OpenDialogs[1].FileName, QStringLiteral("Nový plán.fld"));
+  EXPECT_EQ(prompts_->OpenDialogs[1].State.InitialDir, dir_.filePath(QStringLiteral("nové")));
+  // Cancelling the dialog changes nothing.
+  EXPECT_EQ(window.Document().FileName, Native(newPath_));
+}
+
+// ---------------------------------------------------------------------------
+// The save question.
+
+enum class TCommand { New, Open, Drop, Recent, Close };
+
+struct TCommandCase {
+  const char* Name;
+  TCommand Command;
+};
+
+const TCommandCase kReplacingCommands[] = {{"new", TCommand::New},
+                                          {"open", TCommand::Open},
+                                          {"drop", TCommand::Drop},
+                                          {"recent file", TCommand::Recent},
+                                          {"close", TCommand::Close}};
+
+class SaveQuestion : public FileCommands {
+ protected:
+  void Run(TCommand command) {
+    switch (command) {
+      case TCommand::New:
+        PressCtrl(*this, Qt::Key_N);
+        break;
+      case TCommand::Open:
+        prompts_->OpenAnswers.push_back(newPath_);
+        PressCtrl(*this, Qt::Key_O);
+        break;
+      case TCommand::Drop:
+        DropFile(newPath_);
+        break;
+      case TCommand::Recent:
+        ChooseRecent(newPath_);
+        break;
+      case TCommand::Close:
+        PressCtrl(*this, Qt::Key_Q);
+        break;
+    }
+  }
+
+  // The command went on and replaced the document or closed the window.
+  bool WentOn(TCommand command) const {
+    switch (command) {
+      case TCommand::New:
+        return window_->Document().FileName == TMainForm::NewDocumentName() &&
+               !window_->Document().Modified;
+      case TCommand::Close:
+        return !window_->isVisible();
+      default:
+        return window_->Document().FileName == Native(newPath_);
+    }
+  }
+};
+
+TEST_F(SaveQuestion, YesSavesFirstNoDiscardsCancelKeepsEverything) {
+  struct TAnswerCase {
+    const char* Name;
+    TAnswer Answer;
+    bool Saved;
+    bool GoesOn;
+  };
+  const TAnswerCase answers[] = {{"yes", TPrompts::paYes, true, true},
+                                 {"no", TPrompts::paNo, false, true},
+                                 {"cancel", TPrompts::paCancel, false, false}};
+  for (const TCommandCase& command : kReplacingCommands)
+    for (const TAnswerCase& answer : answers) {
+      SCOPED_TRACE(std::string(command.Name) + ", " + answer.Name);
+      WriteFiles();
+      TMainForm& window = StartEdited();
+      prompts_->Answers.push_back(answer.Answer);
+      if (!answer.GoesOn && command.Command == TCommand::Open) prompts_->OpenAnswers.push_back({});
+      Run(command.Command);
+      if (!answer.GoesOn && command.Command == TCommand::Open) {
+        // Cancel stops before the dialog.
+        EXPECT_TRUE(prompts_->OpenDialogs.empty());
+        prompts_->OpenAnswers.clear();
+      }
+      EXPECT_EQ(prompts_->Questions.size(), 1u);
+      EXPECT_EQ(WentOn(command.Command), answer.GoesOn);
+      EXPECT_EQ(SavedOldText(), answer.Saved ? QStringLiteral("upraveno Text stránky Stará stránka")
+                                             : QStringLiteral("Text stránky Stará stránka"));
+      if (!answer.GoesOn) {
+        EXPECT_EQ(window.Document().FileName, Native(oldPath_));
+        EXPECT_TRUE(window.Document().Modified);
+        EXPECT_EQ(DocumentGroups(), QStringList{"Stará skupina"});
+        EXPECT_TRUE(window.isVisible());
+      }
+      EXPECT_TRUE(prompts_->Errors.empty());
+    }
+}
+
+TEST_F(SaveQuestion, NoQuestionWithoutChanges) {
+  for (const TCommandCase& command : kReplacingCommands) {
+    SCOPED_TRACE(command.Name);
+    Start({oldPath_});
+    Show();
+    Run(command.Command);
+    EXPECT_TRUE(prompts_->Questions.empty());
+    EXPECT_TRUE(WentOn(command.Command));
+  }
+}
+
+TEST_F(SaveQuestion, YesThenCancellingTheSaveDialogCancelsTheCommand) {
+  for (const TCommandCase& command : kReplacingCommands) {
+    SCOPED_TRACE(command.Name);
+    TMainForm& window = Start();
+    Show();
+    Edit();
+    prompts_->Answers.push_back(TPrompts::paYes);
+    prompts_->SaveAnswers.push_back(std::nullopt);
+    Run(command.Command);
+    if (command.Command == TCommand::Open) prompts_->OpenAnswers.clear();
+    ASSERT_EQ(prompts_->Questions.size(), 1u);
+    EXPECT_EQ(prompts_->Questions[0].Text, Question(QStringLiteral("(beze jména)")));
+    EXPECT_EQ(prompts_->SaveDialogs.size(), 1u);
+    EXPECT_TRUE(prompts_->OpenDialogs.empty());
+    EXPECT_FALSE(WentOn(command.Command));
+    EXPECT_TRUE(window.Document().Modified);
+    EXPECT_FALSE(window.Document().Named);
+    EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+  }
+}
+
+TEST_F(SaveQuestion, AFailedSaveEndsTheCommandAndShowsTheError) {
+  for (const TCommandCase& command : kReplacingCommands) {
+    SCOPED_TRACE(command.Name);
+    TMainForm& window = StartEdited();
+    // The document's folder has gone, so saving it fails.
+    ASSERT_TRUE(QDir(QFileInfo(oldPath_).absolutePath()).removeRecursively());
+    prompts_->Answers.push_back(TPrompts::paYes);
+    Run(command.Command);
+    if (command.Command == TCommand::Open) prompts_->OpenAnswers.clear();
+    ASSERT_EQ(prompts_->Errors.size(), 1u);
+    EXPECT_EQ(prompts_->Errors[0].Caption, QStringLiteral("Starý plán - Folion"));
+    EXPECT_FALSE(WentOn(command.Command));
+    EXPECT_TRUE(window.Document().Modified);
+    EXPECT_EQ(window.Document().FileName, Native(oldPath_));
+    WriteFiles();  // the old document again for the next command
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Failures.
+
+TEST_F(FileCommands, AFailedLoadLeavesTheOpenDocumentExactlyAsItWas) {
+  QFile damaged(Path(QStringLiteral("nové/vadný.fld")));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("QVFF0106");  // the file ends inside the header
+  damaged.close();
+  struct TFileCase {
+    const char* Name;
+    QString Path;
+    QString Error;
+  };
+  const TFileCase files[] = {
+      {"missing", Path(QStringLiteral("nové/chybí.fld")), QStringLiteral("File not found.")},
+      {"damaged", damaged.fileName(), QStringLiteral("Read beyond end of file.")},
+  };
+  const TCommandCase loading[] = {
+      {"open", TCommand::Open}, {"drop", TCommand::Drop}, {"recent file", TCommand::Recent}};
+  for (const TCommandCase& command : loading)
+    for (const TFileCase& file : files) {
+      SCOPED_TRACE(std::string(command.Name) + ", " + file.Name);
+      TMainForm& window = StartEdited();
+      prompts_->Answers.push_back(TPrompts::paNo);
+      const TAppDocument& document = window.Document();
+      const std::string fileName = document.FileName;
+      const std::string title = document.Title;
+      const auto position = std::pair(document.CurrentGroup, document.CurrentItem);
+      const QString caption = ShownCaption();
+      const QModelIndex selected = window.Outline().PageTree()->currentIndex();
+      const QString text = window.Outline().PageText()->toPlainText();
+
+      switch (command.Command) {
+        case TCommand::Open:
+          prompts_->OpenAnswers.push_back(file.Path);
+          PressCtrl(*this, Qt::Key_O);
+          break;
+        case TCommand::Drop:
+          DropFile(file.Path);
+          break;
+        default:
+          ChooseRecent(file.Path);
+          break;
+      }
+
+      ASSERT_EQ(prompts_->Errors.size(), 1u);
+      EXPECT_EQ(prompts_->Errors[0].Caption, QStringLiteral("Starý plán - Folion"));
+      EXPECT_EQ(prompts_->Errors[0].Text, file.Error);
+      EXPECT_EQ(document.FileName, fileName);
+      EXPECT_EQ(document.Title, title);
+      EXPECT_TRUE(document.Modified);
+      EXPECT_TRUE(document.Named);
+      EXPECT_EQ(std::pair(document.CurrentGroup, document.CurrentItem), position);
+      EXPECT_EQ(DocumentGroups(), QStringList{"Stará skupina"});
+      EXPECT_EQ(TreeGroups(), QStringList{"Stará skupina"});
+      EXPECT_EQ(window.Outline().PageTree()->currentIndex(), selected);
+      EXPECT_EQ(window.Outline().PageText()->toPlainText(), text);
+      EXPECT_EQ(ShownCaption(), caption);
+      EXPECT_EQ(window.OpenDlg().InitialDir, QStringLiteral("/předtím"));
+      EXPECT_EQ(window.SaveDlg().InitialDir, QStringLiteral("/předtím"));
+    }
+}
+
+TEST_F(FileCommands, AFailedSaveAsKeepsTheOldNames) {
+  TMainForm& window = StartEdited();
+  prompts_->SaveAnswers.push_back(Path(QStringLiteral("není/tu/kopie.fld")));
+  Click(Actions().SaveAsItem);
+  ASSERT_EQ(prompts_->Errors.size(), 1u);
+  EXPECT_EQ(prompts_->Errors[0].Caption, QStringLiteral("Starý plán - Folion"));
+  EXPECT_EQ(window.Document().FileName, Native(oldPath_));
+  EXPECT_EQ(window.Document().Title, "Starý plán");
+  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_EQ(ShownCaption(), QStringLiteral("Starý plán - Folion"));
+  EXPECT_EQ(window.SaveDlg().InitialDir, QStringLiteral("/předtím"));
+}
+
+TEST_F(FileCommands, AFailedSaveKeepsTheFlags) {
+  TMainForm& window = StartEdited();
+  ASSERT_TRUE(QDir(QFileInfo(oldPath_).absolutePath()).removeRecursively());
+  PressCtrl(*this, Qt::Key_S);
+  EXPECT_EQ(prompts_->Errors.size(), 1u);
+  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_TRUE(window.Document().Named);
+}
+
+// ---------------------------------------------------------------------------
+// Dropped files.
+
+TEST_F(FileCommands, OnlyTheFirstLocalFileOfADropOpens) {
+  const QString third = WriteDocument(QStringLiteral("třetí.fld"), {{"Třetí", {}}});
+  struct TCase {
+    const char* Name;
+    QList<QUrl> Urls;
+  };
+  const TCase cases[] = {
+      {"three files", {QUrl::fromLocalFile(newPath_), QUrl::fromLocalFile(oldPath_), QUrl::fromLocalFile(third)}},
+      {"a web address first", {QUrl(QStringLiteral("https://example.com/a.fld")), QUrl::fromLocalFile(newPath_)}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMainForm& window = Start();
+    Show();
+    Drop(&window, c.Urls);
+    EXPECT_EQ(window.Document().FileName, Native(newPath_));
+    EXPECT_EQ(TreeGroups(), (QStringList{"Nová A", "Nová B"}));
+  }
+}
+
+TEST_F(FileCommands, ADropOntoTheTreeOrTheTextOpensTheFileToo) {
+  for (const bool onText : {false, true}) {
+    SCOPED_TRACE(onText ? "text" : "tree");
+    TMainForm& window = Start();
+    Show();
+    QWidget* target = onText ? window.Outline().PageText()->viewport()
+                             : window.Outline().PageTree()->viewport();
+    Drop(target, {QUrl::fromLocalFile(newPath_)});
+    EXPECT_EQ(window.Document().FileName, Native(newPath_));
+    EXPECT_EQ(window.Outline().PageText()->toPlainText().contains(newPath_), false);
+  }
+}
+
+TEST_F(FileCommands, ALongDroppedPathIsUsedWhole) {
+  QString folder = dir_.path();
+  while (folder.size() < 300) folder += QStringLiteral("/velmi dlouhá složka s poznámkami");
+  const QString path = folder + QStringLiteral("/plán.fld");
+  ASSERT_GT(path.size(), 259);
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QFile::copy(newPath_, path));
+  TMainForm& window = Start();
+  Show();
+  DropFile(path);
+  EXPECT_TRUE(prompts_->Errors.empty());
+  EXPECT_EQ(window.Document().FileName, Native(path));
+  EXPECT_EQ(window.OpenDlg().InitialDir, folder);
+}
+
+TEST_F(FileCommands, ADragWithoutLocalFilesIsRefused) {
+  TMainForm& window = Start();
+  Show();
+  QMimeData data;
+  data.setText(QStringLiteral("jen text"));
+  data.setUrls({QUrl(QStringLiteral("https://example.com/a.fld"))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QCoreApplication::sendEvent(&window, &enter);
+  EXPECT_FALSE(enter.isAccepted());
+}
+
+}  // namespace
+}  // namespace folion::testing

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "Prompts.h"
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace folion::testing {
+
+// Answers the window's dialogs from queues filled by the test and records
+// what each dialog was shown. A dialog with no answer queued fails the test.
+class TScriptedPrompts final : public TPrompts {
+ public:
+  struct TMessage {
+    QString Caption;
+    QString Text;
+  };
+  struct TFileDialog {
+    TFileDialogState State;  // as the dialog opened
+    QString FileName;        // its name field
+  };
+
+  std::deque<TAnswer> Answers;
+  std::deque<std::optional<QString>> OpenAnswers;
+  std::deque<std::optional<QString>> SaveAnswers;
+
+  std::vector<TMessage> Questions;
+  std::vector<TFileDialog> OpenDialogs;
+  std::vector<TFileDialog> SaveDialogs;
+  std::vector<TMessage> Errors;
+
+  TAnswer AskYesNoCancel(QWidget*, const QString& caption, const QString& text) override {
+    Questions.push_back({caption, text});
+    if (Answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text.toStdString();
+      return paCancel;
+    }
+    const TAnswer answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+
+  std::optional<QString> OpenFileName(QWidget*, TFileDialogState& state,
+                                      const QString& fileName) override {
+    return Answer(OpenDialogs, OpenAnswers, state, fileName, "open");
+  }
+
+  std::optional<QString> SaveFileName(QWidget*, TFileDialogState& state,
+                                      const QString& fileName) override {
+    return Answer(SaveDialogs, SaveAnswers, state, fileName, "save");
+  }
+
+  std::optional<QFont> ChooseFont(QWidget*, const QFont&,
+                                  const std::function<void(const QFont&)>&) override {
+    ADD_FAILURE() << "unexpected font dialog";
+    return std::nullopt;
+  }
+
+  void ShowError(QWidget*, const QString& caption, const QString& text) override {
+    Errors.push_back({caption, text});
+  }
+
+ private:
+  static std::optional<QString> Answer(std::vector<TFileDialog>& log,
+                                       std::deque<std::optional<QString>>& answers,
+                                       const TFileDialogState& state, const QString& fileName,
+                                       const char* kind) {
+    log.push_back({state, fileName});
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected " << kind << " dialog";
+      return std::nullopt;
+    }
+    std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+}  // namespace folion::testing

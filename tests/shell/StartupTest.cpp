@@ -1,0 +1,83 @@
+#include <QPlainTextEdit>
+
+#include "WindowFixture.h"
+
+namespace folion::testing {
+namespace {
+
+class Startup : public TWindowTest {};
+
+TEST_F(Startup, WithoutArgumentsANewDocument) {
+  TMainForm& window = Start();
+  EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+  EXPECT_FALSE(window.Document().Named);
+  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_EQ(TreeGroups(), QStringList{"Skupina 1"});
+  EXPECT_EQ(ShownCaption(), QStringLiteral("(beze jména) - Folion"));
+  EXPECT_EQ(ApplicationTitle(), QStringLiteral("(beze jména) - Folion"));
+  EXPECT_TRUE(prompts_->Errors.empty());
+  EXPECT_TRUE(window.acceptDrops());
+}
+
+TEST_F(Startup, TheFirstArgumentIsOpenedAsGivenFurtherOnesAreIgnored) {
+  const QString plan = WriteDocument(QStringLiteral("Poznámky/plán.fld"),
+                                     {{"Úkoly", {"Pondělí"}}, {"Nápady", {"Zahrada", "Dům"}}});
+  const QString other = WriteDocument(QStringLiteral("jiný.fld"), {{"Jiná", {}}});
+  TMainForm& window = Start({plan, other});
+  EXPECT_EQ(window.Document().FileName, Native(plan));
+  EXPECT_TRUE(window.Document().Named);
+  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_EQ(TreeGroups(), (QStringList{"Úkoly", "Nápady"}));
+  EXPECT_EQ(ShownCaption(), QStringLiteral("plán - Folion"));
+  EXPECT_TRUE(prompts_->Errors.empty());
+  // Unlike Open, start-up leaves the dialogs where they were.
+  EXPECT_EQ(window.OpenDlg().InitialDir, QString());
+  EXPECT_EQ(window.SaveDlg().InitialDir, QString());
+}
+
+TEST_F(Startup, ARelativeArgumentIsKeptUnchanged) {
+  WriteDocument(QStringLiteral("sub/plan.fld"), {{"Skupina", {"Strana"}}});
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  TMainForm& window = Start({QStringLiteral("sub/plan.fld")});
+  QDir::setCurrent(previous);
+  EXPECT_EQ(window.Document().FileName, "sub/plan.fld");
+  EXPECT_EQ(TreeGroups(), QStringList{"Skupina"});
+}
+
+TEST_F(Startup, AnArgumentThatFailsToOpenShowsTheErrorThenANewDocument) {
+  struct TCase {
+    const char* Name;
+    QString Path;
+    QString Error;
+  };
+  QFile damaged(Path(QStringLiteral("poškozený.fld")));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("QVFF0105 and then nothing useful");
+  damaged.close();
+  const TCase cases[] = {
+      {"missing file", Path(QStringLiteral("chybí.fld")), QStringLiteral("File not found.")},
+      {"damaged file", damaged.fileName(),
+       QStringLiteral("Soubor \"%1\" má chybný formát nebo je poškozen.").arg(damaged.fileName())},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetApplicationTitle(QStringLiteral("Folion"));
+    TMainForm& window = Start({c.Path});
+    ASSERT_EQ(prompts_->Errors.size(), 1u);
+    EXPECT_EQ(prompts_->Errors[0].Caption, QStringLiteral("Folion"));
+    EXPECT_EQ(prompts_->Errors[0].Text, c.Error);
+    EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+    EXPECT_FALSE(window.Document().Named);
+    EXPECT_FALSE(window.Document().Modified);
+    EXPECT_EQ(window.Document().CurrentGroup, 0);
+    EXPECT_EQ(window.Document().CurrentItem, 0);
+    EXPECT_EQ(TreeGroups(), QStringList{"Skupina 1"});
+    EXPECT_EQ(ShownCaption(), QStringLiteral("(beze jména) - Folion"));
+    EXPECT_TRUE(window.acceptDrops());
+    EXPECT_TRUE(window.Outline().PageText()->isEnabled());
+  }
+}
+
+}  // namespace
+}  // namespace folion::testing

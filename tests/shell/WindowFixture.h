@@ -1,0 +1,143 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppDocument.h"
+#include "Application.h"
+#include "CodePage1250.h"
+#include "MainActions.h"
+#include "MainForm.h"
+#include "OutlineEditor.h"
+#include "ScriptedPrompts.h"
+
+namespace folion::testing {
+
+// A group and its pages, named in UTF-8.
+struct TGroupSpec {
+  std::string Name;
+  std::vector<std::string> Pages;
+};
+
+// Starts windows the way the program does, with scripted dialogs, and writes
+// the documents they open into a private folder.
+class TWindowTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    // Every run of the program starts with this title.
+    SetApplicationTitle(QStringLiteral("Folion"));
+  }
+
+  void TearDown() override { window_.reset(); }
+
+  TMainForm& Start(QStringList arguments = {}) {
+    auto prompts = std::make_unique<TScriptedPrompts>();
+    prompts_ = prompts.get();
+    TMainFormOptions options;
+    options.Arguments = std::move(arguments);
+    window_ = std::make_unique<TMainForm>(std::move(prompts), std::move(options));
+    return *window_;
+  }
+
+  // Shown and active, so that shortcuts reach it.
+  void Show() {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  static std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+  // Writes a document; the position selects the first page of the last group.
+  QString WriteDocument(const QString& name, const std::vector<TGroupSpec>& groups) {
+    const QString path = Path(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    TAppDocument document;
+    for (const TGroupSpec& spec : groups) {
+      auto group = std::make_unique<TFLDGroup>();
+      group->Name = Utf8ToCp1250(spec.Name);
+      for (const std::string& page : spec.Pages) {
+        auto item = std::make_unique<TFLDItem>();
+        item->Name = Utf8ToCp1250(page);
+        item->Text = Utf8ToCp1250("Text stránky " + page);
+        group->Items.Add(std::move(item));
+      }
+      document.Groups.Add(std::move(group));
+    }
+    document.CurrentGroup = static_cast<std::int32_t>(groups.size()) - 1;
+    document.CurrentItem = groups.empty() || groups.back().Pages.empty() ? -1 : 0;
+    document.SetFileName(Native(path));
+    document.Save();
+    return path;
+  }
+
+  QByteArray FileBytes(const QString& path) const {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // The names of the root nodes, as the tree shows them.
+  QStringList TreeGroups() const {
+    QStringList names;
+    const QAbstractItemModel* model = window_->Outline().PageTree()->model();
+    if (model == nullptr) return names;
+    for (int row = 0; row < model->rowCount(); ++row)
+      names << model->index(row, 0).data().toString();
+    return names;
+  }
+
+  // The names of the document's groups, in UTF-8.
+  QStringList DocumentGroups() const {
+    QStringList names;
+    const TFLDGroups& groups = window_->Document().Groups;
+    for (std::int32_t i = 0; i < groups.Count(); ++i)
+      names << QString::fromStdString(Cp1250ToUtf8(groups.Get(i).Name));
+    return names;
+  }
+
+  // The title as the window system shows it.
+  QString ShownCaption() const {
+    window_->winId();
+    return window_->windowHandle()->title();
+  }
+
+  // Runs an action as a menu or a toolbar click does: from the event loop, so
+  // that an error it raises reaches the application's error display.
+  static void Click(QAction* action) {
+    ASSERT_NE(action, nullptr);
+    QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+  }
+
+  // Lets queued work (a dropped file, say) run.
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
+  TMainActions& Actions() { return window_->Actions(); }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<TMainForm> window_;
+  TScriptedPrompts* prompts_ = nullptr;
+};
+
+}  // namespace folion::testing
