@@ -625,11 +625,23 @@ class TXdgRegistry::TImpl {
     return entries;
   }
 
-  // The file of an installed desktop entry id.
+  // The file of an installed desktop entry id. The first file of that name
+  // is the entry; it counts only while it is not hidden and the program its
+  // TryExec names is there, as the desktop's own lookup does.
   QString DesktopFile(const QString& id) const {
     for (const QString& dir : DataDirsWithHome()) {
       const QString path = dir + QStringLiteral("/applications/") + id;
-      if (QFileInfo::exists(path)) return path;
+      if (!QFileInfo::exists(path)) continue;
+      TKeyFile entry;
+      if (!entry.Load(path)) return QString();
+      if (entry.Value(kEntry, QStringLiteral("Hidden")) == QLatin1String("true")) return QString();
+      const auto tryExec = entry.Value(kEntry, QStringLiteral("TryExec"));
+      if (tryExec && !tryExec->isEmpty()) {
+        const QString program =
+            QDir::isAbsolutePath(*tryExec) ? *tryExec : QStandardPaths::findExecutable(*tryExec);
+        if (program.isEmpty() || !QFileInfo(program).isExecutable()) return QString();
+      }
+      return path;
     }
     return QString();
   }
@@ -705,7 +717,7 @@ class TXdgRegistry::TImpl {
 
     TKeyFile entry;
     entry.SetValue(kEntry, QStringLiteral("Type"), QStringLiteral("Application"));
-    entry.SetValue(kEntry, QStringLiteral("Version"), QStringLiteral("1.5"));
+    entry.SetValue(kEntry, QStringLiteral("Version"), QStringLiteral("1.4"));
     entry.SetValue(kEntry, QStringLiteral("Name"), EntryName(program));
     entry.SetValue(kEntry, QStringLiteral("Icon"), QFileInfo(program).completeBaseName().toLower());
     entry.SetValue(kEntry, QStringLiteral("Exec"), exec);
