@@ -198,12 +198,18 @@ Handle CreateBeside(const std::string& target, std::string& tempPath) {
 
 void CopyPermissions(Handle handle, const Target& target) {
   if (!target.exists) return;
+  struct stat created {};
+  if (::fstat(handle, &created) != 0) throw EInOutError::FromErrno(errno);
   // Ownership is kept where we may keep it (a save by root); otherwise the
-  // file becomes ours, as any newly written file would.
-  if (::fchown(handle, target.owner, target.group) != 0) {
-    // not permitted: keep the new owner
+  // file becomes ours, as any newly written file would. Changing the owner
+  // clears set-id bits, so the mode comes after.
+  if (created.st_uid != target.owner || created.st_gid != target.group) {
+    if (::fchown(handle, target.owner, target.group) != 0) {
+      // not permitted: keep the new owner
+    }
   }
-  if (::fchmod(handle, target.mode) != 0) throw EInOutError::FromErrno(errno);
+  if ((created.st_mode & 07777) != target.mode && ::fchmod(handle, target.mode) != 0)
+    throw EInOutError::FromErrno(errno);
 }
 
 void Replace(const std::string& from, const std::string& to) {
@@ -409,7 +415,12 @@ std::uint8_t TBinaryFile::ReadByte() {
 
 std::int32_t TBinaryFile::ReadInteger() {
   std::array<unsigned char, 4> bytes{};
-  impl_->ReadExactly(reinterpret_cast<char*>(bytes.data()), bytes.size());
+  if (impl_->Buffered() >= bytes.size()) {
+    std::memcpy(bytes.data(), impl_->buffer.get() + impl_->position, bytes.size());
+    impl_->position += bytes.size();
+  } else {
+    impl_->ReadExactly(reinterpret_cast<char*>(bytes.data()), bytes.size());
+  }
   const std::uint32_t value = std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
                               (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
   return static_cast<std::int32_t>(value);
@@ -417,9 +428,13 @@ std::int32_t TBinaryFile::ReadInteger() {
 
 std::string TBinaryFile::ReadString(std::int32_t length) {
   if (length < 0) throw std::invalid_argument("ReadString: negative length");
-  std::string result;
   const auto wanted = static_cast<std::size_t>(length);
-  if (wanted == 0) return result;
+  if (wanted <= impl_->Buffered()) {
+    std::string result(impl_->buffer.get() + impl_->position, wanted);
+    impl_->position += wanted;
+    return result;
+  }
+  std::string result;
   // Size the string from what the file is known to hold; grow beyond that only
   // as bytes actually arrive (the file may have grown since it was opened).
   std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, impl_->KnownLeft()));

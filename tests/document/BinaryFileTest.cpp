@@ -21,6 +21,10 @@ std::atomic<bool> trackAllocations{false};
 std::atomic<std::size_t> largestAllocation{0};
 }  // namespace
 
+// GCC pairs the inlined new with the free below and warns; they do match.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
   if (trackAllocations.load(std::memory_order_relaxed)) {
     std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
