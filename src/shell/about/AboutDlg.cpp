@@ -135,12 +135,8 @@ TAboutDlg::TAboutDlg(QWidget* parent)
   SetText(EmailLabel, QStringLiteral("EmailLabel"));
   SetText(WWWLabel, QStringLiteral("WWWLabel"));
 
-  // These have no hover handler of their own, so a move over them leaves the
-  // links as they are instead of reaching the panel or the dialog.
-  for (QWidget* still : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Bevel1),
-                         static_cast<QWidget*>(Bevel2)}) {
-    still->setAttribute(Qt::WA_NoMousePropagation);
-  }
+  // Label3 and the bevels track no mouse moves, so a move over them leaves
+  // the links as they are.
   EmailLabel->installEventFilter(this);
   WWWLabel->installEventFilter(this);
   for (QWidget* w : {static_cast<QWidget*>(NameLabel), static_cast<QWidget*>(VersionLabel),
