@@ -224,6 +224,8 @@ void TOutlineEditor::Impl::PageTreeCollapsed(const QModelIndex& node) {
   doc.Groups.Get(position.Group).Expanded = false;
   model->GroupImageChanged(position.Group);
   tree->viewport()->update();
+  // A selected page does not stay hidden: its group takes the selection.
+  if (tree->currentIndex().parent() == node) SelectNode(node);
 }
 
 void TOutlineEditor::Impl::PageTreeEdited(TPosition) {

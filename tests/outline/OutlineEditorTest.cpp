@@ -505,3 +505,21 @@ TEST_F(TreeCommands, TreeAndTextLeaveTheCommandKeysToTheWindow) {
 
 }  // namespace
 }  // namespace folion::test
+
+namespace folion::test {
+namespace {
+
+TEST_F(TreeView, CollapsingTheGroupOfTheSelectedPageSelectsTheGroup) {
+  FillDocument(document, {{"A", {"a0", "a1"}, true}, {"B", {"b0"}, true}}, 0, 1);
+  editor->RefreshView();
+  editor->PageTree()->collapse(editor->NodeAt(1, -1));  // another group: no change
+  EXPECT_POSITION(0, 1);
+  editor->PageTree()->collapse(editor->NodeAt(0, -1));
+  EXPECT_POSITION(0, -1);
+  EXPECT_FALSE(document.Groups.Get(0).Expanded);
+  EXPECT_TRUE(MirrorsDocument());
+  EXPECT_FALSE(document.Modified);
+}
+
+}  // namespace
+}  // namespace folion::test

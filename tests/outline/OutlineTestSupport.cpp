@@ -115,8 +115,12 @@ std::string& TEditorFixture::RecordText() {
       return ::testing::AssertionFailure() << "group " << g << " page count differs";
     }
     for (std::int32_t i = 0; i < group.Items.Count(); ++i) {
-      if (model->index(i, 0, groupNode).data().toString() != BytesToQString(group.Items.Get(i).Name)) {
+      const QModelIndex pageNode = model->index(i, 0, groupNode);
+      if (pageNode.data().toString() != BytesToQString(group.Items.Get(i).Name)) {
         return ::testing::AssertionFailure() << "page " << g << "," << i << " caption differs";
+      }
+      if (model->rowCount(pageNode) != 0) {
+        return ::testing::AssertionFailure() << "page " << g << "," << i << " has children";
       }
     }
   }
@@ -132,6 +136,10 @@ std::string& TEditorFixture::RecordText() {
   }
   if (expected.isValid() && !tree->selectionModel()->isSelected(expected)) {
     return ::testing::AssertionFailure() << "node of the position is current but not selected";
+  }
+  if (expected.isValid() && expected.parent().isValid() &&
+      (!tree->isExpanded(expected.parent()) || !document.Groups.Get(document.CurrentGroup).Expanded)) {
+    return ::testing::AssertionFailure() << "selected page is hidden in a collapsed group";
   }
   QString title;
   std::string text;
