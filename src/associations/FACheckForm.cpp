@@ -59,7 +59,9 @@ TCheckForm::TCheckForm(QWidget* parent) : QDialog(parent) {
 
   TestAssocCheck = new QCheckBox(QStringLiteral("&Provádět test asociace typů souborů"), this);
   TestAssocCheck->setObjectName(QStringLiteral("TestAssocCheck"));
-  TestAssocCheck->setGeometry(8, 208, 201, 17);
+  // Wider than its 201 pixels when the font in use needs it, so the text is
+  // never cut off.
+  TestAssocCheck->setGeometry(8, 208, qBound(201, TestAssocCheck->sizeHint().width(), 321), 17);
 
   OkBtn = new QPushButton(QStringLiteral("OK"), this);
   OkBtn->setObjectName(QStringLiteral("OkBtn"));

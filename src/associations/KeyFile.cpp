@@ -64,7 +64,10 @@ TKeyFile::TGroup& TKeyFile::FindOrAdd(const QString& group) {
   if (groups_.empty()) groups_.push_back(TGroup{});
   // Keep a blank line between groups.
   TGroup& last = groups_.back();
-  if (!last.Lines.empty() && !last.Lines.back().Text.isEmpty()) last.Lines.push_back(TLine{});
+  if (!last.Lines.empty()) {
+    const TLine& end = last.Lines.back();
+    if (!end.Key.isEmpty() || !end.Text.isEmpty()) last.Lines.push_back(TLine{});
+  }
   groups_.push_back(TGroup{group, {}});
   return groups_.back();
 }

@@ -51,6 +51,13 @@ TEST(KeyFile, EditsKeepTheLinesTheyDoNotTouch) {
   file.SetList("Added Associations", "image/png", {});
   EXPECT_FALSE(file.RawValue("Added Associations", "image/png").has_value());
   EXPECT_FALSE(file.Load(dir.filePath("missing")));
+
+  // A file begun afresh keeps its groups apart too.
+  TKeyFile fresh;
+  fresh.SetValue("A", "k", "v");
+  fresh.SetValue("B", "k", "w");
+  ASSERT_TRUE(fresh.Save(name));
+  EXPECT_EQ(ReadAll(name), "[A]\nk=v\n\n[B]\nk=w\n");
 }
 
 TEST(KeyFile, StringEscapesRoundTrip) {

@@ -158,6 +158,10 @@ void TAboutDlg::Shorten() {
   Bevel2->move(Bevel2->x(), 138);
   Panel1->resize(Panel1->width(), 66);
   OKBtn->move(OKBtn->x(), 150);
+  // They stay where they are, below the panel's new edge; hidden as well, as
+  // the top of a label's line would otherwise still show.
+  Label4->hide();
+  AdditionalMemo->hide();
 }
 
 void TAboutDlg::EmailLabelMouseMove() {

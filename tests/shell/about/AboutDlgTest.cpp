@@ -45,11 +45,11 @@ TEST(ShowAboutDlg, ShortWithoutAdditionalText) {
         EXPECT_EQ(d.OKBtn->geometry(), QRect(212, 150, 75, 25));
         EXPECT_EQ(d.Bevel2->y(), 138);
         EXPECT_EQ(d.Panel1->height(), 66);
-        // The box stays where it was, cut off by the shortened panel; of its
-        // caption no more than the blank top rows are left inside.
-        const QRect panel(QPoint(0, 0), d.Panel1->size());
-        EXPECT_FALSE(panel.intersects(d.AdditionalMemo->geometry()));
-        EXPECT_LE(panel.intersected(d.Label4->geometry()).height(), 2);
+        // The additional box stays where it was, out of sight.
+        EXPECT_EQ(d.AdditionalMemo->geometry(), QRect(32, 84, 241, 105));
+        EXPECT_FALSE(d.AdditionalMemo->isVisibleTo(&d));
+        EXPECT_FALSE(d.Label4->isVisibleTo(&d));
+        EXPECT_TRUE(d.EmailLabel->isVisibleTo(&d));
         EXPECT_EQ(d.NameLabel->text(), "Folion");
         EXPECT_TRUE(d.NameLabel->font().bold());
         EXPECT_EQ(d.VersionLabel->text(), "Verze 1.10");
