@@ -1,10 +1,11 @@
 # Warnings are attached per target so that third-party headers keep their own.
 function(folion_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
-  # GCC 12 reports std::string concatenation inlined at -O3 as overlapping
-  # copies (a known false positive of that release).
+  # GCC 12 at -O3 reports std::string concatenation as overlapping copies and
+  # engaged std::optional members as uninitialised (known false positives of
+  # that release); they stay warnings there, not errors.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-error=maybe-uninitialized)
   endif()
   if(FOLION_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
