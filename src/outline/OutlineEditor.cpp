@@ -332,7 +332,7 @@ void TOutlineEditor::TreeAddGroup() {
   d.model->AppendGroup(std::move(group));
   const QModelIndex node = d.model->NodeAt(d.doc.Groups.Count() - 1, -1);
   d.SelectNode(node);
-  d.tree->edit(node);
+  d.tree->StartEditing(node);
   d.doc.Modified = true;
   d.ShowPageTitle();
   d.ShowPageText();
@@ -348,7 +348,7 @@ void TOutlineEditor::TreeAddItem() {
   d.model->AppendPage(g, std::move(page));
   const QModelIndex node = d.model->NodeAt(g, d.doc.Groups.Get(g).Items.Count() - 1);
   d.SelectNode(node);
-  d.tree->edit(node);
+  d.tree->StartEditing(node);
   d.doc.Modified = true;
   d.ShowPageTitle();
   d.ShowPageText();
@@ -357,7 +357,7 @@ void TOutlineEditor::TreeAddItem() {
 void TOutlineEditor::TreeRename() {
   Impl& d = *impl_;
   const QModelIndex node = d.tree->currentIndex();
-  if (node.isValid() && !d.tree->NameEditor()) d.tree->edit(node);
+  if (node.isValid() && !d.tree->NameEditor()) d.tree->StartEditing(node);
 }
 
 void TOutlineEditor::TreeDelete() {

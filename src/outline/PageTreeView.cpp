@@ -57,7 +57,9 @@ TPageTreeView::TPageTreeView(QWidget* parent) : QTreeView(parent) {
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::SelectedClicked);
+  // Double clicks never reach the view's own handling (see
+  // mouseDoubleClickEvent); the trigger is what StartEditing opens with.
+  setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
   setExpandsOnDoubleClick(false);
   setDragEnabled(true);
   setAcceptDrops(true);
@@ -72,6 +74,11 @@ TPageTreeView::TPageTreeView(QWidget* parent) : QTreeView(parent) {
   colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    colours.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(colours);
+}
+
+bool TPageTreeView::StartEditing(const QModelIndex& node) {
+  // The double-click trigger cancels a pending click edit and opens now.
+  return edit(node, QAbstractItemView::DoubleClicked, nullptr);
 }
 
 QWidget* TPageTreeView::NameEditor() const {

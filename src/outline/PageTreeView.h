@@ -20,6 +20,9 @@ class TPageTreeView final : public QTreeView {
   std::function<void(const QPoint&)> OnDrop;
   std::function<void()> OnDoubleClick;
 
+  // Opens the name editor on node at once, even while a click on the
+  // selected node is still waiting to become an edit.
+  bool StartEditing(const QModelIndex& node);
   // The name editor open on the current node, or null.
   QWidget* NameEditor() const;
   // Stores what the name editor holds and closes it, as Enter does.

@@ -360,6 +360,21 @@ TEST_F(TreeCommands, DoubleClickRenamesAndF2IsLeftToTheWindow) {
   EXPECT_FALSE(document.Modified);
 }
 
+TEST_F(TreeCommands, AClickOnTheSelectedNodeStartsEditingItsName) {
+  ClickNode(0, 0);
+  EXPECT_EQ(editor->NameEditor(), nullptr);  // not yet: it may become a double click
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor->NameEditor() != nullptr; }));
+  EXPECT_POSITION(0, 0);
+}
+
+TEST_F(TreeCommands, RenameRightAfterAClickOnTheSelectedNodeOpensTheEditor) {
+  ClickNode(0, 0);
+  editor->TreeRename();
+  ASSERT_NE(editor->NameEditor(), nullptr);
+  CommitName(*editor, QStringLiteral("x"));
+  EXPECT_EQ(Outline(document), "Skupina 1[x]");
+}
+
 TEST_F(TreeCommands, RenameWithNothingSelectedDoesNothing) {
   FillDocument(document, {});
   editor->RefreshView();

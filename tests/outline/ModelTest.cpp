@@ -1,0 +1,252 @@
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTreeView>
+#include <map>
+#include <set>
+
+#include "CodePage1250.h"
+#include "OutlineRules.h"
+#include "OutlineTestSupport.h"
+
+namespace folion::test {
+namespace {
+
+// Collects what the model tester reports instead of letting it pass unseen.
+class TModelTesterLog {
+ public:
+  TModelTesterLog() {
+    Failures().clear();
+    previous_ = qInstallMessageHandler(&Handle);
+  }
+  ~TModelTesterLog() { qInstallMessageHandler(previous_); }
+  TModelTesterLog(const TModelTesterLog&) = delete;
+  TModelTesterLog& operator=(const TModelTesterLog&) = delete;
+  static std::vector<std::string>& Failures() {
+    static std::vector<std::string> failures;
+    return failures;
+  }
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtDebugMsg && context.category && QByteArray(context.category) == "qt.modeltest") {
+      Failures().push_back(message.toStdString());
+    }
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
+class OutlineModel : public TEditorFixture {
+ protected:
+  void CommitName(const std::string& name) {
+    auto* line = qobject_cast<QLineEdit*>(editor->NameEditor());
+    ASSERT_NE(line, nullptr);
+    line->setText(QString::fromStdString(name));
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  void DragTo(TPosition target) {
+    QTreeView* tree = editor->PageTree();
+    QPoint point;
+    if (target.IsNone()) {
+      tree->scrollToBottom();
+      QCoreApplication::processEvents();
+      const QModelIndex last = editor->NodeAt(document.Groups.Count() - 1, -1);
+      const QModelIndex lastShown =
+          tree->isExpanded(last) ? editor->NodeAt(last.row(), editor->PageTreeModel()->rowCount(last) - 1) : last;
+      point = QPoint(10, tree->visualRect(lastShown).bottom() + 4);
+      if (point.y() >= tree->viewport()->height()) return;  // no empty space on screen
+    } else {
+      const QModelIndex node = editor->NodeAt(target.Group, target.Item);
+      if (node.parent().isValid()) tree->expand(node.parent());
+      tree->scrollTo(node);
+      point = tree->visualRect(node).center();
+    }
+    if (editor->PageTreeDragOver(point)) editor->PageTreeDragDrop(point);
+  }
+};
+
+TEST_F(OutlineModel, EveryCommandKeepsTheModelConsistent) {
+  TModelTesterLog log;
+  QAbstractItemModelTester tester(editor->PageTreeModel(),
+                                  QAbstractItemModelTester::FailureReportingMode::Warning);
+  FillDocument(document, {{"A", {"a0", "a1", "a2"}, true}, {"B", {"b0"}}, {"C", {}}}, 0, 1);
+  editor->RefreshView();
+  editor->TreeAddGroup();
+  CommitName("D");
+  editor->TreeAddItem();
+  CommitName("d0");
+  ClickNode(0, 2);
+  editor->TreeMoveUp();
+  editor->TreeMoveDown();
+  ClickNode(1, -1);
+  editor->TreeMoveDown();
+  editor->TreeMoveUp();
+  editor->TreeChangeTag();
+  editor->PageTree()->collapse(editor->NodeAt(0, -1));
+  editor->TreeNextNode();
+  editor->TreeRename();
+  CommitName("renamed");
+  ClickNode(0, 0);
+  DragTo({0, 2});
+  DragTo({2, -1});
+  ClickNode(0, -1);
+  DragTo({3, -1});
+  DragTo({});
+  ClickNode(1, 0);
+  editor->TreeDelete();
+  ClickNode(0, -1);
+  editor->TreeDelete();
+  editor->RefreshView();
+  while (document.Groups.Count() > 0) {
+    ClickNode(0, -1);
+    editor->TreeDelete();
+  }
+  editor->TreeAddGroup();
+  EXPECT_TRUE(MirrorsDocument());
+  EXPECT_TRUE(log.Failures().empty()) << log.Failures().front();
+}
+
+// Long random runs of what a user does, each step checked against the tree's
+// invariant and the rules for Modified.
+TEST_F(OutlineModel, RandomCommandSequencesKeepTreeAndDocumentTogether) {
+  enum TStep { stAddGroup, stAddPage, stRename, stDelete, stMoveUp, stMoveDown, stDrop, stSelect,
+               stType, stExpand, stCollapse, stChangeTag, stPrevious, stNext, stCount };
+  FillDocument(document, {{"n0", {"n1", "n2"}, true}, {"n3", {}}, {"n4", {"n5"}}}, 0, 0);
+  editor->RefreshView();
+  int nextName = 6;
+  QRandomGenerator random(1609);
+  std::map<int, int> taken;
+
+  auto names = [&] {
+    std::multiset<std::string> all;
+    for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
+      const TFLDGroup& group = document.Groups.Get(g);
+      all.insert(group.Name);
+      for (std::int32_t i = 0; i < group.Items.Count(); ++i) all.insert(group.Items.Get(i).Name);
+    }
+    return all;
+  };
+  auto randomPosition = [&](bool allowNone) -> TPosition {
+    const std::int32_t count = NodeCount(document.Groups);
+    const std::int32_t pick = random.bounded(count + (allowNone ? 1 : 0));
+    return PositionAtAbsolute(document.Groups, pick);  // none past the last node
+  };
+  auto nameAt = [&](TPosition p) {
+    const TFLDGroup& group = document.Groups.Get(p.Group);
+    return p.IsGroup() ? group.Name : group.Items.Get(p.Item).Name;
+  };
+
+  for (int step = 0; step < 700; ++step) {
+    const TStep kind = static_cast<TStep>(random.bounded(static_cast<int>(stCount)));
+    SCOPED_TRACE("step " + std::to_string(step) + " kind " + std::to_string(kind) + " outline " +
+                 Outline(document));
+    std::multiset<std::string> expectedNames = names();
+    const std::string before = Outline(document);
+    const TPosition position{document.CurrentGroup, document.CurrentItem};
+    document.Modified = false;
+    bool modified = false;
+    std::string selectedName;  // the name the selected node must have after the step
+
+    switch (kind) {
+      case stAddGroup:
+      case stAddPage: {
+        if (kind == stAddPage && position.IsNone()) break;
+        kind == stAddGroup ? editor->TreeAddGroup() : editor->TreeAddItem();
+        const std::string name = "n" + std::to_string(nextName++);
+        CommitName(name);
+        expectedNames.insert(name);
+        selectedName = name;
+        modified = true;
+        break;
+      }
+      case stRename: {
+        if (position.IsNone()) break;
+        expectedNames.erase(expectedNames.find(nameAt(position)));
+        editor->TreeRename();
+        const std::string name = "n" + std::to_string(nextName++);
+        CommitName(name);
+        expectedNames.insert(name);
+        selectedName = name;
+        modified = true;
+        break;
+      }
+      case stDelete: {
+        if (position.IsNone()) break;
+        expectedNames.erase(expectedNames.find(nameAt(position)));
+        if (position.IsGroup()) {
+          const TFLDItems& items = document.Groups.Get(position.Group).Items;
+          for (std::int32_t i = 0; i < items.Count(); ++i) expectedNames.erase(expectedNames.find(items.Get(i).Name));
+        }
+        editor->TreeDelete();
+        modified = true;
+        break;
+      }
+      case stMoveUp:
+      case stMoveDown: {
+        if (position.IsNone()) break;
+        selectedName = nameAt(position);
+        kind == stMoveUp ? editor->TreeMoveUp() : editor->TreeMoveDown();
+        modified = Outline(document) != before;
+        break;
+      }
+      case stDrop: {
+        if (position.IsNone()) break;
+        const TPosition target = randomPosition(true);
+        const bool accepted = DropAccepted(position, target);
+        selectedName = nameAt(position);
+        DragTo(target);
+        modified = accepted && (target.IsNone() ? document.Modified : true);
+        break;
+      }
+      case stSelect: {
+        const TPosition target = randomPosition(false);
+        // A click on the selected node would start a name edit a moment later.
+        if (target.IsNone() || target == position) break;
+        ClickNode(target.Group, target.Item);
+        selectedName = nameAt(target);
+        break;
+      }
+      case stType: {
+        if (position.IsNone()) break;
+        editor->PageText()->moveCursor(random.bounded(2) ? QTextCursor::End : QTextCursor::Start);
+        Type(random.bounded(2) ? QString::fromUtf8("ě") : QStringLiteral("\t"));
+        modified = true;
+        break;
+      }
+      case stExpand:
+      case stCollapse: {
+        if (document.Groups.Count() == 0) break;
+        const QModelIndex group = editor->NodeAt(random.bounded(document.Groups.Count()), -1);
+        kind == stExpand ? editor->PageTree()->expand(group) : editor->PageTree()->collapse(group);
+        break;
+      }
+      case stChangeTag:
+        editor->TreeChangeTag();
+        break;
+      case stPrevious:
+        editor->TreePrevNode();
+        break;
+      case stNext:
+        editor->TreeNextNode();
+        break;
+      case stCount:
+        break;
+    }
+    ++taken[kind];
+    ASSERT_TRUE(MirrorsDocument());
+    ASSERT_EQ(names(), expectedNames);
+    ASSERT_EQ(document.Modified, modified);
+    if (!selectedName.empty()) {
+      ASSERT_EQ(nameAt({document.CurrentGroup, document.CurrentItem}), selectedName);
+    }
+    if (document.Groups.Count() == 0) editor->TreeAddGroup(), CommitName("n" + std::to_string(nextName++));
+  }
+  // Every kind of step ran often enough to matter.
+  for (int kind = 0; kind < stCount; ++kind) EXPECT_GT(taken[kind], 20) << kind;
+}
+
+}  // namespace
+}  // namespace folion::test
