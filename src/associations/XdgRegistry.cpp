@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <optional>
 
 #include "KeyFile.h"
@@ -204,14 +205,19 @@ struct TGlobMatch {
   QStringList Types;
 };
 
+bool HasWildcard(QStringView text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    return c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[');
+  });
+}
+
 bool GlobMatches(const QString& pattern, const QString& fileName, bool caseSensitive) {
   const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-  const bool simpleSuffix = pattern.startsWith(QLatin1String("*")) &&
-                            !pattern.mid(1).contains(QRegularExpression(QStringLiteral("[*?\\[]")));
-  if (simpleSuffix) return fileName.endsWith(pattern.mid(1), cs);
-  if (!pattern.contains(QRegularExpression(QStringLiteral("[*?\\[]")))) {
-    return fileName.compare(pattern, cs) == 0;
+  // Nearly every glob is "*.ext" or a plain name; only the rest need a pattern.
+  if (pattern.startsWith(QLatin1Char('*')) && !HasWildcard(QStringView(pattern).mid(1))) {
+    return fileName.endsWith(QStringView(pattern).mid(1), cs);
   }
+  if (!HasWildcard(pattern)) return fileName.compare(pattern, cs) == 0;
   const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
                               caseSensitive ? QRegularExpression::NoPatternOption
                                             : QRegularExpression::CaseInsensitiveOption);
