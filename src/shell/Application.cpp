@@ -21,6 +21,9 @@ QString ApplicationTitle() { return TitleStorage(); }
 void SetApplicationTitle(const QString& title) { TitleStorage() = title; }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The name, not the display name: Qt would add a display name to every
+  // window title. Components that name the program read it from here.
+  setApplicationName(QStringLiteral("Folion"));
   SetApplicationTitle(QStringLiteral("Folion"));
 }
 

@@ -16,13 +16,17 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
+#include "AboutDlg.h"
 #include "Application.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
 #include "MainActions.h"
 #include "OutlineEditor.h"
+#include "RecentDocuments.h"
+#include "RecentFiles.h"
 #include "ToolbarFrame.h"
 
 namespace folion {
@@ -97,17 +101,32 @@ const std::string& TMainForm::NewDocumentName() {
 }
 
 TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options, QWidget* parent)
-    : QMainWindow(parent), options_(std::move(options)), prompts_(std::move(prompts)) {
+    : QMainWindow(parent),
+      options_(std::move(options)),
+      prompts_(std::move(prompts)),
+      recentDocuments_(options_.RecentDocuments ? std::move(options_.RecentDocuments)
+                                                : std::make_unique<TXbelRecentDocuments>()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(LiteralWindowTitle(FromFileName(NewDocumentName())));
+  if (TApplication* app = TApplication::Instance()) app->SetErrorDisplay(prompts_.get(), this);
   CreateLayout();
   ConnectCommands();
-  if (TApplication* app = TApplication::Instance()) app->SetErrorDisplay(prompts_.get(), this);
+  // The components finish loading in layout order: the settings first, then
+  // the association check with the restored switch, before FormCreate and
+  // before the window shows.
+  RestoreSettings();
+  fileAssociations_ = new TFileAssociations(this, std::move(options_.Registry));
+  fileAssociations_->ReadConfiguration(TFileAssociations::ShippedConfiguration());
+  fileAssociations_->CheckOnAppStart = properties_.CheckOnAppStart;
+  if (options_.CheckDialogRunner) fileAssociations_->SetCheckDialogRunner(options_.CheckDialogRunner);
+  fileAssociations_->Loaded();
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
   FormDestroy();
+  // Destroyed without a close or a hide: the settings are written now.
+  writeGuard_->WriteNow();
   if (TApplication* app = TApplication::Instance()) app->ResetErrorDisplay(prompts_.get());
   // The outline editor and its widgets refer to the document and the prompts,
   // which are members and would go before the base class deletes its children.
@@ -123,6 +142,7 @@ void TMainForm::CreateLayout() {
 
   actions_ = std::make_unique<TMainActions>(*this);
   actions_->FillMenuBar(*menuBar());
+  recentFiles_ = new TRecentFiles(*actions_->RecentFilesItem, *recentDocuments_, *this, this);
 
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
 
@@ -183,12 +203,47 @@ void TMainForm::ConnectCommands() {
   connect(a.MoveUpItem, &QAction::triggered, outline_, &TOutlineEditor::TreeMoveUp);
   connect(a.MoveDownItem, &QAction::triggered, outline_, &TOutlineEditor::TreeMoveDown);
 
+  connect(recentFiles_, &TRecentFiles::MRUClick, this,
+          [this](QAction*, const QString& path, int) { PFormSettingsMRUClick(path); });
+
   connect(a.FontItem, &QAction::triggered, outline_, &TOutlineEditor::OptionsFont);
   connect(a.FileAssocItem, &QAction::triggered, this, &TMainForm::ToolsFileAssoc);
   connect(a.AboutItem, &QAction::triggered, this, &TMainForm::HelpAbout);
 }
 
+void TMainForm::RestoreSettings() {
+  properties_.PageTreeWidth = kPageTreeWidth;
+  properties_.PageTextFont = outline_->PageTextFont();
+  QStringList recent;
+  settings_.Restore(properties_, *this, recent);
+  openDlg_ = {properties_.OpenDlgInitialDir, properties_.OpenDlgFilterIndex};
+  saveDlg_ = {properties_.SaveDlgInitialDir, properties_.SaveDlgFilterIndex};
+  splitter_->setSizes({properties_.PageTreeWidth, std::max(1, width() - properties_.PageTreeWidth)});
+  outline_->SetPageTextFont(properties_.PageTextFont);
+  if (properties_.PageTextColor.isValid()) {
+    QPlainTextEdit* text = outline_->PageText();
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::Text, properties_.PageTextColor);
+    text->setPalette(palette);
+  }
+  recentFiles_->SetFiles(recent);
+  writeGuard_ = new TSettingsWriteGuard(*this, [this] { WriteSettings(); }, this);
+}
+
+void TMainForm::WriteSettings() {
+  properties_.OpenDlgInitialDir = openDlg_.InitialDir;
+  properties_.OpenDlgFilterIndex = openDlg_.FilterIndex;
+  properties_.SaveDlgInitialDir = saveDlg_.InitialDir;
+  properties_.SaveDlgFilterIndex = saveDlg_.FilterIndex;
+  // Before the first layout the tree has no width of its own yet.
+  if (laidOut_) properties_.PageTreeWidth = outline_->PageTree()->width();
+  properties_.PageTextFont = outline_->PageTextFont();
+  if (fileAssociations_ != nullptr) properties_.CheckOnAppStart = fileAssociations_->CheckOnAppStart;
+  settings_.Write(properties_, *this, recentFiles_->Files());
+}
+
 void TMainForm::FormCreate() {
+  settings_.RestoreToolbar(*this, *standardBar_);
   // The status-tip events that carry the hints arrive in event().
   if (options_.Arguments.isEmpty()) {
     NewDocument();
@@ -210,7 +265,7 @@ void TMainForm::FormShow() {
   actions_->StatusBarItem->setChecked(statusBar()->isVisibleTo(this));
 }
 
-void TMainForm::FormDestroy() {}
+void TMainForm::FormDestroy() { settings_.WriteToolbar(*this, *standardBar_); }
 
 void TMainForm::NewDocument() {
   document_.SetFileName(NewDocumentName());
@@ -260,7 +315,9 @@ void TMainForm::UpdateCaption() {
 
 void TMainForm::ShowHint(const QString& hint) { statusBar()->showMessage(LongHint(hint)); }
 
-void TMainForm::AddRecentFile(const std::string& path) { (void)path; }
+void TMainForm::AddRecentFile(const std::string& path) {
+  recentFiles_->AddRecentFile(FromFileName(path));
+}
 
 void TMainForm::SetDialogFolders() {
   const QString folder = FromFileName(DialogFolder(FolderPart(document_.FileName)));
@@ -349,9 +406,9 @@ void TMainForm::StatusBarItemClick() {
   actions_->StatusBarItem->setChecked(statusBar()->isVisibleTo(this));
 }
 
-void TMainForm::ToolsFileAssoc() {}
+void TMainForm::ToolsFileAssoc() { fileAssociations_->ShowCheckDialog(); }
 
-void TMainForm::HelpAbout() {}
+void TMainForm::HelpAbout() { ShowAboutDlg(this); }
 
 bool TMainForm::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
@@ -385,6 +442,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  laidOut_ = true;
   if (!event->spontaneous()) FormShow();
 }
 

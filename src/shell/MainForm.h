@@ -8,7 +8,11 @@
 #include <string>
 
 #include "AppDocument.h"
+#include "FileAssociations.h"
+#include "FormSettings.h"
 #include "Prompts.h"
+#include "RecentDocuments.h"
+#include "Registry.h"
 
 class QMimeData;
 class QSplitter;
@@ -19,13 +23,22 @@ namespace folion {
 
 class TMainActions;
 class TOutlineEditor;
+class TRecentFiles;
+class TSettingsWriteGuard;
 class TToolbarFrame;
 
-// How the window starts: tests give it their own arguments and switch the
-// start-up checks that could show dialogs off.
+// What the window starts with. The defaults are the program's; tests give
+// their own arguments, a registry in memory, a check dialog that answers by
+// itself and a recently-used list of their own.
 struct TMainFormOptions {
   // The program's arguments without the program name; the first one is opened.
   QStringList Arguments;
+  // The desktop's file types; null: the real ones.
+  std::unique_ptr<TRegistryLayer> Registry;
+  // Runs the association check dialog; null: shown modally.
+  TFileAssociations::TCheckDialogRunner CheckDialogRunner;
+  // The system's list of recently used documents; null: the desktop's.
+  std::unique_ptr<TRecentDocuments> RecentDocuments;
 };
 
 // The main window: the page tree and the text of the one document, the menu,
@@ -44,6 +57,8 @@ class TMainForm final : public QMainWindow {
   TToolbarFrame* StandardBarFrame() const { return standardBarFrame_; }
   QStatusBar* StatusBar() const;
   QSplitter* Splitter1() const { return splitter_; }
+  TRecentFiles& RecentFiles() { return *recentFiles_; }
+  TFileAssociations& FileAssociations() { return *fileAssociations_; }
 
   // Where the file dialogs open and which filter they show.
   TFileDialogState& OpenDlg() { return openDlg_; }
@@ -90,6 +105,8 @@ class TMainForm final : public QMainWindow {
 
   void CreateLayout();
   void ConnectCommands();
+  void RestoreSettings();
+  void WriteSettings();
   void FormCreate();
   void FormShow();
   void FormDestroy();
@@ -107,10 +124,19 @@ class TMainForm final : public QMainWindow {
 
   TMainFormOptions options_;
   std::unique_ptr<TPrompts> prompts_;
+  std::unique_ptr<TRecentDocuments> recentDocuments_;
   TAppDocument document_;
   TFileDialogState openDlg_;
   TFileDialogState saveDlg_;
+  TFormSettings settings_;
+  // The persisted values; those the controls hold are brought up to date
+  // before each write.
+  TPersistedProperties properties_;
+  bool laidOut_ = false;
   std::unique_ptr<TMainActions> actions_;
+  TRecentFiles* recentFiles_ = nullptr;
+  TSettingsWriteGuard* writeGuard_ = nullptr;
+  TFileAssociations* fileAssociations_ = nullptr;
   TOutlineEditor* outline_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QToolBar* standardBar_ = nullptr;

@@ -2,10 +2,14 @@
 
 #include "Application.h"
 #include "MainForm.h"
+#include "ProgramIcons.h"
 #include "QtPrompts.h"
+#include "Translations.h"
 
 int main(int argc, char** argv) {
   folion::TApplication app(argc, argv);
+  folion::TApplication::setWindowIcon(folion::ProgramIcon(folion::piApplication));
+  folion::InstallQtTranslations(app);
   folion::TMainFormOptions options;
   options.Arguments = folion::TApplication::arguments().mid(1);
   folion::TMainForm window(std::make_unique<folion::TQtPrompts>(), std::move(options));

@@ -68,10 +68,14 @@ class FileCommands : public TWindowTest {
 
   void DropFile(const QString& path) { Drop(window_.get(), {QUrl::fromLocalFile(path)}); }
 
+  // Clicks the path's entry in "&Poslední soubory", listing it first if needed.
   void ChooseRecent(const QString& path) {
-    QMetaObject::invokeMethod(window_.get(), [this, path] { window_->PFormSettingsMRUClick(path); },
-                              Qt::QueuedConnection);
-    Settle();
+    TRecentFiles& recent = window_->RecentFiles();
+    if (!recent.Files().contains(path)) recent.SetFiles(QStringList{path} + recent.Files());
+    const qsizetype index = recent.Files().indexOf(path);
+    ASSERT_GE(index, 0) << "no entry for " << path.toStdString();
+    ASSERT_NE(recent.Menu(), nullptr);
+    Click(recent.Menu()->actions().value(index));
   }
 
   QString Question(const QString& name) const {
@@ -97,6 +101,7 @@ struct TCommandRow {
   bool Named;
   bool RebuildsView;
   bool MovesFolders;
+  bool AddsRecent;  // the target heads the recent files (else they stay as they were)
 };
 
 class CommandColumns : public FileCommands, public ::testing::WithParamInterface<TCommandRow> {
@@ -113,6 +118,7 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
   TMainForm& window = StartEdited();
   const QString target = row.Dialog == TDialog::Save ? Path(QStringLiteral("nové/Uloženo.fld")) : newPath_;
   Queue(row, target);
+  window.RecentFiles().SetFiles({oldPath_, newPath_});
   const QModelIndex selected = window.Outline().PageTree()->currentIndex();
 
   row.Run(*this, target);
@@ -161,6 +167,14 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
   const QString folder = row.MovesFolders ? dir_.filePath(QStringLiteral("nové")) : QStringLiteral("/předtím");
   EXPECT_EQ(window.OpenDlg().InitialDir, folder);
   EXPECT_EQ(window.SaveDlg().InitialDir, folder);
+
+  QStringList recent{oldPath_, newPath_};
+  if (row.AddsRecent) {
+    recent.removeAll(target);
+    recent.prepend(target);
+    EXPECT_EQ(systemRecent_.value(systemRecent_.size() - 1), target);
+  }
+  EXPECT_EQ(RecentFiles(), recent);
 }
 
 void PressCtrl(FileCommands&, Qt::Key key) {
@@ -171,15 +185,15 @@ void PressCtrl(FileCommands&, Qt::Key key) {
 // clang-format off
 const TCommandRow kCommandRows[] = {
   {"FileNew", [](FileCommands& t, const QString&) { PressCtrl(t, Qt::Key_N); },
-   TAsked::FileName, TDialog::None, false, false, true, false},
+   TAsked::FileName, TDialog::None, false, false, true, false, false},
   {"FileOpen", [](FileCommands& t, const QString&) { PressCtrl(t, Qt::Key_O); },
-   TAsked::FileName, TDialog::Open, true, true, true, true},
+   TAsked::FileName, TDialog::Open, true, true, true, true, true},
   {"FileSaveAs", [](FileCommands& t, const QString&) { t.Click(t.Actions().SaveAsItem); },
-   TAsked::None, TDialog::Save, true, true, false, true},
+   TAsked::None, TDialog::Save, true, true, false, true, true},
   {"WMDropFiles", [](FileCommands& t, const QString& target) { t.DropFile(target); },
-   TAsked::Title, TDialog::None, true, true, true, true},
+   TAsked::Title, TDialog::None, true, true, true, true, true},
   {"PFormSettingsMRUClick", [](FileCommands& t, const QString& target) { t.ChooseRecent(target); },
-   TAsked::FileName, TDialog::None, true, true, true, true},
+   TAsked::FileName, TDialog::None, true, true, true, true, false},
 };
 // clang-format on
 
@@ -418,6 +432,18 @@ TEST_F(FileCommands, AFailedLoadLeavesTheOpenDocumentExactlyAsItWas) {
       const QString caption = ShownCaption();
       const QModelIndex selected = window.Outline().PageTree()->currentIndex();
       const QString text = window.Outline().PageText()->toPlainText();
+      const bool missing = !QFileInfo::exists(file.Path);
+      if (command.Command == TCommand::Recent) {
+        // A listed file that has gone since the menu was built.
+        if (missing) {
+          WriteDocument(QDir(dir_.path()).relativeFilePath(file.Path), {});
+        }
+        window.RecentFiles().SetFiles({file.Path, oldPath_});
+        if (missing) {
+          ASSERT_TRUE(QFile::remove(file.Path));
+        }
+      }
+      const QStringList recent = RecentFiles();
 
       switch (command.Command) {
         case TCommand::Open:
@@ -447,6 +473,8 @@ TEST_F(FileCommands, AFailedLoadLeavesTheOpenDocumentExactlyAsItWas) {
       EXPECT_EQ(ShownCaption(), caption);
       EXPECT_EQ(window.OpenDlg().InitialDir, QStringLiteral("/předtím"));
       EXPECT_EQ(window.SaveDlg().InitialDir, QStringLiteral("/předtím"));
+      // Only a file that opened is listed, a dropped one too.
+      EXPECT_EQ(RecentFiles(), recent);
     }
 }
 

@@ -1,4 +1,7 @@
 #include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
 
 #include "WindowFixture.h"
 
@@ -30,6 +33,8 @@ TEST_F(Startup, TheFirstArgumentIsOpenedAsGivenFurtherOnesAreIgnored) {
   EXPECT_EQ(TreeGroups(), (QStringList{"Úkoly", "Nápady"}));
   EXPECT_EQ(ShownCaption(), QStringLiteral("plán - Folion"));
   EXPECT_TRUE(prompts_->Errors.empty());
+  EXPECT_EQ(RecentFiles(), QStringList{plan});
+  EXPECT_EQ(systemRecent_, QStringList{plan});
   // Unlike Open, start-up leaves the dialogs where they were.
   EXPECT_EQ(window.OpenDlg().InitialDir, QString());
   EXPECT_EQ(window.SaveDlg().InitialDir, QString());
@@ -76,7 +81,50 @@ TEST_F(Startup, AnArgumentThatFailsToOpenShowsTheErrorThenANewDocument) {
     EXPECT_EQ(ShownCaption(), QStringLiteral("(beze jména) - Folion"));
     EXPECT_TRUE(window.acceptDrops());
     EXPECT_TRUE(window.Outline().PageText()->isEnabled());
+    EXPECT_TRUE(RecentFiles().isEmpty());
   }
+}
+
+TEST_F(Startup, TheAssociationCheckRunsAfterTheSettingsAndBeforeTheDocumentOpens) {
+  const QString plan = WriteDocument(QStringLiteral("plan.fld"), {{"Skupina", {"Strana"}}});
+  Start({plan});
+  // The registry in memory has no file types, so the check finds them missing.
+  ASSERT_EQ(checkDialogRuns_.size(), 1u);
+  EXPECT_FALSE(checkDialogRuns_[0].WindowVisible);
+  EXPECT_EQ(checkDialogRuns_[0].FileName, "");
+
+  // Switched off, it stays off at the next start.
+  window_->FileAssociations().CheckOnAppStart = false;
+  Start({plan});
+  EXPECT_EQ(checkDialogRuns_.size(), 1u);
+  EXPECT_FALSE(window_->FileAssociations().CheckOnAppStart);
+}
+
+TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
+  const QString plan = WriteDocument(QStringLiteral("Poznámky/plán.fld"), {{"Skupina", {"Strana"}}});
+  TMainForm& first = Start();
+  Show();
+  prompts_->OpenAnswers.push_back(plan);
+  QTest::keyClick(&first, Qt::Key_O, Qt::ControlModifier);
+  first.OpenDlg().FilterIndex = 3;
+  first.Splitter1()->setSizes({230, first.width() - 230});
+  Click(Actions().StandardItem);
+  Click(Actions().StatusBarItem);
+  ASSERT_FALSE(first.StandardBar()->isVisible());
+  first.close();
+
+  TMainForm& second = Start();
+  EXPECT_EQ(RecentFiles(), QStringList{plan});
+  EXPECT_EQ(second.OpenDlg().InitialDir, dir_.filePath(QStringLiteral("Poznámky")));
+  EXPECT_EQ(second.SaveDlg().InitialDir, dir_.filePath(QStringLiteral("Poznámky")));
+  EXPECT_EQ(second.OpenDlg().FilterIndex, 3);
+  Show();
+  EXPECT_EQ(second.Outline().PageTree()->width(), 230);
+  // The toolbar stays hidden, and its item says so; the status bar is back.
+  EXPECT_FALSE(second.StandardBar()->isVisible());
+  EXPECT_FALSE(Actions().StandardItem->isChecked());
+  EXPECT_TRUE(second.StatusBar()->isVisible());
+  EXPECT_TRUE(Actions().StatusBarItem->isChecked());
 }
 
 }  // namespace

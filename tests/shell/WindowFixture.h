@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -23,8 +24,12 @@
 #include "Application.h"
 #include "CodePage1250.h"
 #include "MainActions.h"
+#include "FACheckForm.h"
 #include "MainForm.h"
+#include "MemoryRegistry.h"
 #include "OutlineEditor.h"
+#include "RecentDocuments.h"
+#include "RecentFiles.h"
 #include "ScriptedPrompts.h"
 
 namespace folion::testing {
@@ -35,12 +40,31 @@ struct TGroupSpec {
   std::vector<std::string> Pages;
 };
 
-// Starts windows the way the program does, with scripted dialogs, and writes
-// the documents they open into a private folder.
+// The system's recently used list, as a list.
+class TRecordedRecentDocuments final : public TRecentDocuments {
+ public:
+  explicit TRecordedRecentDocuments(QStringList& paths) : paths_(paths) {}
+  void AddDocument(const QString& path) override { paths_ << path; }
+
+ private:
+  QStringList& paths_;
+};
+
+// What the association check dialog saw when the window started.
+struct TCheckDialogRun {
+  bool WindowVisible = false;
+  std::string FileName;  // the document's at that moment
+};
+
+// Starts windows the way the program does, with scripted dialogs, settings
+// of their own, an empty file-type registry in memory and a check dialog
+// that cancels, and writes the documents they open into a private folder.
 class TWindowTest : public ::testing::Test {
  public:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(settingsDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
     // Every run of the program starts with this title.
     SetApplicationTitle(QStringLiteral("Folion"));
   }
@@ -48,13 +72,29 @@ class TWindowTest : public ::testing::Test {
   void TearDown() override { window_.reset(); }
 
   TMainForm& Start(QStringList arguments = {}) {
+    window_.reset();  // a run ends before the next begins
+    SetApplicationTitle(QStringLiteral("Folion"));
     auto prompts = std::make_unique<TScriptedPrompts>();
     prompts_ = prompts.get();
     TMainFormOptions options;
     options.Arguments = std::move(arguments);
+    options.Registry = std::make_unique<TMemoryRegistry>();
+    options.CheckDialogRunner = [this](TCheckForm&) {
+      TCheckDialogRun run;
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TMainForm*>(widget)) {
+          run.WindowVisible = window->isVisible();
+          run.FileName = window->Document().FileName;
+        }
+      checkDialogRuns_.push_back(run);
+      return static_cast<int>(QDialog::Rejected);
+    };
+    options.RecentDocuments = std::make_unique<TRecordedRecentDocuments>(systemRecent_);
     window_ = std::make_unique<TMainForm>(std::move(prompts), std::move(options));
     return *window_;
   }
+
+  QStringList RecentFiles() const { return window_->RecentFiles().Files(); }
 
   // Shown and active, so that shortcuts reach it.
   void Show() {
@@ -136,6 +176,9 @@ class TWindowTest : public ::testing::Test {
   TMainActions& Actions() { return window_->Actions(); }
 
   QTemporaryDir dir_;
+  QTemporaryDir settingsDir_;
+  QStringList systemRecent_;
+  std::vector<TCheckDialogRun> checkDialogRuns_;
   std::unique_ptr<TMainForm> window_;
   TScriptedPrompts* prompts_ = nullptr;
 };
