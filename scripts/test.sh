@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with all tests, the document
-# core under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers
-# for a bounded time.
+# core under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers for
+# a bounded time, the packaging check and the end-to-end run of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -25,4 +25,8 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
 bash fuzz/run.sh build/fuzz "${FOLION_FUZZ_SECONDS:-30}"
 
-echo "== all tests passed"
+echo "== packaging"
+bash scripts/package-check.sh build/release
+
+echo "== end to end, the real program on an X server"
+/usr/bin/python3 tests/e2e/test_folion.py build/release
