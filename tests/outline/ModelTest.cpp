@@ -78,6 +78,8 @@ TEST_F(OutlineModel, EveryCommandKeepsTheModelConsistent) {
   CommitName("D");
   editor->TreeAddItem();
   CommitName("d0");
+  editor->TreeAddItem();
+  CommitName("d1");
   ClickNode(0, 2);
   editor->TreeMoveUp();
   editor->TreeMoveDown();
