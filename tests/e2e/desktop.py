@@ -139,6 +139,7 @@ class Desktop:
         env = dict(self.env)
         env.pop("AT_SPI_BUS_ADDRESS", None)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_QPA_PLATFORM"] = "xcb"  # the unit tests' offscreen setting must not leak in
         env.update(extra_env or {})
         proc = self._start(argv, name=name, env=env)
         return proc
