@@ -58,12 +58,15 @@ QString AsciiUpper(const QString& text) {
 TFileAssociations::TFileAssociations(QObject* owner, std::unique_ptr<TRegistryLayer> registry,
                                      const QString& exeName)
     : QObject(owner),
-      registry_(registry ? std::move(registry)
-                         : std::make_unique<TXdgRegistry>(TXdgDirs::FromEnvironment(),
-                                                          ShippedClassHints())),
+      registry_(std::move(registry)),
       exeName_(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName),
       appTitle_(QGuiApplication::applicationDisplayName()) {
   setObjectName(QStringLiteral("FileAssociations"));
+  if (!registry_) {
+    auto desktop = std::make_unique<TXdgRegistry>(TXdgDirs::FromEnvironment(), ShippedClassHints());
+    desktop->SetProgramFile(exeName_);
+    registry_ = std::move(desktop);
+  }
 }
 
 TFileAssociations::~TFileAssociations() = default;

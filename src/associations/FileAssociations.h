@@ -21,8 +21,10 @@ class TCheckForm;
 //   FileAssociations->ReadConfiguration(TFileAssociations::ShippedConfiguration());
 //   FileAssociations->CheckOnAppStart = <restored "FileAssociations.CheckOnAppStart">;
 //   FileAssociations->Loaded();                        // before FormCreate
-// and ToolsFileAssoc calls ShowCheckDialog(). Tests give it a TMemoryRegistry
-// and a dialog runner that answers instead of the user.
+// and ToolsFileAssoc calls ShowCheckDialog(). Both may raise
+// ERegistryException ("Failed to set data for ''") when the dialog's changes
+// cannot be written; the window shows it with its error display. Tests give
+// it a TMemoryRegistry and a dialog runner that answers instead of the user.
 class TFileAssociations final : public QObject {
   Q_OBJECT
  public:
