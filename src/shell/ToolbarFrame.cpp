@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,7 +23,6 @@ TToolbarFrame::TToolbarFrame(QToolBar& bar)
   close_->setObjectName(QStringLiteral("CloseButton"));
   close_->setAutoRaise(true);
   close_->setFocusPolicy(Qt::NoFocus);
-  close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
   connect(close_, &QToolButton::clicked, this, [this] {
     bar_.hide();
     emit Closed();
@@ -68,7 +69,21 @@ bool TToolbarFrame::eventFilter(QObject* watched, QEvent* event) {
 void TToolbarFrame::resizeEvent(QResizeEvent*) {
   const int side = height() - 2;
   close_->setGeometry(width() - side - 1, 1, side, side);
-  close_->setIconSize(QSize(side - 4, side - 4));
+  // A cross in the caption's text colour: the style's own title-bar icon is
+  // drawn for another background.
+  const int extent = side - 6;
+  const qreal ratio = devicePixelRatioF();
+  QPixmap cross(QSize(extent, extent) * ratio);
+  cross.setDevicePixelRatio(ratio);
+  cross.fill(Qt::transparent);
+  QPainter painter(&cross);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1.6));
+  painter.drawLine(QPointF(1.5, 1.5), QPointF(extent - 1.5, extent - 1.5));
+  painter.drawLine(QPointF(extent - 1.5, 1.5), QPointF(1.5, extent - 1.5));
+  painter.end();
+  close_->setIcon(QIcon(cross));
+  close_->setIconSize(QSize(extent, extent));
 }
 
 void TToolbarFrame::paintEvent(QPaintEvent*) {
