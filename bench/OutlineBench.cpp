@@ -1,0 +1,182 @@
+// The outline editor's costs that grow with the document: rebuilding the
+// tree, showing a long page, and a keystroke in a long page.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AppDocument.h"
+#include "OutlineEditor.h"
+#include "Prompts.h"
+#include "TextCodec.h"
+
+namespace folion {
+namespace {
+
+class TNoPrompts final : public TPrompts {
+ public:
+  TAnswer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return paCancel; }
+  std::optional<QString> OpenFileName(QWidget*, TFileDialogState&, const QString&) override {
+    return std::nullopt;
+  }
+  std::optional<QString> SaveFileName(QWidget*, TFileDialogState&, const QString&) override {
+    return std::nullopt;
+  }
+  std::optional<QFont> ChooseFont(QWidget*, const QFont&,
+                                  const std::function<void(const QFont&)>&) override {
+    return std::nullopt;
+  }
+  void ShowError(QWidget*, const QString&, const QString&) override {}
+};
+
+// Lines of 78 letters and CR LF, cut to the size asked.
+std::string PageText(std::size_t bytes) {
+  std::string line(78, 'a');
+  for (std::size_t i = 0; i < line.size(); i += 7) line[i] = ' ';
+  line += "\r\n";
+  std::string text;
+  text.reserve(bytes + line.size());
+  while (text.size() < bytes) text += line;
+  text.resize(bytes);
+  return text;
+}
+
+// The window's share of the editor: its controls laid out and on screen.
+struct TEditorHarness {
+  TAppDocument document;
+  TNoPrompts prompts;
+  QWidget window;
+  std::unique_ptr<TOutlineEditor> editor;
+
+  TEditorHarness() {
+    editor = std::make_unique<TOutlineEditor>(document, prompts, &window);
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(editor->PageTree());
+    layout->addWidget(editor->Panel1(), 1);
+    window.resize(1024, 768);
+    window.show();
+  }
+  void Fill(int groups, int pages, std::size_t pageBytes, bool expanded) {
+    document.Groups.Clear();
+    const std::string text = PageText(pageBytes);
+    for (int g = 0; g < groups; ++g) {
+      auto group = std::make_unique<TFLDGroup>();
+      group->Name = "Group " + std::to_string(g);
+      group->Expanded = expanded;
+      for (int p = 0; p < pages; ++p) {
+        auto page = std::make_unique<TFLDItem>();
+        page->Name = "Page " + std::to_string(p);
+        page->Text = text;
+        group->Items.Add(std::move(page));
+      }
+      document.Groups.Add(std::move(group));
+    }
+    document.CurrentGroup = groups / 2;
+    document.CurrentItem = pages / 2;
+  }
+};
+
+// Argument: 0 every group collapsed, 1 every group expanded (100,000 rows
+// to lay out). The second variant also paints the tree once, as the next
+// frame would.
+void BM_RefreshView(benchmark::State& state) {
+  TEditorHarness harness;
+  harness.Fill(1000, 100, 1024, state.range(0) != 0);
+  const bool paint = state.range(1) != 0;
+  for (auto _ : state) {
+    harness.editor->RefreshView();
+    if (paint) harness.editor->PageTree()->viewport()->repaint();
+  }
+  state.counters["nodes"] = 1000 + 1000 * 100;
+}
+BENCHMARK(BM_RefreshView)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Moving between two pages of 1 MB: every selection loads the page's whole
+// text into the box.
+void BM_SelectPage(benchmark::State& state) {
+  TEditorHarness harness;
+  harness.Fill(1, 2, static_cast<std::size_t>(state.range(0)), true);
+  harness.document.CurrentItem = 0;
+  harness.editor->RefreshView();
+  bool forward = true;
+  for (auto _ : state) {
+    forward ? harness.editor->TreeNextNode() : harness.editor->TreePrevNode();
+    forward = !forward;
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SelectPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The floor of a selection: the text box taking a ready text of the same size.
+void BM_SelectPageFloor(benchmark::State& state) {
+  QPlainTextEdit plain;
+  plain.setFont(TEditorHarness().editor->PageTextFont());
+  plain.resize(800, 700);
+  plain.show();
+  QPlainTextEdit* box = &plain;
+  const QString texts[] = {RecordToBoxText(PageText(static_cast<std::size_t>(state.range(0)))),
+                           RecordToBoxText(PageText(static_cast<std::size_t>(state.range(0)) - 1))};
+  int i = 0;
+  for (auto _ : state) {
+    box->setPlainText(texts[i]);
+    i = 1 - i;
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SelectPageFloor)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// One typed character at the end of a page, until the record holds it.
+void BM_Keystroke(benchmark::State& state) {
+  TEditorHarness harness;
+  harness.Fill(1, 1, static_cast<std::size_t>(state.range(0)), true);
+  harness.editor->RefreshView();
+  QPlainTextEdit* box = harness.editor->PageText();
+  box->setFocus();
+  box->moveCursor(QTextCursor::End);
+  const std::string& record = harness.document.Groups.Get(0).Items.Get(0).Text;
+  for (auto _ : state) {
+    QTest::keyClick(box, Qt::Key_X);
+    harness.editor->CommitText();
+    benchmark::DoNotOptimize(record.back());
+  }
+  if (record.size() != static_cast<std::size_t>(state.range(0)) + state.iterations()) {
+    state.SkipWithError("the record did not take every keystroke");
+  }
+}
+BENCHMARK(BM_Keystroke)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+
+// For comparison: what a keystroke would cost if the whole text were copied
+// into the record after every change.
+void BM_KeystrokeWholeCopy(benchmark::State& state) {
+  TEditorHarness harness;
+  harness.Fill(1, 1, static_cast<std::size_t>(state.range(0)), true);
+  harness.editor->RefreshView();
+  QPlainTextEdit* box = harness.editor->PageText();
+  box->moveCursor(QTextCursor::End);
+  std::string copy;
+  for (auto _ : state) {
+    QTest::keyClick(box, Qt::Key_X);
+    copy = BoxToRecordText(box->document()->toRawText());
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_KeystrokeWholeCopy)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace folion
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
