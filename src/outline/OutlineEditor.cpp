@@ -168,7 +168,6 @@ TOutlineEditor::Impl::~Impl() {
     tree->OnDoubleClick = nullptr;
     tree->setModel(nullptr);
   }
-  if (!text) binding.release();  // its box is gone; nothing left to disconnect from
 }
 
 void TOutlineEditor::Impl::SelectNode(const QModelIndex& node) {

@@ -538,3 +538,44 @@ TEST_F(TreeView, CollapsingTheGroupOfTheSelectedPageSelectsTheGroup) {
 
 }  // namespace
 }  // namespace folion::test
+
+namespace folion::test {
+namespace {
+
+// The window may take its controls down before or after the editor.
+TEST(EditorLifetime, EitherMayGoFirst) {
+  for (const bool windowFirst : {true, false}) {
+    SCOPED_TRACE(windowFirst ? "window first" : "editor first");
+    TAppDocument document;
+    TScriptedPrompts prompts;
+    auto window = std::make_unique<QWidget>();
+    auto editor = std::make_unique<TOutlineEditor>(document, prompts, window.get());
+    window->show();
+    document.New();
+    editor->RefreshView();
+    editor->TreeAddItem();  // leaves a name editor open
+    ASSERT_NE(editor->NameEditor(), nullptr);
+    if (windowFirst) {
+      window.reset();
+      editor.reset();
+    } else {
+      editor.reset();
+      QCoreApplication::processEvents();
+      window.reset();
+    }
+    EXPECT_EQ(document.Groups.Get(0).Items.Count(), 2);
+  }
+}
+
+TEST(EditorLifetime, WorksWithoutAParentForItsControls) {
+  TAppDocument document;
+  TScriptedPrompts prompts;
+  TOutlineEditor editor(document, prompts, nullptr);
+  document.New();
+  editor.RefreshView();
+  EXPECT_EQ(editor.PageTitle()->text(), QStringLiteral("Strana 1"));
+  EXPECT_NE(editor.PageTree()->parentWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace folion::test
