@@ -1,6 +1,7 @@
 #include "PageTextEdit.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -15,6 +16,17 @@ TPageTextEdit::TPageTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setTabChangesFocus(false);
   SetBound(false);
+  SetTabStops();
+}
+
+void TPageTextEdit::SetTabStops() {
+  // A tab stop every eight characters, as in a plain system edit box.
+  setTabStopDistance(8 * QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')));
+}
+
+void TPageTextEdit::changeEvent(QEvent* event) {
+  QPlainTextEdit::changeEvent(event);
+  if (event->type() == QEvent::FontChange) SetTabStops();
 }
 
 void TPageTextEdit::SetBound(bool bound) {

@@ -369,6 +369,9 @@ TEST_F(PageText, FontDialogAppliesAndConfirms) {
   EXPECT_EQ(prompts.InitialFont, applied);
   EXPECT_EQ(editor->PageTextFont(), chosen);
   EXPECT_EQ(editor->PageText()->font(), chosen);
+  // Tab stops follow the font: eight of its spaces.
+  EXPECT_EQ(editor->PageText()->tabStopDistance(),
+            8 * QFontMetricsF(editor->PageText()->font()).horizontalAdvance(QLatin1Char(' ')));
   EXPECT_EQ(prompts.FontDialogs, 2);
   EXPECT_FALSE(document.Modified);
 }

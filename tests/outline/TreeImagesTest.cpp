@@ -56,6 +56,15 @@ TEST(TreeImages, EachPictureHasItsFillAndOutlineAtEveryScale) {
   }
 }
 
+TEST(TreeImages, ASelectedNodeShowsTheSamePicture) {
+  for (int i = 0; i < kTreeImageCount; ++i) {
+    SCOPED_TRACE(i);
+    const QIcon icon = TreeImage(i);
+    EXPECT_EQ(icon.pixmap(QSize(16, 16), 1.0, QIcon::Selected).toImage(),
+              icon.pixmap(QSize(16, 16), 1.0, QIcon::Normal).toImage());
+  }
+}
+
 TEST(TreeImages, ClosedAndOpenFoldersDiffer) {
   for (std::uint8_t tag = 0; tag < 6; ++tag) {
     SCOPED_TRACE(int{tag});
