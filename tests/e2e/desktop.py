@@ -152,6 +152,14 @@ class Desktop:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=20)
 
+    def wait_visible(self, title, timeout=15):
+        """Waits until a window of that exact title is mapped on the screen
+        (the accessibility bus announces windows before they are)."""
+        pattern = "^" + "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in title) + "$"
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", pattern],
+                       env=self.env, check=True, timeout=timeout, capture_output=True)
+        time.sleep(0.3)  # the window manager's focus follows the map
+
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", "--delay", "60", *keys)
 

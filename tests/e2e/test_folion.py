@@ -106,18 +106,46 @@ def start(desk, sr, env, args, name):
     return proc, app
 
 
-def answer_check_dialog(run, desk, sr, app):
-    """A fresh desktop has no association yet: the check dialog comes first."""
-    if os.environ.get("FOLION_E2E_SKIP_ASSOCIATIONS"):
-        return
+def register_with_check_dialog(run, desk, sr, app, env, saved_dir):
+    """A fresh desktop has no association yet: the check dialog comes first.
+    Ticking the document type and OK hands .fld files to this program."""
     dialog = wait_for("the association check dialog",
                       lambda: sr.window(app, "Asociace typů souborů"), 15)
     run.check("a fresh desktop shows the association check dialog", dialog is not None)
-    storno = sr.find(dialog, role="push button", name="Storno")
-    run.check("the check dialog has its Storno button", storno is not None)
-    desk.key("Escape")
-    wait_for("the check dialog to close", lambda: sr.window(app, "Asociace typů souborů") is None,
-             10)
+    desk.wait_visible("Asociace typů souborů")
+    row = wait_for("the document type's row", lambda: sr.find(dialog, role="table cell",
+                                                             name="FLD"), 10)
+    ext = row.get_extents(0)
+    # The row's check box sits at its left edge.
+    desk.xdotool("mousemove", "--sync", str(ext.x + 10), str(ext.y + ext.height // 2))
+    desk.xdotool("click", "1")
+    click(desk, sr.find(dialog, role="push button", name="OK"))
+    wait_for("the check dialog to close",
+             lambda: sr.window(app, "Asociace typů souborů") is None, 10)
+    xdg = {**os.environ, **env}
+    default = subprocess.run(["xdg-mime", "query", "default", "application/x-folion-document"],
+                             env=xdg, capture_output=True, text=True, timeout=30).stdout.strip()
+    entry = os.path.join(env["XDG_DATA_HOME"], "applications", default)
+    exec_line = ""
+    if default and os.path.isfile(entry):
+        with open(entry, encoding="utf-8") as f:
+            exec_line = next((line for line in f if line.startswith("Exec=")), "")
+    run.check("after OK the desktop opens Folion documents with this program",
+              FOLION in exec_line, (default, exec_line))
+    probe = os.path.join(saved_dir, "probe.fld")
+    subprocess.run([TOOL, "new", probe], check=True, timeout=30)
+    filetype = subprocess.run(["xdg-mime", "query", "filetype", probe], env=xdg,
+                              capture_output=True, text=True, timeout=30).stdout.strip()
+    os.remove(probe)
+    run.check("the desktop types .fld files as Folion documents",
+              filetype == "application/x-folion-document", filetype)
+
+
+def no_check_dialog(run, sr, app, frame_title):
+    wait_for("the main window", lambda: sr.window(app, frame_title), 15)
+    time.sleep(1)
+    run.check("once registered, the next start shows no check dialog",
+              sr.window(app, "Asociace typů souborů") is None, sr.top_windows(app))
 
 
 def tree_names(sr, frame):
@@ -162,7 +190,7 @@ def status_text(sr, frame):
 def scenario(run, desk, sr, env, saved, legacy):
     # -- first start: a new document ------------------------------------------
     proc, app = start(desk, sr, env, [], "folion-1")
-    answer_check_dialog(run, desk, sr, app)
+    register_with_check_dialog(run, desk, sr, app, env, os.path.dirname(saved))
     frame = wait_for("the main window", lambda: sr.window(app, "(beze jména) - Folion"), 15)
     run.check('caption reads "(beze jména) - Folion"', frame is not None)
     run.check("a new document shows Skupina 1 and Strana 1",
@@ -233,6 +261,8 @@ def scenario(run, desk, sr, env, saved, legacy):
     buttons = sr.button_names(question)
     run.check("under a Czech locale the buttons read Ano, Ne, Storno",
               [b.replace("&", "") for b in buttons] == ["Ano", "Ne", "Storno"], buttons)
+    if [b.replace("&", "") for b in buttons] != ["Ano", "Ne", "Storno"]:
+        raise AssertionError("the save question is not in Czech")
     desk.key("Escape")
     wait_for("the question to close", lambda: sr.window(app, "Folion") is None, 10)
     time.sleep(0.5)
@@ -257,7 +287,7 @@ def scenario(run, desk, sr, env, saved, legacy):
 
     # -- second start, with the file ------------------------------------------
     proc, app = start(desk, sr, env, [saved], "folion-2")
-    answer_check_dialog(run, desk, sr, app)
+    no_check_dialog(run, sr, app, "deník - Folion")
     frame = wait_for("the main window", lambda: sr.window(app, "deník - Folion"), 15)
     run.check("starting with the file shows its title", frame is not None)
     run.check("the tree is back", tree_names(sr, frame) ==

@@ -20,12 +20,15 @@ TEST(TranslationsTest, QtSpeaksTheUsersLanguageAndOurTextsStay) {
                   QStringLiteral("Uložit změny v souboru \"a\"?"),
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   const std::pair<QMessageBox::StandardButton, const char*> buttons[] = {
-      {QMessageBox::Yes, "Ano"}, {QMessageBox::No, "Ne"}, {QMessageBox::Cancel, "Zrušit"}};
+      {QMessageBox::Yes, "Ano"}, {QMessageBox::No, "Ne"}, {QMessageBox::Cancel, "Storno"}};
   for (const auto& [button, text] : buttons) {
     ASSERT_NE(box.button(button), nullptr);
     EXPECT_EQ(Plain(box.button(button)->text()).toStdString(), text);
   }
   EXPECT_EQ(box.windowTitle(), QStringLiteral("Folion"));
+
+  // The rest of Qt's Czech texts still come from its own catalogue.
+  EXPECT_EQ(Plain(QCoreApplication::translate("QPlatformTheme", "Save")).toStdString(), "Uložit");
 }
 
 TEST(TranslationsTest, NothingToLoadForALanguageWithoutTranslations) {
