@@ -38,6 +38,15 @@ def wait_for(what, predicate, timeout=10.0, interval=0.1):
                   + (f" (last error: {last_error})" if last_error else ""))
 
 
+def eventually(predicate, timeout=10.0, interval=0.1):
+    """Whether predicate becomes true within timeout."""
+    try:
+        wait_for("a condition", predicate, timeout, interval)
+        return True
+    except Timeout:
+        return False
+
+
 class Desktop:
     def __init__(self, width=1280, height=900):
         self.size = (width, height)

@@ -16,7 +16,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, wait_for  # noqa: E402
+from desktop import Desktop, eventually, wait_for  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
 FOLION = os.path.join(BUILD, "src", "shell", "folion")
@@ -335,18 +335,19 @@ def scenario(run, desk, sr, env, saved, legacy):
         time.sleep(0.05)
     time.sleep(0.3)
     desk.xdotool("mouseup", "1")
-    wait_for("the dragged page under its new group", lambda: tree_names(sr, frame) ==
-             ["Zahrada", "Jaro", "Dílna", "Nářadí", "Léto"], 10)
-    run.check("dragging a page onto another group moves it there", True)
+    expected = ["Zahrada", "Jaro", "Dílna", "Nářadí", "Léto"]
+    run.check("dragging a page onto another group moves it there",
+              eventually(lambda: tree_names(sr, frame) == expected), tree_names(sr, frame))
     desk.key("ctrl+s")
-    wait_for("the page list on disk", lambda: [p["name"] for p in dump(legacy)["groups"][1]["pages"]]
-             == ["Nářadí", "Léto"], 10)
-    run.check("saving writes the moved page into the page list", True)
+    run.check("saving writes the moved page into the page list",
+              eventually(lambda: [p["name"] for p in dump(legacy)["groups"][1]["pages"]]
+                         == ["Nářadí", "Léto"]), dump(legacy)["groups"])
 
     # Hints: the status bar shows the long hint of a highlighted menu item.
     desk.key("alt+s")
-    wait_for("the status bar hint", lambda: status_text(sr, frame) == "Vytvoří nový dokument.", 10)
-    run.check("a highlighted menu item shows its long hint in the status bar", True)
+    run.check("a highlighted menu item shows its long hint in the status bar",
+              eventually(lambda: status_text(sr, frame) == "Vytvoří nový dokument."),
+              status_text(sr, frame))
     desk.key("Escape")
     desk.key("Escape")
 
