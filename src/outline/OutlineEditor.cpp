@@ -303,8 +303,10 @@ void TOutlineEditor::SetPageTextFont(const QFont& font) { impl_->text->setFont(f
 
 void TOutlineEditor::RefreshView() {
   Impl& d = *impl_;
-  d.tree->CommitNameEditor();
-  // The old record may be gone: the box's text is not stored anywhere now.
+  // The document has been refilled: the records the name editor and the
+  // text box showed are gone, and nothing they hold belongs to the new ones.
+  d.tree->CloseNameEditor();
+  d.binding->Detach();
   d.model->Reset();
   // Expanding right after the reset only records the state; the tree lays
   // itself out once.

@@ -85,7 +85,7 @@ void TPageTextBinding::Show() {
 }
 
 void TPageTextBinding::ContentsChanged(int position, int removed, int added) {
-  if (loading_ || document_.CurrentGroup == -1) return;
+  if (loading_ || !bound_ || document_.CurrentGroup == -1) return;
   const TRecord record = Current();
   // The document may count its closing paragraph separator in both numbers.
   const int excess = position + added - BoxLength();

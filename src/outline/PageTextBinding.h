@@ -26,6 +26,9 @@ class TPageTextBinding final {
   void SaveCaret();
   // Makes sure the record holds exactly what the box shows.
   void Commit();
+  // The record shown is gone (the document was refilled): nothing in the box
+  // is stored any more until the next Show.
+  void Detach() { bound_ = false; }
 
  private:
   struct TRecord {

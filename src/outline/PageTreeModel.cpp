@@ -107,6 +107,7 @@ QModelIndex TPageTreeModel::parent(const QModelIndex& child) const {
 int TPageTreeModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return document_.Groups.Count();
   if (parent.column() != 0 || parent.internalId() != 0) return 0;
+  if (parent.row() >= document_.Groups.Count()) return 0;
   return document_.Groups.Get(parent.row()).Items.Count();
 }
 
@@ -123,7 +124,10 @@ std::string& TPageTreeModel::NameOf(const QModelIndex& index) const {
 }
 
 QVariant TPageTreeModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
+  // The views ask at any time, painting included; a node whose record the
+  // document no longer has (it was refilled and the tree not yet rebuilt)
+  // shows nothing rather than failing the paint.
+  if (!index.isValid() || !HasNode(document_.Groups, PositionOf(index))) return {};
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -142,7 +146,9 @@ QVariant TPageTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 bool TPageTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || role != Qt::EditRole) return false;
+  if (!index.isValid() || role != Qt::EditRole || !HasNode(document_.Groups, PositionOf(index))) {
+    return false;
+  }
   NameOf(index) = QStringToBytes(value.toString());
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   emit NameEdited(PositionOf(index));

@@ -93,6 +93,10 @@ void TPageTreeView::CommitNameEditor() {
   }
 }
 
+void TPageTreeView::CloseNameEditor() {
+  if (QWidget* editor = NameEditor()) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 QItemSelectionModel::SelectionFlags TPageTreeView::selectionCommand(const QModelIndex& index,
                                                                     const QEvent*) const {
   // One node is always the selected one: no toggling it off with Ctrl.

@@ -27,6 +27,8 @@ class TPageTreeView final : public QTreeView {
   QWidget* NameEditor() const;
   // Stores what the name editor holds and closes it, as Enter does.
   void CommitNameEditor();
+  // Closes the name editor and drops what it holds, as Escape does.
+  void CloseNameEditor();
   // The node drawn as the drop target during a drag.
   QModelIndex DropTarget() const { return dropTarget_; }
 

@@ -111,6 +111,25 @@ TEST_F(OutlineModel, EveryCommandKeepsTheModelConsistent) {
   EXPECT_TRUE(log.Failures().empty()) << log.Failures().front();
 }
 
+TEST_F(OutlineModel, NodesWhoseRecordsAreGoneAnswerNothing) {
+  FillDocument(document, {{"A", {"a0", "a1"}, true}, {"B", {"b0"}}}, 1, 0);
+  editor->RefreshView();
+  QAbstractItemModel* model = editor->PageTreeModel();
+  const QModelIndex page = editor->NodeAt(0, 1);
+  const QModelIndex group = editor->NodeAt(1, -1);
+  document.Groups.Delete(1);  // refilled behind the tree's back
+  document.Groups.Get(0).Items.Delete(1);
+  EXPECT_FALSE(page.data().isValid());
+  EXPECT_FALSE(group.data(Qt::DecorationRole).isValid());
+  EXPECT_EQ(model->rowCount(group), 0);
+  EXPECT_FALSE(model->setData(page, QStringLiteral("x")));
+  editor->PageTree()->viewport()->repaint();
+  document.CurrentGroup = 0;
+  editor->RefreshView();
+  EXPECT_EQ(model->rowCount(), 1);
+  EXPECT_TRUE(MirrorsDocument());
+}
+
 // Long random runs of what a user does, each step checked against the tree's
 // invariant and the rules for Modified.
 TEST_F(OutlineModel, RandomCommandSequencesKeepTreeAndDocumentTogether) {

@@ -484,6 +484,21 @@ TEST_F(TreeCommands, CommandsStoreANameBeingEditedFirst) {
   EXPECT_TRUE(MirrorsDocument());
 }
 
+TEST_F(TreeCommands, ReplacingTheDocumentDropsANameBeingEdited) {
+  FillDocument(document, {{"A", {"a0", "a1"}, true}}, 0, 1);
+  editor->RefreshView();
+  editor->TreeRename();
+  auto* line = qobject_cast<QLineEdit*>(editor->NameEditor());
+  ASSERT_NE(line, nullptr);
+  line->setText(QStringLiteral("typed"));
+  document.New();  // as File New or Open refill it
+  editor->RefreshView();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor->NameEditor(), nullptr);
+  EXPECT_EQ(Outline(document), "Skupina 1[Strana 1]");
+  EXPECT_TRUE(MirrorsDocument());
+}
+
 // The window's shortcuts must reach the window whichever control has the focus.
 TEST_F(TreeCommands, TreeAndTextLeaveTheCommandKeysToTheWindow) {
   const QKeySequence keys[] = {
