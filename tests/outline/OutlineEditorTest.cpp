@@ -115,8 +115,8 @@ TEST_F(TreeView, RebuildSetsGroupPicturesAndRevealsThePosition) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TGroupSpec other{"Other", {"o"}};
-    TGroupSpec blue{"Blue", {}, c.Expanded, 3};
+    TGroupRow other{"Other", {"o"}};
+    TGroupRow blue{"Blue", {}, c.Expanded, 3};
     if (c.HasPages) blue.Pages = {"b0", "b1"};
     FillDocument(document, {other, blue}, c.PositionInside ? 1 : 0, c.PositionInside ? 1 : -1);
     document.Modified = false;

@@ -12,15 +12,15 @@
 
 namespace folion::test {
 
-void FillDocument(TAppDocument& document, const std::vector<TGroupSpec>& groups,
+void FillDocument(TAppDocument& document, const std::vector<TGroupRow>& groups,
                   std::int32_t group, std::int32_t item) {
   document.Groups.Clear();
-  for (const TGroupSpec& spec : groups) {
+  for (const TGroupRow& row : groups) {
     auto g = std::make_unique<TFLDGroup>();
-    g->Name = Utf8ToCp1250(spec.Name);
-    g->Expanded = spec.Expanded;
-    g->Tag = spec.Tag;
-    for (const std::string& name : spec.Pages) {
+    g->Name = Utf8ToCp1250(row.Name);
+    g->Expanded = row.Expanded;
+    g->Tag = row.Tag;
+    for (const std::string& name : row.Pages) {
       auto page = std::make_unique<TFLDItem>();
       page->Name = Utf8ToCp1250(name);
       g->Items.Add(std::move(page));

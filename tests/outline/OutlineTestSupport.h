@@ -43,7 +43,7 @@ class TScriptedPrompts final : public TPrompts {
 };
 
 // One group of a test document: names are UTF-8 here, stored as Windows-1250.
-struct TGroupSpec {
+struct TGroupRow {
   std::string Name;
   std::vector<std::string> Pages;
   bool Expanded = false;
@@ -51,7 +51,7 @@ struct TGroupSpec {
 };
 
 // Replaces the document's content; the position is set to (group, item).
-void FillDocument(TAppDocument& document, const std::vector<TGroupSpec>& groups,
+void FillDocument(TAppDocument& document, const std::vector<TGroupRow>& groups,
                   std::int32_t group = 0, std::int32_t item = -1);
 // The document's names, "Group[page,page]" per group, UTF-8.
 std::string Outline(const TAppDocument& document);
