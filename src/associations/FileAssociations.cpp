@@ -120,21 +120,25 @@ QString TFileAssociations::CommandValue(const TAction& t) const {
   return program + QLatin1Char(' ') + t.Params;
 }
 
-void TFileAssociations::RegisterAssociation(const TAssociation& a) {
-  TRegistryLayer& reg = *registry_;
-  const auto write = [&reg](const QString& key, const QString& value) {
-    if (!reg.OpenKey(key, true)) return;
-    reg.WriteDefault(value);
-    reg.CloseKey();
-  };
-  write(a.ClassName, a.Description);
+QList<QPair<QString, QString>> TFileAssociations::ExpectedKeys(const TAssociation& a) const {
+  QList<QPair<QString, QString>> keys{{a.ClassName, a.Description}};
   QStringList extensions;
   SplitExtensions(a.Extensions, extensions);
-  for (const QString& extension : extensions) write(ExtensionKey(extension), a.ClassName);
-  write(IconKey(a), IconValue(a));
+  for (const QString& extension : extensions) keys.append({ExtensionKey(extension), a.ClassName});
+  keys.append({IconKey(a), IconValue(a)});
   for (std::int32_t i = 0; i < a.Actions.Count(); ++i) {
     const TAction& action = a.Actions.Get(i);
-    write(CommandKey(a, action), CommandValue(action));
+    keys.append({CommandKey(a, action), CommandValue(action)});
+  }
+  return keys;
+}
+
+void TFileAssociations::RegisterAssociation(const TAssociation& a) {
+  TRegistryLayer& reg = *registry_;
+  for (const auto& [key, value] : ExpectedKeys(a)) {
+    if (!reg.OpenKey(key, true)) continue;
+    reg.WriteDefault(value);
+    reg.CloseKey();
   }
 }
 
@@ -146,22 +150,13 @@ bool TFileAssociations::IsRegistered(const TAssociation& a) {
   TRegistryLayer& reg = *registry_;
   bool registered = true;
   // Every key is looked at, also once the answer is known.
-  const auto check = [&](const QString& key, const QString& expected) {
+  for (const auto& [key, expected] : ExpectedKeys(a)) {
     if (!reg.OpenKeyReadOnly(key)) {
       registered = false;
-      return;
+      continue;
     }
     if (reg.ReadDefault() != expected) registered = false;
     reg.CloseKey();
-  };
-  check(a.ClassName, a.Description);
-  QStringList extensions;
-  SplitExtensions(a.Extensions, extensions);
-  for (const QString& extension : extensions) check(ExtensionKey(extension), a.ClassName);
-  check(IconKey(a), IconValue(a));
-  for (std::int32_t i = 0; i < a.Actions.Count(); ++i) {
-    const TAction& action = a.Actions.Get(i);
-    check(CommandKey(a, action), CommandValue(action));
   }
   return registered;
 }

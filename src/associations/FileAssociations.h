@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -68,6 +70,8 @@ class TFileAssociations final : public QObject {
   // The values the layout expects for an association.
   QString IconValue(const TAssociation& association) const;
   QString CommandValue(const TAction& action) const;
+  // The keys an association writes, in writing order, with their values.
+  QList<QPair<QString, QString>> ExpectedKeys(const TAssociation& association) const;
 
  private:
   std::unique_ptr<TRegistryLayer> registry_;
