@@ -119,7 +119,13 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
   fileAssociations_->ReadConfiguration(TFileAssociations::ShippedConfiguration());
   fileAssociations_->CheckOnAppStart = properties_.CheckOnAppStart;
   if (options_.CheckDialogRunner) fileAssociations_->SetCheckDialogRunner(options_.CheckDialogRunner);
-  fileAssociations_->Loaded();
+  // Not inside an event handler yet: a registration that fails is shown here
+  // and the start goes on.
+  try {
+    fileAssociations_->Loaded();
+  } catch (...) {
+    ShowException(std::current_exception(), *prompts_, this);
+  }
   FormCreate();
 }
 

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionToolBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -294,6 +295,24 @@ TEST_F(MainWindow, DockedToolbarShowsNoCaption) {
   TMainForm& window = Start();
   Show();
   EXPECT_FALSE(window.StandardBarFrame()->isVisible());
+}
+
+TEST_F(MainWindow, OptionsAndHelpCommandsOpenTheirDialogs) {
+  Start();
+  Show();
+  const std::size_t atStart = checkDialogRuns_.size();
+  // Whatever the switch says, the command shows the check dialog.
+  window_->FileAssociations().CheckOnAppStart = false;
+  Click(Actions().FileAssocItem);
+  EXPECT_EQ(checkDialogRuns_.size(), atStart + 1);
+
+  QString aboutCaption;
+  WhenModal([&aboutCaption](QWidget& dialog) {
+    aboutCaption = dialog.windowTitle();
+    dialog.close();
+  });
+  Click(Actions().AboutItem);
+  EXPECT_EQ(aboutCaption, QStringLiteral("O aplikaci"));
 }
 
 TEST_F(MainWindow, CaptionAndApplicationTitleFollowTheDocumentTitle) {

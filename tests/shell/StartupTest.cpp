@@ -129,3 +129,23 @@ TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
 
 }  // namespace
 }  // namespace folion::testing
+
+namespace folion::testing {
+namespace {
+
+TEST_F(Startup, ARegistrationThatFailsAtTheStartIsShownAndTheWindowStillOpens) {
+  // The user confirms the check dialog, but the file type cannot be written.
+  checkDialogAnswer_ = QDialog::Accepted;
+  prepareRegistry_ = [](TMemoryRegistry& registry) {
+    registry.DenyWrite(QStringLiteral("Folion.Document"));
+  };
+  TMainForm& window = Start();
+  ASSERT_EQ(checkDialogRuns_.size(), 1u);
+  ASSERT_EQ(prompts_->Errors.size(), 1u);
+  EXPECT_EQ(prompts_->Errors[0].Caption, QStringLiteral("Folion"));
+  EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+  EXPECT_EQ(TreeGroups(), QStringList{"Skupina 1"});
+}
+
+}  // namespace
+}  // namespace folion::testing

@@ -14,8 +14,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,8 +81,14 @@ class TWindowTest : public ::testing::Test {
     prompts_ = prompts.get();
     TMainFormOptions options;
     options.Arguments = std::move(arguments);
-    options.Registry = std::make_unique<TMemoryRegistry>();
-    options.CheckDialogRunner = [this](TCheckForm&) {
+    auto registry = std::make_unique<TMemoryRegistry>();
+    if (prepareRegistry_) prepareRegistry_(*registry);
+    options.Registry = std::move(registry);
+    options.CheckDialogRunner = [this](TCheckForm& form) {
+      // Confirming means every file type ticked.
+      if (checkDialogAnswer_ == QDialog::Accepted)
+        for (int row = 0; row < form.AssocView->topLevelItemCount(); ++row)
+          form.AssocView->topLevelItem(row)->setCheckState(0, Qt::Checked);
       TCheckDialogRun run;
       for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<TMainForm*>(widget)) {
@@ -87,7 +96,7 @@ class TWindowTest : public ::testing::Test {
           run.FileName = window->Document().FileName;
         }
       checkDialogRuns_.push_back(run);
-      return static_cast<int>(QDialog::Rejected);
+      return static_cast<int>(checkDialogAnswer_);
     };
     options.RecentDocuments = std::make_unique<TRecordedRecentDocuments>(systemRecent_);
     window_ = std::make_unique<TMainForm>(std::move(prompts), std::move(options));
@@ -168,6 +177,20 @@ class TWindowTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
+  // Acts on the next modal dialog once it is open (polling, so that it
+  // works however the dialog is reached).
+  static void WhenModal(std::function<void(QWidget&)> act) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        timer->deleteLater();
+        timer->stop();
+        act(*dialog);
+      }
+    });
+    timer->start(10);
+  }
+
   // Lets queued work (a dropped file, say) run.
   static void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -179,6 +202,8 @@ class TWindowTest : public ::testing::Test {
   QTemporaryDir settingsDir_;
   QStringList systemRecent_;
   std::vector<TCheckDialogRun> checkDialogRuns_;
+  QDialog::DialogCode checkDialogAnswer_ = QDialog::Rejected;
+  std::function<void(TMemoryRegistry&)> prepareRegistry_;
   std::unique_ptr<TMainForm> window_;
   TScriptedPrompts* prompts_ = nullptr;
 };
