@@ -64,6 +64,8 @@ void TApplication::ShowCurrentException() {
   }
 }
 
-TApplication* TApplication::Instance() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
+TApplication* TApplication::Instance() {
+  return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
 
 }  // namespace folion

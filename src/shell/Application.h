@@ -2,10 +2,9 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 #include <memory>
-
 
 namespace folion {
 

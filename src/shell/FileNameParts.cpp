@@ -15,7 +15,8 @@ std::string NamePart(std::string_view fileName) {
 
 std::string FolderPart(std::string_view fileName) {
   const auto last = fileName.find_last_of(kSeparators);
-  return std::string(last == std::string_view::npos ? std::string_view() : fileName.substr(0, last + 1));
+  return std::string(last == std::string_view::npos ? std::string_view()
+                                                    : fileName.substr(0, last + 1));
 }
 
 std::string DialogFolder(std::string_view folder) {

@@ -118,7 +118,8 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
   fileAssociations_ = new TFileAssociations(this, std::move(options_.Registry));
   fileAssociations_->ReadConfiguration(TFileAssociations::ShippedConfiguration());
   fileAssociations_->CheckOnAppStart = properties_.CheckOnAppStart;
-  if (options_.CheckDialogRunner) fileAssociations_->SetCheckDialogRunner(options_.CheckDialogRunner);
+  if (options_.CheckDialogRunner)
+    fileAssociations_->SetCheckDialogRunner(options_.CheckDialogRunner);
   // Not inside an event handler yet: a registration that fails is shown here
   // and the start goes on.
   try {
@@ -224,7 +225,8 @@ void TMainForm::RestoreSettings() {
   settings_.Restore(properties_, *this, recent);
   openDlg_ = {properties_.OpenDlgInitialDir, properties_.OpenDlgFilterIndex};
   saveDlg_ = {properties_.SaveDlgInitialDir, properties_.SaveDlgFilterIndex};
-  splitter_->setSizes({properties_.PageTreeWidth, std::max(1, width() - properties_.PageTreeWidth)});
+  splitter_->setSizes(
+      {properties_.PageTreeWidth, std::max(1, width() - properties_.PageTreeWidth)});
   outline_->SetPageTextFont(properties_.PageTextFont);
   if (properties_.PageTextColor.isValid()) {
     QPlainTextEdit* text = outline_->PageText();
@@ -233,7 +235,8 @@ void TMainForm::RestoreSettings() {
     text->setPalette(palette);
   }
   recentFiles_->SetFiles(recent);
-  writeGuard_ = new TSettingsWriteGuard(*this, [this] { WriteSettings(); }, this);
+  writeGuard_ = new TSettingsWriteGuard(
+      *this, [this] { WriteSettings(); }, this);
 }
 
 void TMainForm::WriteSettings() {
@@ -244,7 +247,8 @@ void TMainForm::WriteSettings() {
   // Before the first layout the tree has no width of its own yet.
   if (laidOut_) properties_.PageTreeWidth = outline_->PageTree()->width();
   properties_.PageTextFont = outline_->PageTextFont();
-  if (fileAssociations_ != nullptr) properties_.CheckOnAppStart = fileAssociations_->CheckOnAppStart;
+  if (fileAssociations_ != nullptr)
+    properties_.CheckOnAppStart = fileAssociations_->CheckOnAppStart;
   settings_.Write(properties_, *this, recentFiles_->Files());
 }
 
@@ -461,7 +465,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->setAccepted(canClose);
 }
 
-bool TMainForm::AcceptsDrop(const QMimeData* data) const { return FirstLocalFile(data).has_value(); }
+bool TMainForm::AcceptsDrop(const QMimeData* data) const {
+  return FirstLocalFile(data).has_value();
+}
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
   if (AcceptsDrop(event->mimeData())) event->acceptProposedAction();
@@ -483,7 +489,8 @@ void TMainForm::DropFiles(const QMimeData* data) {
   // Opened once the drop is over, so the drag source is not kept waiting by
   // the save question; the call arrives as an event, and its errors are
   // shown like those of any other command.
-  QMetaObject::invokeMethod(this, [this, file = *path] { WMDropFiles(file); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, file = *path] { WMDropFiles(file); }, Qt::QueuedConnection);
 }
 
 }  // namespace folion

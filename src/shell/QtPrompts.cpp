@@ -76,8 +76,9 @@ std::optional<QFont> TQtPrompts::ChooseFont(QWidget* parent, const QFont& initia
   dialog.setOption(QFontDialog::DontUseNativeDialog);
   if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
     QPushButton* applyButton = buttons->addButton(QDialogButtonBox::Apply);
-    QObject::connect(applyButton, &QPushButton::clicked, &dialog,
-                     [&dialog, &apply] { if (apply) apply(dialog.currentFont()); });
+    QObject::connect(applyButton, &QPushButton::clicked, &dialog, [&dialog, &apply] {
+      if (apply) apply(dialog.currentFont());
+    });
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.selectedFont();

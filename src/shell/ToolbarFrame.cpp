@@ -91,8 +91,9 @@ void TToolbarFrame::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), palette().color(QPalette::Highlight));
   painter.setPen(palette().color(QPalette::HighlightedText));
   const QRect text = rect().adjusted(4, 0, -(close_->width() + 4), 0);
-  painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(font()).elidedText(bar_.windowTitle(), Qt::ElideRight, text.width()));
+  painter.drawText(
+      text, Qt::AlignVCenter | Qt::AlignLeft,
+      QFontMetrics(font()).elidedText(bar_.windowTitle(), Qt::ElideRight, text.width()));
 }
 
 void TToolbarFrame::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,3 @@
-#include "ErrorDisplay.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +9,7 @@
 #include "Application.h"
 #include "BinaryFile.h"
 #include "Document.h"
+#include "ErrorDisplay.h"
 #include "ScriptedPrompts.h"
 
 namespace folion {

@@ -116,7 +116,8 @@ class CommandColumns : public FileCommands, public ::testing::WithParamInterface
 TEST_P(CommandColumns, StepsOfTheCommand) {
   const TCommandRow& row = GetParam();
   TMainForm& window = StartEdited();
-  const QString target = row.Dialog == TDialog::Save ? Path(QStringLiteral("nové/Uloženo.fld")) : newPath_;
+  const QString target =
+      row.Dialog == TDialog::Save ? Path(QStringLiteral("nové/Uloženo.fld")) : newPath_;
   Queue(row, target);
   window.RecentFiles().SetFiles({oldPath_, newPath_});
   const QModelIndex selected = window.Outline().PageTree()->currentIndex();
@@ -164,7 +165,8 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
     EXPECT_EQ(window.Outline().PageTree()->currentIndex(), selected);
   }
 
-  const QString folder = row.MovesFolders ? dir_.filePath(QStringLiteral("nové")) : QStringLiteral("/předtím");
+  const QString folder =
+      row.MovesFolders ? dir_.filePath(QStringLiteral("nové")) : QStringLiteral("/předtím");
   EXPECT_EQ(window.OpenDlg().InitialDir, folder);
   EXPECT_EQ(window.SaveDlg().InitialDir, folder);
 
@@ -272,10 +274,10 @@ struct TCommandCase {
 };
 
 const TCommandCase kReplacingCommands[] = {{"new", TCommand::New},
-                                          {"open", TCommand::Open},
-                                          {"drop", TCommand::Drop},
-                                          {"recent file", TCommand::Recent},
-                                          {"close", TCommand::Close}};
+                                           {"open", TCommand::Open},
+                                           {"drop", TCommand::Drop},
+                                           {"recent file", TCommand::Recent},
+                                           {"close", TCommand::Close}};
 
 class SaveQuestion : public FileCommands {
  protected:
@@ -510,8 +512,10 @@ TEST_F(FileCommands, OnlyTheFirstLocalFileOfADropOpens) {
     QList<QUrl> Urls;
   };
   const TCase cases[] = {
-      {"three files", {QUrl::fromLocalFile(newPath_), QUrl::fromLocalFile(oldPath_), QUrl::fromLocalFile(third)}},
-      {"a web address first", {QUrl(QStringLiteral("https://example.com/a.fld")), QUrl::fromLocalFile(newPath_)}},
+      {"three files",
+       {QUrl::fromLocalFile(newPath_), QUrl::fromLocalFile(oldPath_), QUrl::fromLocalFile(third)}},
+      {"a web address first",
+       {QUrl(QStringLiteral("https://example.com/a.fld")), QUrl::fromLocalFile(newPath_)}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -528,8 +532,8 @@ TEST_F(FileCommands, ADropOntoTheTreeOrTheTextOpensTheFileToo) {
     SCOPED_TRACE(onText ? "text" : "tree");
     TMainForm& window = Start();
     Show();
-    QWidget* target = onText ? window.Outline().PageText()->viewport()
-                             : window.Outline().PageTree()->viewport();
+    QWidget* target =
+        onText ? window.Outline().PageText()->viewport() : window.Outline().PageTree()->viewport();
     Drop(target, {QUrl::fromLocalFile(newPath_)});
     EXPECT_EQ(window.Document().FileName, Native(newPath_));
     EXPECT_EQ(window.Outline().PageText()->toPlainText().contains(newPath_), false);

@@ -1,6 +1,6 @@
-#include "FileNameParts.h"
-
 #include <gtest/gtest.h>
+
+#include "FileNameParts.h"
 
 namespace folion {
 namespace {

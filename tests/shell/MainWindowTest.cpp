@@ -131,9 +131,9 @@ TEST_F(MainWindow, ToolbarButtonsAndSeparatorsInOrder) {
     QWidget* widget = bar->widgetForAction(action);
     names << (action->isSeparator() ? action->objectName() : widget->objectName());
   }
-  const QStringList expected = {"NewBtn",        "OpenBtn",       "SaveBtn",    "ToolbarSep971",
-                                "PrintBtn",      "ToolbarSep972", "CutBtn",     "CopyBtn",
-                                "PasteBtn",      "ToolbarSep973", "AddGroupBtn", "AddItemBtn",
+  const QStringList expected = {"NewBtn",        "OpenBtn",       "SaveBtn",      "ToolbarSep971",
+                                "PrintBtn",      "ToolbarSep972", "CutBtn",       "CopyBtn",
+                                "PasteBtn",      "ToolbarSep973", "AddGroupBtn",  "AddItemBtn",
                                 "ToolbarSep974", "RenameBtn",     "ChangeTagBtn", "DeleteBtn",
                                 "ToolbarSep975", "MoveUpBtn",     "MoveDownBtn"};
   EXPECT_EQ(names, expected);
@@ -175,7 +175,8 @@ TEST_F(MainWindow, HintsShortPartIsTheToolTipLongPartTheStatusText) {
   };
   const TCase cases[] = {
       {"both parts", "Uložit|Uloží aktivní dokument.", "Uložit", "Uloží aktivní dokument."},
-      {"no bar is all long part", "Zobrazí/skryje stavový řádek.", "", "Zobrazí/skryje stavový řádek."},
+      {"no bar is all long part", "Zobrazí/skryje stavový řádek.", "",
+       "Zobrazí/skryje stavový řádek."},
       {"only the first bar splits", "a|b|c", "a", "b|c"},
       {"empty", "", "", ""},
   };
@@ -248,7 +249,8 @@ void FloatByDragging(QMainWindow& window, QToolBar& bar) {
   option.rect = bar.rect();
   option.features = QStyleOptionToolBar::Movable;
   option.state |= QStyle::State_Horizontal;
-  const QPoint handle = bar.style()->subElementRect(QStyle::SE_ToolBarHandle, &option, &bar).center();
+  const QPoint handle =
+      bar.style()->subElementRect(QStyle::SE_ToolBarHandle, &option, &bar).center();
   QTest::mousePress(&bar, Qt::LeftButton, {}, handle);
   const QPoint away = bar.mapFromGlobal(window.geometry().bottomRight() + QPoint(80, 80));
   for (int step = 1; step <= 10; ++step)

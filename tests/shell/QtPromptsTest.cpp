@@ -1,5 +1,3 @@
-#include "QtPrompts.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "QtPrompts.h"
 #include "ScriptedPrompts.h"
 
 namespace folion {
@@ -155,9 +154,8 @@ TEST(QtPrompts, TheFontDialogAppliesOnApplyAndReturnsOnlyOnOk) {
       else
         dialog.reject();
     });
-    const auto chosen = prompts.ChooseFont(nullptr, initial, [&applied](const QFont& font) {
-      applied.push_back(font);
-    });
+    const auto chosen = prompts.ChooseFont(
+        nullptr, initial, [&applied](const QFont& font) { applied.push_back(font); });
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].pointSize(), 14);
     EXPECT_EQ(chosen.has_value(), ok);

@@ -101,7 +101,8 @@ TEST_F(Startup, TheAssociationCheckRunsAfterTheSettingsAndBeforeTheDocumentOpens
 }
 
 TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
-  const QString plan = WriteDocument(QStringLiteral("Poznámky/plán.fld"), {{"Skupina", {"Strana"}}});
+  const QString plan =
+      WriteDocument(QStringLiteral("Poznámky/plán.fld"), {{"Skupina", {"Strana"}}});
   TMainForm& first = Start();
   Show();
   prompts_->OpenAnswers.push_back(plan);
