@@ -20,6 +20,19 @@ QString ApplicationTitle() { return TitleStorage(); }
 
 void SetApplicationTitle(const QString& title) { TitleStorage() = title; }
 
+void RunCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (...) {
+    if (TApplication* app = TApplication::Instance()) {
+      app->ShowCurrentException();
+    } else {
+      TQtPrompts prompts;
+      ShowException(std::current_exception(), prompts, nullptr);
+    }
+  }
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The name, not the display name: Qt would add a display name to every
   // window title. Components that name the program read it from here.

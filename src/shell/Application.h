@@ -16,9 +16,14 @@ class TPrompts;
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 
-// The application object. Every event passes through notify(), so this is
-// the one place where an exception that leaves a command, a shortcut or any
-// other event handler is caught and shown; the program then goes on.
+// Runs a command and shows an exception that leaves it in the application's
+// error display, so that none crosses Qt's signal and event machinery. The
+// window's commands are connected through this.
+void RunCommand(const std::function<void()>& command);
+
+// The application object. Every event passes through notify(), so an
+// exception that leaves any other event handler (a widget's, say) is caught
+// and shown there; the program then goes on.
 class TApplication final : public QApplication {
   Q_OBJECT
  public:

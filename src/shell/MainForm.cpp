@@ -181,41 +181,53 @@ void TMainForm::CreateLayout() {
   outline_->PageText()->viewport()->installEventFilter(this);
 }
 
+namespace {
+
+// A menu or toolbar command: its errors are shown, the program goes on.
+template <class TReceiver, class TSlot>
+void ConnectCommand(QAction* action, TReceiver* receiver, TSlot slot) {
+  QObject::connect(action, &QAction::triggered, receiver,
+                   [receiver, slot] { RunCommand([&] { (receiver->*slot)(); }); });
+}
+
+}  // namespace
+
 void TMainForm::ConnectCommands() {
   TMainActions& a = *actions_;
-  connect(a.NewItem, &QAction::triggered, this, &TMainForm::FileNew);
-  connect(a.OpenItem, &QAction::triggered, this, &TMainForm::FileOpen);
-  connect(a.SaveItem, &QAction::triggered, this, &TMainForm::FileSave);
-  connect(a.SaveAsItem, &QAction::triggered, this, &TMainForm::FileSaveAs);
-  connect(a.PrintItem, &QAction::triggered, this, &TMainForm::FilePrint);
-  connect(a.QuitItem, &QAction::triggered, this, &TMainForm::FileQuit);
+  ConnectCommand(a.NewItem, this, &TMainForm::FileNew);
+  ConnectCommand(a.OpenItem, this, &TMainForm::FileOpen);
+  ConnectCommand(a.SaveItem, this, &TMainForm::FileSave);
+  ConnectCommand(a.SaveAsItem, this, &TMainForm::FileSaveAs);
+  ConnectCommand(a.PrintItem, this, &TMainForm::FilePrint);
+  ConnectCommand(a.QuitItem, this, &TMainForm::FileQuit);
 
-  connect(a.CutItem, &QAction::triggered, outline_, &TOutlineEditor::EditCut);
-  connect(a.CopyItem, &QAction::triggered, outline_, &TOutlineEditor::EditCopy);
-  connect(a.PasteItem, &QAction::triggered, outline_, &TOutlineEditor::EditPaste);
-  connect(a.DeleteItem, &QAction::triggered, outline_, &TOutlineEditor::EditDelete);
-  connect(a.SelectAllItem, &QAction::triggered, outline_, &TOutlineEditor::EditSelectAll);
+  ConnectCommand(a.CutItem, outline_, &TOutlineEditor::EditCut);
+  ConnectCommand(a.CopyItem, outline_, &TOutlineEditor::EditCopy);
+  ConnectCommand(a.PasteItem, outline_, &TOutlineEditor::EditPaste);
+  ConnectCommand(a.DeleteItem, outline_, &TOutlineEditor::EditDelete);
+  ConnectCommand(a.SelectAllItem, outline_, &TOutlineEditor::EditSelectAll);
 
-  connect(a.StandardItem, &QAction::triggered, this, &TMainForm::ViewStandardBar);
-  connect(a.StatusBarItem, &QAction::triggered, this, &TMainForm::StatusBarItemClick);
+  ConnectCommand(a.StandardItem, this, &TMainForm::ViewStandardBar);
+  ConnectCommand(a.StatusBarItem, this, &TMainForm::StatusBarItemClick);
   connect(standardBarFrame_, &TToolbarFrame::Closed, this, &TMainForm::StandardBarClose);
 
-  connect(a.NewGroupItem, &QAction::triggered, outline_, &TOutlineEditor::TreeAddGroup);
-  connect(a.NewPageItem, &QAction::triggered, outline_, &TOutlineEditor::TreeAddItem);
-  connect(a.RenameItem, &QAction::triggered, outline_, &TOutlineEditor::TreeRename);
-  connect(a.ChangeTagItem, &QAction::triggered, outline_, &TOutlineEditor::TreeChangeTag);
-  connect(a.DeleteItem2, &QAction::triggered, outline_, &TOutlineEditor::TreeDelete);
-  connect(a.PrevNodeItem, &QAction::triggered, outline_, &TOutlineEditor::TreePrevNode);
-  connect(a.NextNodeItem, &QAction::triggered, outline_, &TOutlineEditor::TreeNextNode);
-  connect(a.MoveUpItem, &QAction::triggered, outline_, &TOutlineEditor::TreeMoveUp);
-  connect(a.MoveDownItem, &QAction::triggered, outline_, &TOutlineEditor::TreeMoveDown);
+  ConnectCommand(a.NewGroupItem, outline_, &TOutlineEditor::TreeAddGroup);
+  ConnectCommand(a.NewPageItem, outline_, &TOutlineEditor::TreeAddItem);
+  ConnectCommand(a.RenameItem, outline_, &TOutlineEditor::TreeRename);
+  ConnectCommand(a.ChangeTagItem, outline_, &TOutlineEditor::TreeChangeTag);
+  ConnectCommand(a.DeleteItem2, outline_, &TOutlineEditor::TreeDelete);
+  ConnectCommand(a.PrevNodeItem, outline_, &TOutlineEditor::TreePrevNode);
+  ConnectCommand(a.NextNodeItem, outline_, &TOutlineEditor::TreeNextNode);
+  ConnectCommand(a.MoveUpItem, outline_, &TOutlineEditor::TreeMoveUp);
+  ConnectCommand(a.MoveDownItem, outline_, &TOutlineEditor::TreeMoveDown);
 
-  connect(recentFiles_, &TRecentFiles::MRUClick, this,
-          [this](QAction*, const QString& path, int) { PFormSettingsMRUClick(path); });
+  connect(recentFiles_, &TRecentFiles::MRUClick, this, [this](QAction*, const QString& path, int) {
+    RunCommand([&] { PFormSettingsMRUClick(path); });
+  });
 
-  connect(a.FontItem, &QAction::triggered, outline_, &TOutlineEditor::OptionsFont);
-  connect(a.FileAssocItem, &QAction::triggered, this, &TMainForm::ToolsFileAssoc);
-  connect(a.AboutItem, &QAction::triggered, this, &TMainForm::HelpAbout);
+  ConnectCommand(a.FontItem, outline_, &TOutlineEditor::OptionsFont);
+  ConnectCommand(a.FileAssocItem, this, &TMainForm::ToolsFileAssoc);
+  ConnectCommand(a.AboutItem, this, &TMainForm::HelpAbout);
 }
 
 void TMainForm::RestoreSettings() {
@@ -460,9 +472,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Stays open unless the query completes and allows it; a failed save on the
   // way leaves the window open.
   event->ignore();
-  bool canClose = true;
-  FormCloseQuery(canClose);
-  event->setAccepted(canClose);
+  RunCommand([&] {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    event->setAccepted(canClose);
+  });
 }
 
 bool TMainForm::AcceptsDrop(const QMimeData* data) const {
@@ -487,10 +501,9 @@ void TMainForm::DropFiles(const QMimeData* data) {
   const std::optional<QString> path = FirstLocalFile(data);
   if (!path) return;
   // Opened once the drop is over, so the drag source is not kept waiting by
-  // the save question; the call arrives as an event, and its errors are
-  // shown like those of any other command.
+  // the save question; its errors are shown like those of any other command.
   QMetaObject::invokeMethod(
-      this, [this, file = *path] { WMDropFiles(file); }, Qt::QueuedConnection);
+      this, [this, file = *path] { RunCommand([&] { WMDropFiles(file); }); }, Qt::QueuedConnection);
 }
 
 }  // namespace folion

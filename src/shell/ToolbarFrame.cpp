@@ -51,7 +51,9 @@ void TToolbarFrame::Update() {
 }
 
 bool TToolbarFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &bar_) {
+  // While the toolbar is being destroyed it is no QToolBar any more, and its
+  // last events are not for the caption.
+  if (watched == &bar_ && qobject_cast<QToolBar*>(watched) != nullptr) {
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize:
