@@ -23,6 +23,11 @@ class EInOutError : public std::runtime_error {
   // "I/O error %d", even where its number equals one of the fixed codes
   // (EIO is 5 on Linux and must not read "File access denied").
   static EInOutError FromErrno(int err);
+#if defined(_WIN32)
+  // The same for a Windows system error code (GetLastError()): codes 2..5 are
+  // the causes themselves; an unmapped code reads "I/O error %d".
+  static EInOutError FromWindowsError(unsigned long err);
+#endif
 
  private:
   EInOutError(int errorCode, const std::string& message);

@@ -1,9 +1,10 @@
 #include "BinaryFile.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -175,7 +176,7 @@ TEST(BinaryFileRead, ReadOnlyFileCanBeRead) {
   TempDir dir;
   const std::string path = dir / "ro.bin";
   test::WriteFile(path, "\x2A");
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_TRUE(test::MakeReadOnly(path));
   TBinaryFile file(path, bmRead);
   EXPECT_EQ(file.ReadByte(), 42);
   file.Commit();
@@ -232,6 +233,9 @@ TEST(BinaryFileOpen, FailuresNameTheirCause) {
 }
 
 TEST(BinaryFileOpen, TooManyOpenFiles) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no handle limit a process can lower; the code's mapping is tested alone";
+#else
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own while an error is raised";
 #endif
@@ -246,6 +250,7 @@ TEST(BinaryFileOpen, TooManyOpenFiles) {
     return MessageOf([&] { TBinaryFile file(path, bmRead); });
   });
   EXPECT_EQ(message, "Too many open files");
+#endif
 }
 
 struct ErrnoCase {
@@ -265,7 +270,9 @@ TEST(InOutError, SystemErrorsMapOntoCauses) {
       {EROFS, 5, "File access denied"},
       {EISDIR, 5, "File access denied"},
       {ENOSPC, 101, "Disk full"},
+#if defined(EDQUOT)
       {EDQUOT, 101, "Disk full"},
+#endif
       // Unmapped errors keep their own number, even one that equals a fixed code.
       {EIO, EIO, "I/O error " + std::to_string(EIO)},
       {EINTR, EINTR, "I/O error " + std::to_string(EINTR)},

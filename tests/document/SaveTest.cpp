@@ -1,6 +1,7 @@
 // Saving replaces the previous file only with a complete new one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -24,17 +26,21 @@ namespace fs = std::filesystem;
 using test::MessageOf;
 using test::TempDir;
 
+#if !defined(_WIN32)
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
 }
+#endif
 
+#if !defined(_WIN32)
 // A document far larger than the limits the failure tests impose.
 void FillLarge(TAppDocument& document) {
   document.New();
   document.Groups.Get(0).Items.Get(0).Text = std::string(1'000'000, 'L');
 }
+#endif
 
 std::string SavedDefault(const std::string& path) {
   TAppDocument document;
@@ -45,6 +51,9 @@ std::string SavedDefault(const std::string& path) {
 }
 
 TEST(Save, KeepsTheModeOfTheReplacedFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no permission bits on Windows; the Windows tests check the attributes instead";
+#else
   for (const mode_t mode : {0600, 0640, 0755, 0604}) {
     SCOPED_TRACE(mode);
     TempDir dir;
@@ -54,15 +63,20 @@ TEST(Save, KeepsTheModeOfTheReplacedFile) {
     SavedDefault(path);
     EXPECT_EQ(ModeOf(path), mode);
   }
+#endif
 }
 
 TEST(Save, NewFileHonoursTheUmask) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no umask on Windows; a new file takes its folder's inherited security";
+#else
   TempDir dir;
   const std::string path = dir / "doc.fld";
   const mode_t previous = ::umask(027);
   SavedDefault(path);
   ::umask(previous);
   EXPECT_EQ(ModeOf(path), 0640u);
+#endif
 }
 
 struct LinkCase {
@@ -73,6 +87,9 @@ struct LinkCase {
 };
 
 TEST(Save, ThroughSymbolicLinkReplacesTheFileItPointsTo) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the standard library makes no links on Windows; the Windows tests make their own";
+#else
   const LinkCase cases[] = {
       {"absolute link",
        [](const TempDir& d) {
@@ -118,8 +135,10 @@ TEST(Save, ThroughSymbolicLinkReplacesTheFileItPointsTo) {
       if (!fs::is_symlink(entry.path())) ++files;
     EXPECT_EQ(files, 1u);
   }
+#endif
 }
 
+#if !defined(_WIN32)
 // Makes path unwritable even for root, where the file system allows it.
 bool MakeImmutable(const std::string& path, bool on) {
   const int handle = ::open(path.c_str(), O_RDONLY);
@@ -133,24 +152,32 @@ bool MakeImmutable(const std::string& path, bool on) {
   ::close(handle);
   return done;
 }
+#endif
 
 TEST(Save, UnwritableTargetIsRefusedAndKept) {
   TempDir dir;
   const std::string path = dir / "doc.fld";
   test::WriteFile(path, "old");
+#if defined(_WIN32)
+  // The attribute binds administrators too.
+  ASSERT_TRUE(test::MakeReadOnly(path));
+#else
   bool immutable = false;
   if (test::RunningAsRoot()) {
     immutable = MakeImmutable(path, true);
     if (!immutable)
       GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
   } else {
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_TRUE(test::MakeReadOnly(path));
   }
+#endif
   TAppDocument document;
   document.New();
   document.SetFileName(path);
   const std::string message = MessageOf([&] { document.Save(); });
+#if !defined(_WIN32)
   if (immutable) MakeImmutable(path, false);
+#endif
   EXPECT_EQ(message, "File access denied");
   EXPECT_EQ(test::ReadFile(path), "old");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.fld"});
@@ -160,7 +187,7 @@ TEST(Load, ReadOnlyFileOpens) {
   TempDir dir;
   const std::string path = dir / "doc.fld";
   SavedDefault(path);
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_TRUE(test::MakeReadOnly(path));
   TAppDocument document;
   document.SetFileName(path);
   document.Load();
@@ -171,6 +198,9 @@ TEST(Load, ReadOnlyFileOpens) {
 // through, then the writes fail. The old file must survive, the partial new
 // one must go.
 TEST(Save, FailingHalfWayKeepsThePreviousFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no file size limit that cuts a write short";
+#else
   for (const char* name : {"doc.fld", "doc.tsd"}) {
     SCOPED_TRACE(name);
     TempDir dir;
@@ -189,11 +219,15 @@ TEST(Save, FailingHalfWayKeepsThePreviousFile) {
     EXPECT_EQ(test::ReadFile(path), old);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{name});
   }
+#endif
 }
 
 // A full disk, on a tiny file system of its own in a private mount namespace
 // so that nothing outlives the child.
 TEST(Save, DiskFullKeepsThePreviousFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no small file system to fill without rights; the disk-full codes are tested alone";
+#else
   TempDir dir;
   const std::string result = test::RunInChild([&]() -> std::string {
     if (::unshare(CLONE_NEWNS) != 0) return "skip: cannot create a mount namespace";
@@ -213,6 +247,7 @@ TEST(Save, DiskFullKeepsThePreviousFile) {
   });
   if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << result.substr(6);
   EXPECT_EQ(result, "Disk full");
+#endif
 }
 
 }  // namespace

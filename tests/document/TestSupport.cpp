@@ -1,7 +1,20 @@
 #include "TestSupport.h"
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <random>
+#else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +23,32 @@
 
 namespace folion::test {
 
+#if defined(_WIN32)
+TempDir::TempDir() {
+  std::minstd_rand random(std::random_device{}());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() / ("folion-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh folder in the temporary folder");
+}
+
+TempDir::~TempDir() {
+  // Windows deletes no file that has the read-only attribute.
+  std::error_code ignored;
+  for (std::filesystem::recursive_directory_iterator entry(path_, ignored), end; entry != end;
+       entry.increment(ignored)) {
+    const std::wstring name = entry->path().wstring();
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+      ::SetFileAttributesW(name.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+#else
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "folion-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -20,6 +59,7 @@ TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
+#endif
 
 std::vector<std::string> TempDir::Entries() const {
   std::vector<std::string> names;
@@ -29,14 +69,18 @@ std::vector<std::string> TempDir::Entries() const {
   return names;
 }
 
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -116,6 +160,7 @@ void FillSample(TAppDocument& document) {
   document.CurrentItem = 2;
 }
 
+#if !defined(_WIN32)
 std::string RunInChild(const std::function<std::string()>& body) {
   int channel[2];
   if (::pipe(channel) != 0) return "pipe failed";
@@ -153,6 +198,7 @@ std::string RunInChild(const std::function<std::string()>& body) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
   return result;
 }
+#endif
 
 std::string MessageOf(const std::function<void()>& call) {
   try {
@@ -163,7 +209,20 @@ std::string MessageOf(const std::function<void()>& call) {
   return "no exception";
 }
 
+#if !defined(_WIN32)
 bool RunningAsRoot() { return ::geteuid() == 0; }
+#endif
+
+bool MakeReadOnly(const std::string& path) {
+#if defined(_WIN32)
+  const std::wstring wide = PathOf(path).wstring();
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         ::SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY) != 0;
+#else
+  return ::chmod(path.c_str(), 0444) == 0;
+#endif
+}
 
 std::string LoadedFrom(const char* fileName, const std::string& bytes) {
   TempDir dir;

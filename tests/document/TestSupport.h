@@ -58,6 +58,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A UTF-8 path as the file system's own, the way TBinaryFile reads it.
+std::filesystem::path PathOf(const std::string& utf8);
+
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 
@@ -68,15 +71,23 @@ std::string Describe(const TAppDocument& document);
 // A document that differs from the default one in every field.
 void FillSample(TAppDocument& document);
 
+#if !defined(_WIN32)
 // Runs body in a forked child and returns what it returned; the child's
 // limits and mounts do not reach this process. A child that dies returns
 // "child failed".
 std::string RunInChild(const std::function<std::string()>& body);
+#endif
 
 // The message of the exception the call raises, or "no exception".
 std::string MessageOf(const std::function<void()>& call);
 
+#if !defined(_WIN32)
 bool RunningAsRoot();
+#endif
+
+// Takes away the permission to write path: mode 0444, or on Windows the
+// read-only attribute.
+bool MakeReadOnly(const std::string& path);
 
 // Loads bytes stored under fileName (its extension chooses the format) into
 // a document and describes the result, or returns the message of the failure
