@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -435,6 +436,66 @@ TEST_F(FileAssociationsTest, CheckStaysOnUntilTheTypeIsRegistered) {
   EXPECT_EQ(dialogs_, 4);
   EXPECT_EQ(registry_.Value(kIconKey), "/home/u/folion,1");
   EXPECT_EQ(registry_.Value(kCommandKey), "\"/home/u/folion\" \"%1\"");
+}
+
+TEST(CheckForm, LayoutAndTexts) {
+  TCheckForm form;
+  EXPECT_EQ(form.windowTitle(), "Asociace typů souborů");
+  EXPECT_EQ(form.size(), QSize(336, 264));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_EQ(form.font().family(), "Tahoma");
+  EXPECT_EQ(form.font().pointSize(), 8);
+  // A zero size means "as wide and high as its text": only the position binds.
+  const struct {
+    const char* name;
+    QWidget* widget;
+    QRect geometry;
+    QString text;
+  } controls[] = {
+      {"PromptLabel1", form.PromptLabel1, {8, 8, 321, 41}, {}},
+      {"PromptLabel2", form.PromptLabel2, {8, 56, 321, 33}, {}},
+      {"Label3", form.Label3, {8, 88, 0, 0}, "&Typy souborů:"},
+      {"AssocView", form.AssocView, {8, 104, 321, 97}, {}},
+      {"OkBtn", form.OkBtn, {176, 232, 75, 25}, "OK"},
+      {"CancelBtn", form.CancelBtn, {256, 232, 75, 25}, "Storno"},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.widget->objectName(), c.name);
+    if (c.geometry.isEmpty()) {
+      EXPECT_EQ(c.widget->pos(), c.geometry.topLeft());
+    } else {
+      EXPECT_EQ(c.widget->geometry(), c.geometry);
+    }
+    if (auto* label = qobject_cast<QLabel*>(c.widget); label && !c.text.isNull()) {
+      EXPECT_EQ(label->text(), c.text);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) {
+      EXPECT_EQ(button->text(), c.text);
+    }
+  }
+  EXPECT_TRUE(form.PromptLabel1->wordWrap());
+  EXPECT_TRUE(form.PromptLabel2->wordWrap());
+  // At least its 201 pixels; wider only where the font needs it.
+  EXPECT_EQ(form.TestAssocCheck->pos(), QPoint(8, 208));
+  EXPECT_GE(form.TestAssocCheck->width(), 201);
+  EXPECT_EQ(form.TestAssocCheck->height(), 17);
+  EXPECT_EQ(form.TestAssocCheck->text(), "&Provádět test asociace typů souborů");
+  EXPECT_TRUE(form.OkBtn->isDefault());
+  EXPECT_FALSE(form.CancelBtn->isDefault());
+
+  ASSERT_EQ(form.AssocView->columnCount(), 2);
+  const QTreeWidgetItem* header = form.AssocView->headerItem();
+  EXPECT_EQ(header->text(0), "Přípony");
+  EXPECT_EQ(header->text(1), "Popis");
+  EXPECT_EQ(form.AssocView->columnWidth(0), 118);
+  EXPECT_EQ(form.AssocView->columnWidth(1), 199);
+  EXPECT_EQ(form.AssocView->iconSize(), QSize(16, 16));
+  EXPECT_FALSE(form.AssocView->isSortingEnabled());
+
+  // Centred on the screen.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE((form.geometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 // The dialog as the user meets it: shown modally, answered with the mouse and

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -123,6 +124,98 @@ TEST(ShowAboutDlg, TheProgramsBoxShowsTheBuildsValues) {
       },
       PressOk);
   ShowAboutDlg(nullptr);
+  EXPECT_TRUE(seen);
+}
+
+TEST(AboutDlg, LayoutAndTexts) {
+  TAboutDlg d;
+  EXPECT_EQ(d.windowTitle(), "O aplikaci");
+  EXPECT_EQ(d.size(), QSize(296, 320));
+  EXPECT_EQ(d.minimumSize(), d.maximumSize());
+  EXPECT_EQ(d.font().family(), "Tahoma");
+  EXPECT_EQ(d.font().pixelSize(), 11);
+  // Only the close box.
+  const Qt::WindowFlags flags = d.windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
+
+  // A zero size means "as large as its text": only the position binds. The
+  // positions of the panel's controls are within the panel.
+  const struct {
+    const char* name;
+    QWidget* widget;
+    QWidget* parent;
+    QRect geometry;
+    const char* text;
+    bool bold;
+  } controls[] = {
+      {"IconImage", d.IconImage, &d, {12, 8, 33, 33}, nullptr, false},
+      {"NameLabel", d.NameLabel, &d, {56, 8, 0, 0}, nullptr, true},
+      {"VersionLabel", d.VersionLabel, &d, {56, 24, 0, 0}, nullptr, false},
+      {"CopyrightLabel", d.CopyrightLabel, &d, {56, 48, 0, 0}, nullptr, false},
+      {"Bevel1", d.Bevel1, &d, {0, 62, 297, 10}, nullptr, false},
+      {"Panel1", d.Panel1, &d, {0, 72, 297, 202}, nullptr, false},
+      {"Label3", d.Label3, d.Panel1, {16, 8, 0, 0}, "Kontakt:", true},
+      {"Label1", d.Label1, d.Panel1, {32, 25, 0, 0}, "E-mail:", false},
+      {"EmailLabel", d.EmailLabel, d.Panel1, {72, 25, 0, 0}, nullptr, false},
+      {"Label2", d.Label2, d.Panel1, {32, 41, 0, 0}, "WWW:", false},
+      {"WWWLabel", d.WWWLabel, d.Panel1, {72, 41, 0, 0}, nullptr, false},
+      {"Label4", d.Label4, d.Panel1, {16, 64, 0, 0}, "Dodatečné informace:", true},
+      {"AdditionalMemo", d.AdditionalMemo, d.Panel1, {32, 84, 241, 105}, nullptr, false},
+      {"Bevel2", d.Bevel2, &d, {-1, 274, 297, 7}, nullptr, false},
+      {"OKBtn", d.OKBtn, &d, {212, 286, 75, 25}, nullptr, false},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.widget->parentWidget(), c.parent);
+    if (c.geometry.isEmpty()) {
+      EXPECT_EQ(c.widget->pos(), c.geometry.topLeft());
+    } else {
+      EXPECT_EQ(c.widget->geometry(), c.geometry);
+    }
+    if (c.text) {
+      EXPECT_EQ(static_cast<QLabel*>(c.widget)->text(), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(c.widget->font().bold(), c.bold);
+  }
+  EXPECT_EQ(d.OKBtn->text(), "OK");
+  EXPECT_TRUE(d.OKBtn->isDefault());
+  EXPECT_EQ(d.Panel1->palette().color(QPalette::Window), QColor(224, 224, 224));
+  EXPECT_TRUE(d.Panel1->autoFillBackground());
+  for (const QLabel* link : {d.EmailLabel, d.WWWLabel}) {
+    SCOPED_TRACE(link == d.EmailLabel ? "EmailLabel" : "WWWLabel");
+    EXPECT_EQ(link->font().family(), "MS Sans Serif");
+    EXPECT_EQ(link->font().pixelSize(), 11);
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(Colour(link), kBlue);
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+  }
+  EXPECT_TRUE(d.AdditionalMemo->isReadOnly());
+  EXPECT_NE(d.AdditionalMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(d.AdditionalMemo->frameShadow(), QFrame::Sunken);
+
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE((d.geometry().center() - screen.center()).manhattanLength(), 2);
+}
+
+TEST(ShowAboutDlg, ShowsTheApplicationIcon) {
+  QPixmap red(32, 32);
+  red.fill(Qt::red);
+  const QIcon before = QApplication::windowIcon();
+  QApplication::setWindowIcon(QIcon(red));
+  bool seen = false;
+  WhenShown(
+      [&](TAboutDlg& d) {
+        seen = true;
+        const QPixmap shown = d.IconImage->pixmap();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.toImage().pixel(16, 16), qRgb(255, 0, 0));
+      },
+      PressOk);
+  ShowAboutDlg(nullptr, "P", "1", "c", "", "e", "w");
+  QApplication::setWindowIcon(before);
   EXPECT_TRUE(seen);
 }
 
