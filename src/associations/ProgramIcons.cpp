@@ -76,9 +76,18 @@ class TSvgIconEngine final : public QIconEngine {
   QString fileName_;
 };
 
+// Every small image is 16 x 16: a picture that is not square keeps its
+// proportions and is centred on a clear square.
 QImage Small(QImage image) {
-  if (image.isNull() || image.size() == QSize(kSmallIconSize, kSmallIconSize)) return image;
-  return image.scaled(kSmallIconSize, kSmallIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  const QSize square(kSmallIconSize, kSmallIconSize);
+  if (image.isNull() || image.size() == square) return image;
+  const QImage scaled = image.scaled(square, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (scaled.size() == square) return scaled;
+  QImage canvas(square, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  painter.drawImage((kSmallIconSize - scaled.width()) / 2, (kSmallIconSize - scaled.height()) / 2, scaled);
+  return canvas;
 }
 
 }  // namespace

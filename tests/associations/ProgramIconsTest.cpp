@@ -93,6 +93,11 @@ TEST(ExtractSmallIcon, TheImageAtTheIndexAtSixteenPixels) {
   QImage green(24, 24, QImage::Format_ARGB32);
   green.fill(qRgb(0, 200, 0));
   ASSERT_TRUE(green.save(png));
+  // Wider than high: centred on a clear square.
+  const QString wide = dir.filePath("wide.png");
+  QImage red(32, 16, QImage::Format_ARGB32);
+  red.fill(qRgb(200, 0, 0));
+  ASSERT_TRUE(red.save(wide));
   const QString svg = dir.filePath("one.svg");
   {
     QFile file(svg);
@@ -114,6 +119,7 @@ TEST(ExtractSmallIcon, TheImageAtTheIndexAtSixteenPixels) {
       {"negative index", ico, -1, std::nullopt},
       {"png", png, 0, qRgb(0, 200, 0)},
       {"png holds one", png, 1, std::nullopt},
+      {"wide png", wide, 0, qRgb(200, 0, 0)},
       {"svg", svg, 0, qRgb(0, 0, 255)},
       {"svg holds one", svg, 1, std::nullopt},
       {"missing file", dir.filePath("none.ico"), 0, std::nullopt},
@@ -129,6 +135,10 @@ TEST(ExtractSmallIcon, TheImageAtTheIndexAtSixteenPixels) {
     }
     ASSERT_EQ(image.size(), QSize(16, 16));
     EXPECT_EQ(image.pixel(8, 8), *c.centre);
+    if (c.file == wide) {
+      EXPECT_EQ(qAlpha(image.pixel(8, 0)), 0);
+      EXPECT_EQ(qAlpha(image.pixel(8, 15)), 0);
+    }
   }
 }
 
