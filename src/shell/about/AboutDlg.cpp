@@ -181,7 +181,14 @@ void TAboutDlg::FormMouseMove() {
 
 void TAboutDlg::EmailLabelClick() { opener_(QUrl(QStringLiteral("mailto:") + EmailLabel->text())); }
 
-void TAboutDlg::WWWLabelClick() { opener_(QUrl(WWWLabel->text())); }
+void TAboutDlg::WWWLabelClick() {
+  const QString text = WWWLabel->text();
+  QUrl url(text);
+  // An address without a scheme ("www.example.com") is a web address to the
+  // desktop's shell too; as a bare URL it would be taken for a file.
+  if (url.scheme().isEmpty()) url = QUrl::fromUserInput(text);
+  opener_(url);
+}
 
 bool TAboutDlg::eventFilter(QObject* watched, QEvent* event) {
   const bool isLink = watched == EmailLabel || watched == WWWLabel;

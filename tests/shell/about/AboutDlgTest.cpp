@@ -283,5 +283,26 @@ TEST_F(AboutDlgTest, ClicksHandTheAddressesToTheDesktop) {
   EXPECT_TRUE(dialog_.isVisible());
 }
 
+TEST_F(AboutDlgTest, AWebAddressWithoutSchemeOpensAsAWebPage) {
+  struct Case {
+    const char* shown;
+    const char* opened;
+  } cases[] = {
+      {"https://www.example.com/folion", "https://www.example.com/folion"},
+      {"http://example.org/a?b=c#d", "http://example.org/a?b=c#d"},
+      {"www.example.com", "http://www.example.com"},
+      {"www.example.com/folion/", "http://www.example.com/folion/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    opened_.clear();
+    dialog_.WWWLabel->setText(c.shown);
+    dialog_.WWWLabel->adjustSize();
+    QTest::mouseClick(dialog_.WWWLabel, Qt::LeftButton);
+    ASSERT_EQ(opened_.size(), 1);
+    EXPECT_EQ(opened_[0].toString(), c.opened);
+  }
+}
+
 }  // namespace
 }  // namespace folion
