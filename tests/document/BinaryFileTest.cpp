@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -109,6 +110,12 @@ TEST(BinaryFileRead, PrimitivesDecodeAndStopAtTheEnd) {
        [](TBinaryFile& f) { return std::to_string(f.ReadInteger()); }, "65536"},
       {"string of length 0 on an empty file", "",
        [](TBinaryFile& f) { return "[" + f.ReadString(0) + "]"; }, "[]"},
+      {"string of length 0 leaves the next byte", "\x05",
+       [](TBinaryFile& f) {
+         std::string empty = f.ReadString(0);
+         return "[" + empty + "]" + std::to_string(f.ReadByte());
+       },
+       "[]5"},
       {"string of the exact length, then the rest", "abcdef",
        [](TBinaryFile& f) {
          std::string first = f.ReadString(4);
@@ -159,6 +166,18 @@ TEST(BinaryFileRead, PrimitivesDecodeAndStopAtTheEnd) {
   }
 }
 
+// A negative length is the caller's mistake, not a damaged file: it is refused
+// before anything is read.
+TEST(BinaryFileRead, NegativeLengthIsRefused) {
+  TempDir dir;
+  const std::string path = dir / "in.bin";
+  test::WriteFile(path, "\x07rest");
+  TBinaryFile file(path, bmRead);
+  EXPECT_THROW(file.ReadString(-1), std::invalid_argument);
+  EXPECT_THROW(file.ReadString(INT32_MIN), std::invalid_argument);
+  EXPECT_EQ(file.ReadByte(), 7);
+}
+
 TEST(BinaryFileRead, HugeLengthDoesNotAllocateTheLength) {
   TempDir dir;
   const std::string path = dir / "short.bin";
@@ -176,7 +195,8 @@ TEST(BinaryFileRead, ReadOnlyFileCanBeRead) {
   TempDir dir;
   const std::string path = dir / "ro.bin";
   test::WriteFile(path, "\x2A");
-  ASSERT_TRUE(test::MakeReadOnly(path));
+  const test::ReadOnlyFile readOnly(path);
+  if (!readOnly.Unwritable()) GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
   TBinaryFile file(path, bmRead);
   EXPECT_EQ(file.ReadByte(), 42);
   file.Commit();
@@ -221,14 +241,29 @@ TEST(BinaryFileOpen, FailuresNameTheirCause) {
          return d / "sub";
        },
        bmWrite, "File access denied"},
+#if !defined(_WIN32)
+      // A renamed file cannot take the place of a pipe or a device.
+      {"writing over a pipe",
+       [](const TempDir& d) {
+         if (::mkfifo((d / "pipe").c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+         return d / "pipe";
+       },
+       bmWrite, "File access denied"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = c.prepare(dir);
     const auto before = dir.Entries();
+#if !defined(_WIN32)
+    const int descriptors = test::OpenDescriptorCount();
+#endif
     EXPECT_EQ(MessageOf([&] { TBinaryFile file(path, c.mode); }), c.message);
     EXPECT_EQ(dir.Entries(), before) << "a failed opening left something behind";
+#if !defined(_WIN32)
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptors) << "a failed opening left a file open";
+#endif
   }
 }
 
@@ -304,6 +339,7 @@ TEST(InOutError, CodesCarryTheirMessages) {
 struct WriterCase {
   const char* name;
   bool targetExists;
+  const char* written;
   bool commit;
   bool targetAfter;  // whether the target exists afterwards
   std::string contentAfter;
@@ -313,10 +349,12 @@ struct WriterCase {
 // abandoned writer leaves nothing behind.
 TEST(BinaryFileWrite, TargetChangesOnlyOnCommit) {
   const WriterCase cases[] = {
-      {"committed over an old file", true, true, true, "new"},
-      {"abandoned over an old file", true, false, true, "old"},
-      {"committed as a new file", false, true, true, "new"},
-      {"abandoned as a new file", false, false, false, ""},
+      {"committed over an old file", true, "new", true, true, "new"},
+      {"committed over an old file with nothing written", true, "", true, true, ""},
+      {"abandoned over an old file", true, "new", false, true, "old"},
+      {"committed as a new file", false, "new", true, true, "new"},
+      {"committed as a new empty file", false, "", true, true, ""},
+      {"abandoned as a new file", false, "new", false, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,7 +363,7 @@ TEST(BinaryFileWrite, TargetChangesOnlyOnCommit) {
     if (c.targetExists) test::WriteFile(path, "old");
     {
       TBinaryFile file(path, bmWrite);
-      file.WriteString("new");
+      file.WriteString(c.written);
       if (c.targetExists)
         EXPECT_EQ(test::ReadFile(path), "old");
       else

@@ -16,6 +16,12 @@ using test::TempDir;
 
 constexpr const char* kDefault = "at 0,0: ['Skupina 1' shut tag0 '' 0+0 ('Strana 1' '' 0+0)]";
 
+// What belongs to the file commands, which Load and Save leave alone.
+std::string Flags(const TDocument& document) {
+  return document.FileName + "|" + document.Title + (document.Named ? "|named" : "|unnamed") +
+         (document.Modified ? "|modified" : "|unmodified");
+}
+
 struct TitleCase {
   std::string path;
   std::string extension;
@@ -170,10 +176,13 @@ TEST(FailedLoad, LeavesTheDocumentAsItWas) {
     document.CurrentItem = 0;
     const std::string before = Describe(document);
     document.SetFileName(path);
+    document.Modified = true;
+    const std::string flags = Flags(document);
     std::string expected = c.message;
     if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path);
     EXPECT_EQ(MessageOf([&] { document.Load(); }), expected);
     EXPECT_EQ(Describe(document), before);
+    EXPECT_EQ(Flags(document), flags);
   }
 }
 
@@ -208,12 +217,18 @@ TEST(Load, SavedDocumentComesBackWhole) {
   TAppDocument sample;
   test::FillSample(sample);
   sample.SetFileName(path);
+  sample.Modified = true;
+  const std::string savedFlags = Flags(sample);
   sample.Save();
+  EXPECT_EQ(Flags(sample), savedFlags);
   TAppDocument loaded;
   loaded.New();
   loaded.SetFileName(path);
+  loaded.Modified = true;
+  const std::string loadedFlags = Flags(loaded);
   loaded.Load();
   EXPECT_EQ(Describe(loaded), Describe(sample));
+  EXPECT_EQ(Flags(loaded), loadedFlags);
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -138,46 +136,19 @@ TEST(Save, ThroughSymbolicLinkReplacesTheFileItPointsTo) {
 #endif
 }
 
-#if !defined(_WIN32)
-// Makes path unwritable even for root, where the file system allows it.
-bool MakeImmutable(const std::string& path, bool on) {
-  const int handle = ::open(path.c_str(), O_RDONLY);
-  if (handle < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = ::ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(handle);
-  return done;
-}
-#endif
-
 TEST(Save, UnwritableTargetIsRefusedAndKept) {
   TempDir dir;
   const std::string path = dir / "doc.fld";
   test::WriteFile(path, "old");
-#if defined(_WIN32)
-  // The attribute binds administrators too.
-  ASSERT_TRUE(test::MakeReadOnly(path));
-#else
-  bool immutable = false;
-  if (test::RunningAsRoot()) {
-    immutable = MakeImmutable(path, true);
-    if (!immutable)
-      GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
-  } else {
-    ASSERT_TRUE(test::MakeReadOnly(path));
+  std::string message;
+  {
+    const test::ReadOnlyFile readOnly(path);
+    if (!readOnly.Unwritable()) GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
+    TAppDocument document;
+    document.New();
+    document.SetFileName(path);
+    message = MessageOf([&] { document.Save(); });
   }
-#endif
-  TAppDocument document;
-  document.New();
-  document.SetFileName(path);
-  const std::string message = MessageOf([&] { document.Save(); });
-#if !defined(_WIN32)
-  if (immutable) MakeImmutable(path, false);
-#endif
   EXPECT_EQ(message, "File access denied");
   EXPECT_EQ(test::ReadFile(path), "old");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.fld"});
@@ -187,7 +158,8 @@ TEST(Load, ReadOnlyFileOpens) {
   TempDir dir;
   const std::string path = dir / "doc.fld";
   SavedDefault(path);
-  ASSERT_TRUE(test::MakeReadOnly(path));
+  const test::ReadOnlyFile readOnly(path);
+  if (!readOnly.Unwritable()) GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
   TAppDocument document;
   document.SetFileName(path);
   document.Load();

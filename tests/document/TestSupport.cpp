@@ -11,6 +11,9 @@
 
 #include <random>
 #else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,6 +214,29 @@ std::string MessageOf(const std::function<void()>& call) {
 
 #if !defined(_WIN32)
 bool RunningAsRoot() { return ::geteuid() == 0; }
+
+int OpenDescriptorCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+namespace {
+
+bool SetImmutable(const std::string& path, bool on) {
+  const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(handle);
+  return done;
+}
+
+}  // namespace
 #endif
 
 bool MakeReadOnly(const std::string& path) {
@@ -221,6 +247,26 @@ bool MakeReadOnly(const std::string& path) {
          ::SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY) != 0;
 #else
   return ::chmod(path.c_str(), 0444) == 0;
+#endif
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
+  if (!MakeReadOnly(path)) throw std::runtime_error("cannot make " + path + " read-only");
+#if defined(_WIN32)
+  // The attribute binds administrators too.
+  unwritable_ = true;
+#else
+  if (RunningAsRoot()) immutable_ = SetImmutable(path, true);
+  const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  unwritable_ = probe < 0;
+  if (probe >= 0) ::close(probe);
+#endif
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+#if !defined(_WIN32)
+  // An immutable file could not be removed with its folder.
+  if (immutable_) SetImmutable(path_, false);
 #endif
 }
 

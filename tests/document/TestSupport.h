@@ -83,11 +83,31 @@ std::string MessageOf(const std::function<void()>& call);
 
 #if !defined(_WIN32)
 bool RunningAsRoot();
+
+// Number of file descriptors this process holds open.
+int OpenDescriptorCount();
 #endif
 
 // Takes away the permission to write path: mode 0444, or on Windows the
 // read-only attribute.
 bool MakeReadOnly(const std::string& path);
+
+// A file read-only for as long as this lives: MakeReadOnly and, for root, who
+// ignores modes, the immutable flag where the file system has one.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  // Whether this process is now refused writing to the file.
+  bool Unwritable() const noexcept { return unwritable_; }
+
+ private:
+  std::string path_;
+  bool immutable_ = false;
+  bool unwritable_ = false;
+};
 
 // Loads bytes stored under fileName (its extension chooses the format) into
 // a document and describes the result, or returns the message of the failure
