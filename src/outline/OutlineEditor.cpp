@@ -142,7 +142,17 @@ TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TAppDocument& document, TProm
   connections.push_back(QObject::connect(
       tree->selectionModel(), &QItemSelectionModel::currentChanged, &owner,
       [this](const QModelIndex& current) {
-        if (!selecting) PageTreeChange(current);
+        if (selecting) return;
+        // The view makes a node current without selecting it when it takes
+        // the focus with nothing selected; the position's node is selected.
+        if (current.isValid() && !tree->selectionModel()->isSelected(current)) {
+          const bool was = selecting;
+          selecting = true;
+          tree->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+          selecting = was;
+        }
+        PageTreeChange(current);
       }));
   connections.push_back(QObject::connect(tree, &QTreeView::expanded, &owner,
                                          [this](const QModelIndex& node) { PageTreeExpanded(node); }));

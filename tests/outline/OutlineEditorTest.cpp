@@ -231,6 +231,22 @@ TEST_F(TreeView, NextNodeWithNothingSelectedSelectsTheFirst) {
   EXPECT_TRUE(MirrorsDocument());
 }
 
+// The view makes a node current when it takes the focus with nothing
+// selected; that node becomes the position and is selected, not just current.
+TEST_F(TreeView, TakingTheFocusWithNothingSelectedSelectsTheNodeItMakesCurrent) {
+  FillDocument(document, {{"A", {"a0"}}, {"B", {}}});
+  document.CurrentGroup = -1;
+  editor->RefreshView();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  editor->PageText()->setFocus();
+  editor->PageTree()->setFocus(Qt::TabFocusReason);
+  EXPECT_POSITION(0, -1);
+  EXPECT_TRUE(MirrorsDocument());
+  EXPECT_EQ(editor->PageTitle()->text(), QStringLiteral("A"));
+  EXPECT_FALSE(document.Modified);
+}
+
 TEST_F(TreeView, APositionOutsideTheListsIsReportedAsAListError) {
   FillDocument(document, {{"A", {"a0"}}});
   document.CurrentGroup = 3;
