@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
@@ -58,11 +59,27 @@ class TStreamSink final : public TJsonSink {
   std::FILE* stream_;
 };
 
+std::string FolderOf(const std::string& fileName) {
+  const auto slash = fileName.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
+}
+
 // The whole of a file, or of standard input for "-".
 std::string ReadAll(const std::string& fileName) {
   const bool standardInput = fileName == "-";
   std::FILE* stream = standardInput ? stdin : std::fopen(fileName.c_str(), "rb");
-  if (stream == nullptr) throw EInOutError::FromErrno(errno);
+  if (stream == nullptr) {
+    const int err = errno;
+    // As for documents: a missing folder is not a missing file.
+    if (err == ENOENT && !IsFolder(FolderOf(fileName))) throw EInOutError(3);
+    throw EInOutError::FromErrno(err);
+  }
   std::string content;
   char buffer[1 << 16];
   std::size_t got;

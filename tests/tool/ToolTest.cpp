@@ -643,6 +643,8 @@ TEST_F(ToolTest, ImportOfAnUnreadableJsonFileFails) {
     const char* message;
   } cases[] = {
       {"missing.json", "File not found"},
+      {"no/such/folder.json", "Invalid filename"},
+      {"folder.json/missing.json", "File not found"},
       {"folder.json", "File access denied"},
   };
   for (const auto& c : cases) {
