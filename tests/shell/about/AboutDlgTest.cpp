@@ -34,6 +34,14 @@ void WhenShown(const std::function<void(TAboutDlg&)>& inspect,
   });
 }
 
+QWidget* Focused(TAboutDlg& dialog) {
+  QApplication::setActiveWindow(&dialog);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_NE(focus, nullptr);
+  return focus ? focus : &dialog;
+}
+
 void PressOk(TAboutDlg& dialog) { QTest::mouseClick(dialog.OKBtn, Qt::LeftButton); }
 
 TEST(ShowAboutDlg, ShortWithoutAdditionalText) {
@@ -96,15 +104,18 @@ TEST(ShowAboutDlg, OnlyTheCloseBoxGivesFalse) {
     bool result;
   } cases[] = {
       {"OK button", PressOk, true},
-      {"Enter", [](TAboutDlg& d) { QTest::keyClick(&d, Qt::Key_Return); }, true},
-      {"Esc", [](TAboutDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, true},
+      {"Enter", [](TAboutDlg& d) { QTest::keyClick(Focused(d), Qt::Key_Return); }, true},
+      {"Esc", [](TAboutDlg& d) { QTest::keyClick(Focused(d), Qt::Key_Escape); }, true},
       {"close box", [](TAboutDlg& d) { d.close(); }, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WhenShown([](TAboutDlg&) {}, c.close);
-    EXPECT_EQ(ShowAboutDlg(nullptr, "P", "1", "c", "", "e", "w"), c.result);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // The keys go where the focus is, also in the box with the additional text.
+  for (const char* additional : {"", "more"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (*additional ? ", full box" : ", short box"));
+      WhenShown([](TAboutDlg&) {}, c.close);
+      EXPECT_EQ(ShowAboutDlg(nullptr, "P", "1", "c", additional, "e", "w"), c.result);
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
   }
 }
 
