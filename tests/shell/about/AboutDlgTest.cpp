@@ -260,6 +260,8 @@ TEST_F(AboutDlgTest, TheLinkUnderTheMouseIsRed) {
       {"E-mail: label", dialog_.Label1, kBlue, kBlue},
       {"web link again", dialog_.WWWLabel, kBlue, kRed},
       {"Kontakt: has no handler", dialog_.Label3, kBlue, kRed},
+      {"nor has the upper bevel", dialog_.Bevel1, kBlue, kRed},
+      {"nor the lower one", dialog_.Bevel2, kBlue, kRed},
       {"e-mail link again", dialog_.EmailLabel, kRed, kBlue},
       {"the OK button", dialog_.OKBtn, kBlue, kBlue},
       {"e-mail link once more", dialog_.EmailLabel, kRed, kBlue},
