@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -347,6 +349,36 @@ TEST_F(FileAssociationsTest, OnlyOkAppliesTheDialog) {
   }
   // An unticked row leaves the extension naming the class.
   EXPECT_EQ(registry_.Value(".FLD"), kClass);
+}
+
+// The boxes as the user ticks them: the mouse on a row's box, Space on the
+// current row, then the OK button.
+TEST_F(FileAssociationsTest, TheUsersTicksAreApplied) {
+  auto& list = component_->associations;
+  list.Add(Association("Second.Document", "druhý", "SND"));
+  component_->RegisterAssociation(list.Get(0));
+  answer_ = [](TCheckForm& form) {
+    QTimer::singleShot(0, &form, [&form] {
+      QApplication::setActiveWindow(&form);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+      QTreeWidget* view = form.AssocView;
+      // The first row's box, left of its icon.
+      const QRect first = view->visualItemRect(view->topLevelItem(0));
+      QStyleOptionViewItem option;
+      option.initFrom(view);
+      option.rect = first;
+      option.features = QStyleOptionViewItem::HasCheckIndicator;
+      const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+      view->setCurrentItem(view->topLevelItem(1));
+      QTest::keyClick(view, Qt::Key_Space);
+      QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+    });
+    return form.exec();
+  };
+  component_->ShowCheckDialog();
+  EXPECT_FALSE(component_->IsRegistered(list.Get(0)));
+  EXPECT_TRUE(component_->IsRegistered(list.Get(1)));
 }
 
 TEST_F(FileAssociationsTest, AWriteFailureStopsApplyingTheDialog) {
