@@ -86,7 +86,8 @@ QImage Small(QImage image) {
   QImage canvas(square, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
-  painter.drawImage((kSmallIconSize - scaled.width()) / 2, (kSmallIconSize - scaled.height()) / 2, scaled);
+  painter.drawImage((kSmallIconSize - scaled.width()) / 2, (kSmallIconSize - scaled.height()) / 2,
+                    scaled);
   return canvas;
 }
 
