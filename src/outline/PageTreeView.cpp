@@ -1,5 +1,7 @@
 #include "PageTreeView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -21,19 +23,54 @@ namespace {
 // the dragged node is always the selected one.
 constexpr char kNodeMimeType[] = "application/x-folion-outline-node";
 
+bool IsLineBreak(QChar c) {
+  return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 // A name takes only what the code page holds; anything else shows as '?' at
-// once, as it would be stored.
+// once, as it would be stored. A name is one line: text put in by any means
+// (paste, drop) keeps only what comes before its first line break. The name
+// the editor opens with is taken whole.
 class TStorableValidator final : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int& position) const override {
+    if (primed_) CutInsertedAtLineBreak(input, position);
     const QString storable = StorableText(input);
     if (storable != input) {
       position -= static_cast<int>(input.left(position).size() - StorableText(input.left(position)).size());
       input = storable;
     }
+    last_ = input;
+    primed_ = true;
     return Acceptable;
   }
+
+ private:
+  void CutInsertedAtLineBreak(QString& input, int& position) const {
+    const qsizetype shorter = std::min(input.size(), last_.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && input[prefix] == last_[prefix]) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           input[input.size() - 1 - suffix] == last_[last_.size() - 1 - suffix]) {
+      ++suffix;
+    }
+    const qsizetype insertedEnd = input.size() - suffix;
+    qsizetype cut = prefix;
+    while (cut < insertedEnd && !IsLineBreak(input[cut])) ++cut;
+    if (cut == insertedEnd) return;
+    const qsizetype dropped = insertedEnd - cut;
+    input.remove(cut, dropped);
+    if (position >= insertedEnd) {
+      position -= static_cast<int>(dropped);
+    } else if (position > cut) {
+      position = static_cast<int>(cut);
+    }
+  }
+
+  mutable QString last_;
+  mutable bool primed_ = false;
 };
 
 class TNameDelegate final : public QStyledItemDelegate {

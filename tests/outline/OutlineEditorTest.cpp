@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -358,6 +359,57 @@ TEST_F(TreeCommands, NameEditorShowsWhatTheCodePageCannotHoldAsQuestionMarks) {
   QTest::keyClick(line, Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(document.Groups.Get(0).Items.Get(0).Name, "?\xF8?");
+}
+
+// A name is one line, as in a one-line edit box: what is put in keeps only
+// what comes before its first line break.
+TEST_F(TreeCommands, TextPastedIntoANameKeepsItsFirstLine) {
+  const struct {
+    const char* Name;
+    int Start, End;     // the name editor's selection in "Strana 1"
+    const char* Clip;   // UTF-8
+    const char* Text;   // the editor's text after the paste, UTF-8
+    int Caret;
+  } cases[] = {
+      {"CR LF", 0, 8, "ab\r\ncd", "ab", 2},
+      {"LF", 0, 8, "ab\ncd", "ab", 2},
+      {"paragraph separator", 0, 8, "ab\u2029cd", "ab", 2},
+      {"line separator", 0, 8, "ab\u2028cd", "ab", 2},
+      {"break first", 0, 8, "\r\nab", "", 0},
+      {"into the middle", 2, 2, "X\nY", "StXrana 1", 3},
+      {"over part of the name", 0, 6, "č\r\n", "č 1", 1},
+      {"one line is taken whole, tabs included", 8, 8, "\ta b", "Strana 1\ta b", 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FillDocument(document, {{"G", {"Strana 1"}, true}}, 0, 0);
+    editor->RefreshView();
+    editor->TreeRename();
+    auto* line = qobject_cast<QLineEdit*>(editor->NameEditor());
+    ASSERT_NE(line, nullptr);
+    line->setSelection(c.Start, c.End - c.Start);
+    QApplication::clipboard()->setText(QString::fromUtf8(c.Clip));
+    editor->EditPaste();
+    EXPECT_EQ(line->text(), QString::fromUtf8(c.Text));
+    EXPECT_EQ(line->cursorPosition(), c.Caret);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Cp1250ToUtf8(document.Groups.Get(0).Items.Get(0).Name), c.Text);
+  }
+}
+
+TEST_F(TreeCommands, ANameWithALineBreakIsEditedWhole) {
+  FillDocument(document, {{"G", {"p"}, true}}, 0, 0);
+  document.Groups.Get(0).Items.Get(0).Name = "a\r\nb";
+  editor->RefreshView();
+  editor->TreeRename();
+  auto* line = qobject_cast<QLineEdit*>(editor->NameEditor());
+  ASSERT_NE(line, nullptr);
+  line->end(false);
+  QTest::keyClick(line, Qt::Key_C);
+  QTest::keyClick(line, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(document.Groups.Get(0).Items.Get(0).Name, "a\r\nbc");
 }
 
 TEST_F(TreeCommands, DoubleClickRenamesAndF2IsLeftToTheWindow) {
