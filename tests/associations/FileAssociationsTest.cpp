@@ -368,7 +368,8 @@ TEST_F(FileAssociationsTest, TheUsersTicksAreApplied) {
       option.initFrom(view);
       option.rect = first;
       option.features = QStyleOptionViewItem::HasCheckIndicator;
-      const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+      const QRect box =
+          view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
       view->setCurrentItem(view->topLevelItem(1));
       QTest::keyClick(view, Qt::Key_Space);
