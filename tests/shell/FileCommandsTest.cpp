@@ -385,6 +385,30 @@ TEST_F(SaveQuestion, YesThenCancellingTheSaveDialogCancelsTheCommand) {
   }
 }
 
+TEST_F(SaveQuestion, YesOnANewDocumentSavesItUnderTheChosenNameThenGoesOn) {
+  for (const TCommandCase& command : kReplacingCommands) {
+    SCOPED_TRACE(command.Name);
+    TMainForm& window = Start();
+    Show();
+    // The entry to open sits below others, so the list moves under it.
+    window.RecentFiles().SetFiles({oldPath_, newPath_});
+    Edit();
+    const QString saved = Path(QStringLiteral("uloženo/%1.fld").arg(command.Name));
+    QDir().mkpath(QFileInfo(saved).absolutePath());
+    prompts_->Answers.push_back(TPrompts::paYes);
+    prompts_->SaveAnswers.push_back(saved);
+    Run(command.Command);
+    ASSERT_EQ(prompts_->SaveDialogs.size(), 1u);
+    EXPECT_TRUE(prompts_->Errors.empty());
+    EXPECT_TRUE(FileBytes(saved).startsWith("QVFF0106"));
+    EXPECT_TRUE(WentOn(command.Command));
+    EXPECT_TRUE(RecentFiles().contains(saved));
+    if (command.Command != TCommand::Close) {
+      EXPECT_EQ(TreeGroups(), DocumentGroups());
+    }
+  }
+}
+
 TEST_F(SaveQuestion, AFailedSaveEndsTheCommandAndShowsTheError) {
   for (const TCommandCase& command : kReplacingCommands) {
     SCOPED_TRACE(command.Name);

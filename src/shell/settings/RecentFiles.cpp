@@ -74,7 +74,11 @@ void TRecentFiles::Rebuild() {
   for (int k = 1; k <= shown; ++k) {
     QAction* entry = menu_->addAction(EntryCaption(k, files_[k - 1]));
     connect(entry, &QAction::triggered, this, [this, entry, k] {
-      if (k <= files_.size()) emit MRUClick(entry, files_[k - 1], k);
+      if (k > files_.size()) return;
+      // A copy: the handler may add a file (Save As from its save question),
+      // which moves the entries while it still needs the path.
+      const QString path = files_[k - 1];
+      emit MRUClick(entry, path, k);
     });
   }
   item_->setMenu(shown > 0 ? menu_.data() : nullptr);

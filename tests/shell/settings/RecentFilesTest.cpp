@@ -211,14 +211,18 @@ TEST_F(RecentFilesTest, AddingFromInsideAClickIsSafe) {
   TRecentFiles recent(item_, documents_, window_);
   recent.SetFiles({first});
   int clicks = 0;
-  // The save question of the click may end in Save As, which adds a file.
-  QObject::connect(&recent, &TRecentFiles::MRUClick, [&](QAction*, const QString&, int) {
+  QString clicked;
+  // The save question of the click may end in Save As, which adds a file
+  // before the clicked one is opened.
+  QObject::connect(&recent, &TRecentFiles::MRUClick, [&](QAction*, const QString& path, int) {
     ++clicks;
     recent.AddRecentFile(saved);
+    clicked = path;
   });
   item_.menu<QMenu*>()->actions().front()->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicked, first);
   EXPECT_EQ(recent.Files(), (QStringList{saved, first}));
   EXPECT_EQ(Captions(), (QStringList{QStringLiteral("&1 ") + saved, QStringLiteral("&2 ") + first}));
 }
