@@ -30,8 +30,11 @@ void TPageTextEdit::changeEvent(QEvent* event) {
 }
 
 void TPageTextEdit::SetBound(bool bound) {
-  QPalette colours = QApplication::palette(this);
-  const QColor base = colours.color(QPalette::Active, bound ? QPalette::Base : QPalette::Button);
+  // Only the background and the selection change: a text colour the window
+  // gave the box stays.
+  QPalette colours = palette();
+  const QColor base =
+      QApplication::palette(this).color(QPalette::Active, bound ? QPalette::Base : QPalette::Button);
   for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     colours.setColor(group, QPalette::Base, base);
   }

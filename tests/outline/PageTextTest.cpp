@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <functional>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -347,6 +348,35 @@ TEST_F(PageText, RecordFollowsEveryKindOfEdit) {
               BoxToRecordOffset(Page(0).Text, cursor.selectionEnd()));
   }
   EXPECT_EQ(Page(1).Text, "other");
+}
+
+// The window gives the box the text colour of the persisted font; switching
+// between records and through the empty state keeps it, with the background
+// of each state.
+TEST_F(PageText, ATextColourGivenToTheBoxSurvivesEveryState) {
+  TwoPages("a", "b");
+  QPalette colours = Box()->palette();
+  const QColor red(200, 0, 0);
+  colours.setColor(QPalette::Text, red);
+  Box()->setPalette(colours);
+  const struct {
+    const char* Name;
+    std::function<void()> Step;
+    QPalette::ColorRole Background;
+  } steps[] = {
+      {"another page", [&] { editor->TreeNextNode(); }, QPalette::Base},
+      {"no position", [&] { FillDocument(document, {}); editor->RefreshView(); }, QPalette::Button},
+      {"a position again", [&] { editor->TreeAddGroup(); }, QPalette::Base},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Step();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+      EXPECT_EQ(Box()->palette().color(group, QPalette::Text), red);
+    }
+    EXPECT_EQ(Box()->palette().color(QPalette::Base),
+              QApplication::palette().color(QPalette::Active, step.Background));
+  }
 }
 
 TEST_F(PageText, FontDialogAppliesAndConfirms) {
