@@ -64,10 +64,19 @@ TempDir::~TempDir() {
 }
 #endif
 
+std::string TempDir::operator/(std::string_view name) const {
+  // On Windows a path made from a plain string takes it byte by byte, not as
+  // UTF-8; going through u8string keeps both directions UTF-8.
+  const std::u8string joined = (path_ / PathOf(std::string(name))).u8string();
+  return std::string(joined.begin(), joined.end());
+}
+
 std::vector<std::string> TempDir::Entries() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.push_back(std::string(name.begin(), name.end()));
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

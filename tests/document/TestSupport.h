@@ -50,7 +50,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const noexcept { return path_; }
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+  // The path of name in the folder, UTF-8 like name itself.
+  std::string operator/(std::string_view name) const;
   // Names of the entries in the folder, sorted.
   std::vector<std::string> Entries() const;
 
