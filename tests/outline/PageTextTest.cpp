@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <functional>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -69,14 +70,23 @@ TEST_F(PageText, WhatTheCodePageCannotHoldIsShownAndStoredAsQuestionMark) {
       {"Chinese", "中"},
       {"emoji, two UTF-16 units", "😀"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TwoPages("a");
-    Box()->moveCursor(QTextCursor::End);
-    Type(QString::fromUtf8(c.Typed));
-    Type(QStringLiteral("b"));
-    EXPECT_EQ(BoxText(), QStringLiteral("a?b"));
-    EXPECT_EQ(Page(0).Text, "a?b");
+  for (const bool inputMethod : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (inputMethod ? ", from an input method" : ", typed"));
+      TwoPages("a");
+      Box()->moveCursor(QTextCursor::End);
+      if (inputMethod) {
+        QInputMethodEvent composed;
+        composed.setCommitString(QString::fromUtf8(c.Typed));
+        QApplication::sendEvent(Box(), &composed);
+        EXPECT_EQ(BoxText(), QStringLiteral("a?"));  // shown so at once
+      } else {
+        Type(QString::fromUtf8(c.Typed));
+      }
+      Type(QStringLiteral("b"));
+      EXPECT_EQ(BoxText(), QStringLiteral("a?b"));
+      EXPECT_EQ(Page(0).Text, "a?b");
+    }
   }
 }
 
@@ -243,6 +253,9 @@ TEST_F(PageText, EditCommandsChangeTheRecordThroughTheBox) {
   editor->EditSelectAll();
   EXPECT_EQ(Box()->textCursor().selectionStart(), 0);
   EXPECT_EQ(Box()->textCursor().selectionEnd(), 10);
+  // The commands store no caret; the next release in the box does.
+  EXPECT_EQ(Page(0).SelStart, 0);
+  EXPECT_EQ(Page(0).SelLength, 0);
   editor->EditDelete();
   EXPECT_EQ(Page(0).Text, "");
   EXPECT_TRUE(MirrorsDocument());
