@@ -100,7 +100,9 @@ void Close(Handle handle) {
 Handle OpenForReading(const std::string& path, std::optional<std::uint64_t>& size) {
   Handle handle;
   do {
-    handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Not waiting in the opening: a pipe that nobody writes must not hold the
+    // program; it reads as an empty file.
+    handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) ThrowForPath(errno, path);
   struct stat st {};
@@ -112,6 +114,14 @@ Handle OpenForReading(const std::string& path, std::optional<std::uint64_t>& siz
   if (S_ISDIR(st.st_mode)) {
     CloseQuietly(handle);
     throw EInOutError::FromErrno(EISDIR);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const int err = errno;
+      CloseQuietly(handle);
+      throw EInOutError::FromErrno(err);
+    }
   }
   size.reset();
   if (S_ISREG(st.st_mode)) size = static_cast<std::uint64_t>(st.st_size);

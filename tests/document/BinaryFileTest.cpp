@@ -202,6 +202,22 @@ TEST(BinaryFileRead, ReadOnlyFileCanBeRead) {
   file.Commit();
 }
 
+#if !defined(_WIN32)
+// A pipe that nobody writes reads as an empty file instead of holding the
+// program in the opening.
+TEST(BinaryFileRead, PipeWithoutWriterDoesNotWait) {
+  TempDir dir;
+  const std::string path = dir / "pipe";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+  const std::string message = test::RunInChild([&] {
+    ::alarm(10);
+    TBinaryFile file(path, bmRead);
+    return MessageOf([&] { file.ReadByte(); });
+  });
+  EXPECT_EQ(message, "Read beyond end of file");
+}
+#endif
+
 struct OpenCase {
   const char* name;
   std::function<std::string(const TempDir&)> prepare;  // returns the path to open
