@@ -266,6 +266,8 @@ TEST_F(TreeCommands, AddGroupToEmptyDocumentSelectsAndEditsIt) {
   EXPECT_TRUE(document.Modified);
   EXPECT_TRUE(MirrorsDocument());
   EXPECT_TRUE(editor->PageText()->isEnabled());
+  EXPECT_EQ(editor->PageText()->palette().color(QPalette::Base),
+            QApplication::palette().color(QPalette::Base));
   EXPECT_EQ(ImageOf(editor->NodeAt(0, -1)), 0);
   ASSERT_NE(editor->NameEditor(), nullptr);
   CommitName(*editor, QString::fromUtf8("Čtení"));
@@ -579,23 +581,34 @@ TEST_F(TreeCommands, TreeAndTextLeaveTheCommandKeysToTheWindow) {
       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_PageUp),
       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_PageDown),
   };
+  // The box and the name editor do the Edit commands' work themselves on
+  // these; the tree leaves them to the window.
+  const QKeySequence editKeys[] = {
+      QKeySequence(Qt::CTRL | Qt::Key_X),
+      QKeySequence(Qt::CTRL | Qt::Key_C),
+      QKeySequence(Qt::CTRL | Qt::Key_V),
+      QKeySequence(Qt::CTRL | Qt::Key_A),
+  };
+  std::vector<std::pair<QWidget*, QKeySequence>> cases;
+  for (const QKeySequence& key : keys) {
+    cases.emplace_back(editor->PageTree(), key);
+    cases.emplace_back(editor->PageText(), key);
+  }
+  for (const QKeySequence& key : editKeys) cases.emplace_back(editor->PageTree(), key);
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  for (QWidget* target : {static_cast<QWidget*>(editor->PageTree()),
-                          static_cast<QWidget*>(editor->PageText())}) {
-    for (const QKeySequence& key : keys) {
-      SCOPED_TRACE((target->objectName() + " " + key.toString()).toStdString());
-      QAction action(window.get());
-      action.setShortcut(key);
-      window->addAction(&action);
-      int triggered = 0;
-      QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
-      target->setFocus();
-      const QKeyCombination combination = key[0];
-      QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
-      EXPECT_EQ(triggered, 1);
-      window->removeAction(&action);
-    }
+  for (const auto& [target, key] : cases) {
+    SCOPED_TRACE((target->objectName() + " " + key.toString()).toStdString());
+    QAction action(window.get());
+    action.setShortcut(key);
+    window->addAction(&action);
+    int triggered = 0;
+    QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
+    target->setFocus();
+    const QKeyCombination combination = key[0];
+    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+    EXPECT_EQ(triggered, 1);
+    window->removeAction(&action);
   }
   EXPECT_EQ(Outline(document), "Skupina 1[Strana 1]");
   EXPECT_TRUE(BoxText().isEmpty());
