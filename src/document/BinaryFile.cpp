@@ -262,6 +262,7 @@ void Replace(const std::string& from, const std::string& to) {
 void RemoveQuietly(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
 #else
+
 // Paths are UTF-8 (the window passes QString::toStdString()) and go to the
 // system's wide calls as UTF-16, so no ANSI code page ever takes part.
 using Path = std::wstring;
@@ -281,7 +282,8 @@ Path Widen(const std::string& text) {
   if (text.find('\0') != std::string::npos || text.size() > INT_MAX) throw EInOutError(3);
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (length <= 0) throw EInOutError(3);
   Path wide(static_cast<std::size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
@@ -327,7 +329,8 @@ Handle OpenForReading(const std::string& path, std::optional<std::uint64_t>& siz
 // Reads up to count bytes; 0 only at the end of the file.
 std::size_t ReadSome(Handle handle, char* buffer, std::size_t count) {
   DWORD got = 0;
-  if (!::ReadFile(handle, buffer, static_cast<DWORD>(std::min(count, kMaxTransfer)), &got, nullptr)) {
+  if (!::ReadFile(handle, buffer, static_cast<DWORD>(std::min(count, kMaxTransfer)), &got,
+                  nullptr)) {
     const DWORD err = ::GetLastError();
     // A pipe whose writer has gone has simply ended.
     if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
@@ -339,7 +342,8 @@ std::size_t ReadSome(Handle handle, char* buffer, std::size_t count) {
 void WriteAll(Handle handle, const char* data, std::size_t count) {
   while (count > 0) {
     DWORD put = 0;
-    if (!::WriteFile(handle, data, static_cast<DWORD>(std::min(count, kMaxTransfer)), &put, nullptr))
+    if (!::WriteFile(handle, data, static_cast<DWORD>(std::min(count, kMaxTransfer)), &put,
+                     nullptr))
       ThrowLastError();
     // A write that accepts nothing without saying why: the medium is full.
     if (put == 0) throw EInOutError(101);
@@ -358,8 +362,8 @@ Path FinalPathOf(Handle handle) {
   for (const DWORD volume : {DWORD{VOLUME_NAME_DOS}, DWORD{VOLUME_NAME_GUID}}) {
     Path name(MAX_PATH, L'\0');
     for (;;) {
-      const DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
-                                                       FILE_NAME_NORMALIZED | volume);
+      const DWORD length = ::GetFinalPathNameByHandleW(
+          handle, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED | volume);
       if (length == 0) break;
       if (length < name.size()) {
         name.resize(length);
@@ -374,8 +378,9 @@ Path FinalPathOf(Handle handle) {
 // What a symbolic link says it points to, or nothing for another kind of
 // reparse point. The link's target need not exist.
 std::optional<Path> LinkTargetOf(const Path& link) {
-  const Handle handle = ::CreateFileW(link.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const Handle handle =
+      ::CreateFileW(link.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
   DWORD got = 0;
@@ -419,8 +424,8 @@ Path ResolveLinks(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
       return current;
-    const Handle file =
-        ::CreateFileW(current.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const Handle file = ::CreateFileW(current.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       try {
         Path final = FinalPathOf(file);
@@ -456,11 +461,12 @@ Target ExamineTarget(const Path& path) {
   }
   // The read-only attribute is tested by name: not every system refuses the
   // writer below for it (Wine running as root opens it).
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) ThrowError(ERROR_ACCESS_DENIED);
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+    ThrowError(ERROR_ACCESS_DENIED);
   // Missing permission, a write-protected medium or another program holding
   // the file without sharing it all show here.
-  const Handle probe =
-      ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const Handle probe = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) ThrowLastError();
   const DWORD type = ::GetFileType(probe);
   CloseQuietly(probe);
@@ -483,8 +489,8 @@ Handle CreateBeside(const Path& target, Path& tempPath) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string suffix = suffixes.Next();
     Path candidate = prefix + L"." + base + L"." + Path(suffix.begin(), suffix.end()) + L".tmp";
-    const Handle handle = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const Handle handle = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       tempPath = std::move(candidate);
       return handle;
@@ -500,7 +506,8 @@ Handle CreateBeside(const Path& target, Path& tempPath) {
 // archive is set, the content being new. ReplaceFileW below does the same
 // where it can, but a plain rename does not.
 void CopyPermissions(Handle handle, const Target& target) {
-  constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  constexpr DWORD kCarried =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   if (!target.exists || (target.attributes & kCarried) == 0) return;
   FILE_BASIC_INFO info{};  // times left at zero stay as they are
   info.FileAttributes = (target.attributes & kCarried) | FILE_ATTRIBUTE_ARCHIVE;
@@ -514,9 +521,11 @@ void CopyPermissions(Handle handle, const Target& target) {
 void Replace(Path& from, const Path& to) {
   const bool existed = ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (existed && ::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                                REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))
+                                REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                nullptr, nullptr))
     return;
-  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return;
   const DWORD err = ::GetLastError();
   // ReplaceFileW may fail after the old file is gone; the new one is then the
   // only copy on disk, and stays under its temporary name.

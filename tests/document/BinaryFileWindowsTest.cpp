@@ -6,9 +6,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -41,7 +40,8 @@ std::string Read(const std::string& path, std::int32_t length) {
 
 std::vector<std::wstring> WideEntries(const fs::path& folder) {
   std::vector<std::wstring> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().wstring());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().wstring());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -91,7 +91,8 @@ struct NameCase {
 
 TEST(BinaryFileWindows, NamesAreUtf8) {
   const NameCase cases[] = {
-      {"Pozn\xC3\xA1mky \xE2\x80\x93 \xC3\xBAter\xC3\xBD.fld", L"Pozn\u00E1mky \u2013 \u00FAter\u00FD.fld"},
+      {"Pozn\xC3\xA1mky \xE2\x80\x93 \xC3\xBAter\xC3\xBD.fld",
+       L"Pozn\u00E1mky \u2013 \u00FAter\u00FD.fld"},
       {"\xE6\x97\xA5\xE6\x9C\xAC.fld", L"\u65E5\u672C.fld"},
       {"\xF0\x9F\x98\x80 face.fld", L"\U0001F600 face.fld"},
   };
@@ -121,7 +122,8 @@ TEST(BinaryFileWindows, NamesThatAreNotUtf8AreInvalid) {
       TempDir dir;
       test::WriteFile(dir / "doc", "old");
       // Joined by hand: the library's paths refuse such bytes themselves.
-      EXPECT_EQ(MessageOf([&] { TBinaryFile file(dir / "" + fileName, mode); }), "Invalid filename");
+      EXPECT_EQ(MessageOf([&] { TBinaryFile file(dir / "" + fileName, mode); }),
+                "Invalid filename");
       EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc"});
       EXPECT_EQ(test::ReadFile(dir / "doc"), "old");
     }
@@ -131,7 +133,9 @@ TEST(BinaryFileWindows, NamesThatAreNotUtf8AreInvalid) {
 // Makes the folder current for the life of the object.
 class CurrentFolder {
  public:
-  explicit CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  explicit CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
   ~CurrentFolder() {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
@@ -168,7 +172,8 @@ TEST(BinaryFileWindows, PathSpellingsReachTheSameFile) {
       {"dot folder", [](const fs::path&) { return std::string(".\\doc.fld"); }},
       {"drive and a name in that drive's current folder",
        [](const fs::path& f) { return f.root_name().string() + "doc.fld"; }},
-      {"long-path form", [&](const fs::path& f) { return "\\\\?\\" + backslashed(f) + "\\doc.fld"; }},
+      {"long-path form",
+       [&](const fs::path& f) { return "\\\\?\\" + backslashed(f) + "\\doc.fld"; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,8 +194,8 @@ struct HeldFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
   HeldFile() = default;
   HeldFile(const std::string& path, DWORD access, DWORD share)
-      : handle(::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr)) {}
+      : handle(::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~HeldFile() {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   }
@@ -217,8 +222,8 @@ TEST(BinaryFileWindows, RefusedTargetsStayAsTheyWere) {
       {"held by a program that shares only reading",
        [](const TempDir& d, HeldFile& held) {
          test::WriteFile(d / "doc.fld", "old");
-         held.handle = ::CreateFileW(Wide(d / "doc.fld").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         held.handle = ::CreateFileW(Wide(d / "doc.fld").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
          EXPECT_NE(held.handle, INVALID_HANDLE_VALUE);
          return d / "doc.fld";
        }},
@@ -248,7 +253,8 @@ struct SharingCase {
 // A reader lets other programs read, write, rename and delete the file.
 TEST(BinaryFileWindows, ReadingSharesTheFile) {
   const SharingCase cases[] = {
-      {"a writer that shares reading and writing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, "text"},
+      {"a writer that shares reading and writing", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, "text"},
       {"a writer that shares reading", GENERIC_WRITE, FILE_SHARE_READ, "text"},
       {"a program that may delete and shares reading", DELETE, FILE_SHARE_READ, "text"},
       {"a reader that shares nothing", GENERIC_READ, 0, "File access denied"},
@@ -278,7 +284,8 @@ TEST(BinaryFileWindows, SaveKeepsTheAttributes) {
       {"not indexed", FILE_ATTRIBUTE_NOT_CONTENT_INDEXED},
       {"none", 0},
   };
-  constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  constexpr DWORD kCarried =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   int checked = 0;
   for (const auto& [name, attributes] : cases) {
     SCOPED_TRACE(name);
@@ -286,7 +293,8 @@ TEST(BinaryFileWindows, SaveKeepsTheAttributes) {
     const std::string path = dir / "doc.fld";
     test::WriteFile(path, "old");
     const std::wstring wide = Wide(path);
-    ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes));
+    ASSERT_TRUE(
+        ::SetFileAttributesW(wide.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes));
     // Not every file system keeps every attribute (Wine keeps no "not indexed").
     if ((::GetFileAttributesW(wide.c_str()) & kCarried) != attributes) continue;
     ++checked;
@@ -309,7 +317,8 @@ struct LinkCase {
 };
 
 bool MakeLink(const std::string& link, const std::string& target) {
-  if (!::CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+  if (!::CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
     return false;
   // Some systems report success and make nothing.
   const DWORD attributes = ::GetFileAttributesW(Wide(link).c_str());
@@ -363,7 +372,9 @@ TEST(BinaryFileWindows, SaveThroughSymbolicLinkReplacesTheFileItPointsTo) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link", "real"}));
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir.path() / "real"))
-      if ((::GetFileAttributesW(entry.path().wstring().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) == 0) ++files;
+      if ((::GetFileAttributesW(entry.path().wstring().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ==
+          0)
+        ++files;
     EXPECT_EQ(files, 1u);
   }
 }
