@@ -162,6 +162,9 @@ void TMainForm::CreateLayout() {
   actions_->FillToolBar(*standardBar_);
   addToolBar(Qt::TopToolBarArea, standardBar_);
   standardBarFrame_ = new TToolbarFrame(*standardBar_);
+  // Qt hands a hint on no further than the window it arose in, and a floating
+  // toolbar is a window of its own: its hints are taken here.
+  standardBar_->installEventFilter(this);
 
   outline_ = new TOutlineEditor(document_, *prompts_, this, this);
   splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -442,6 +445,10 @@ bool TMainForm::event(QEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::StatusTip:
+      if (watched != standardBar_) break;
+      ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+      return true;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);

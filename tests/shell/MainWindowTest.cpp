@@ -203,14 +203,29 @@ TEST_F(MainWindow, HighlightedMenuItemShowsItsLongHintUntilTheMenuCloses) {
 }
 
 TEST_F(MainWindow, ToolbarButtonUnderTheMouseShowsItsHintAndTheTreeNone) {
-  TMainForm& window = Start();
-  Show();
-  auto* save = window.findChild<QToolButton*>(QStringLiteral("SaveBtn"));
-  ASSERT_NE(save, nullptr);
-  QTest::mouseMove(save);
-  EXPECT_EQ(window.StatusBar()->currentMessage(), QStringLiteral("Uloží aktivní dokument."));
-  QTest::mouseMove(window.Outline().PageTree()->viewport());
-  EXPECT_EQ(window.StatusBar()->currentMessage(), QString());
+  for (const bool floating : {false, true}) {
+    SCOPED_TRACE(floating ? "floating" : "docked");
+    TMainForm& window = Start();
+    Show();
+    if (floating) {
+      // Clear of the window, so the pointer finds the toolbar's own window.
+      const QRect away(window.frameGeometry().bottomRight() + QPoint(40, 40), QSize(400, 40));
+      TFormSettings::ApplyToolbarLayout(window, *window.StandardBar(), {true, tdFloating, away});
+      Settle();
+      ASSERT_TRUE(window.StandardBar()->isFloating());
+    }
+    auto* save = window.findChild<QToolButton*>(QStringLiteral("SaveBtn"));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseMove(save);
+    EXPECT_EQ(window.StatusBar()->currentMessage(), QStringLiteral("Uloží aktivní dokument."));
+    // Off the button, onto the tree or (the test platform moves the pointer
+    // between windows without telling the one it left) the toolbar's handle.
+    if (floating)
+      QTest::mouseMove(window.StandardBar(), QPoint(2, 2));
+    else
+      QTest::mouseMove(window.Outline().PageTree()->viewport());
+    EXPECT_EQ(window.StatusBar()->currentMessage(), QString());
+  }
 }
 
 TEST_F(MainWindow, ViewCommandsToggleTheBarsAndTheirCheckMarks) {
