@@ -250,6 +250,9 @@ TEST_F(PageText, EditCommandsChangeTheRecordThroughTheBox) {
   SetCursor(0, 1);
   editor->EditDelete();
   EXPECT_EQ(Page(0).Text, "worldhello");
+  SetCursor(2, 2);  // nothing selected: nothing to delete
+  editor->EditDelete();
+  EXPECT_EQ(Page(0).Text, "worldhello");
   editor->EditSelectAll();
   EXPECT_EQ(Box()->textCursor().selectionStart(), 0);
   EXPECT_EQ(Box()->textCursor().selectionEnd(), 10);
@@ -280,6 +283,9 @@ TEST_F(PageText, EditCommandsActOnANameBeingEdited) {
   editor->EditPaste();
   EXPECT_EQ(name->text(), QStringLiteral("p0p0"));
   name->setSelection(0, 2);
+  editor->EditDelete();
+  EXPECT_EQ(name->text(), QStringLiteral("p0"));
+  name->setCursorPosition(0);  // nothing selected: nothing to delete
   editor->EditDelete();
   EXPECT_EQ(name->text(), QStringLiteral("p0"));
 
