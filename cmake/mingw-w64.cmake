@@ -6,6 +6,7 @@
 # std::mutex. Programs link statically, so an .exe runs without MinGW's DLLs.
 # Where Wine is installed, it runs the programs the build and CTest start
 # (test listing, tests); WINEPREFIX is taken from the environment.
+# -DFOLION_WINE=OFF builds without running anything.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
