@@ -9,6 +9,7 @@ packages=(
   libgl-dev libglib2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix wine64
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox wmctrl
   fonts-dejavu-core
   xdg-utils shared-mime-info libfile-mimeinfo-perl desktop-file-utils
