@@ -269,6 +269,12 @@ void TMainForm::WriteSettings() {
 
 void TMainForm::FormCreate() {
   settings_.RestoreToolbar(*this, *standardBar_);
+  // Floating, the toolbar is a window of its own and would show at once,
+  // alone beside an error box of the start; it shows with the window.
+  if (standardBar_->isWindow() && !standardBar_->isHidden() && !isVisible()) {
+    standardBar_->hide();
+    showBarWithWindow_ = true;
+  }
   // The status-tip events that carry the hints arrive in event().
   if (options_.Arguments.isEmpty()) {
     NewDocument();
@@ -290,7 +296,11 @@ void TMainForm::FormShow() {
   actions_->StatusBarItem->setChecked(statusBar()->isVisibleTo(this));
 }
 
-void TMainForm::FormDestroy() { settings_.WriteToolbar(*this, *standardBar_); }
+void TMainForm::FormDestroy() {
+  TToolbarLayout layout = TFormSettings::CaptureToolbarLayout(*this, *standardBar_);
+  if (showBarWithWindow_) layout.Visible = true;
+  settings_.WriteToolbarLayout(layout);
+}
 
 void TMainForm::NewDocument() {
   document_.SetFileName(NewDocumentName());
@@ -472,7 +482,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   laidOut_ = true;
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  if (showBarWithWindow_) {
+    showBarWithWindow_ = false;
+    standardBar_->show();
+  }
+  FormShow();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

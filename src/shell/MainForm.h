@@ -133,6 +133,8 @@ class TMainForm final : public QMainWindow {
   // before each write.
   TPersistedProperties properties_;
   bool laidOut_ = false;
+  // A restored floating toolbar waits for the window to show.
+  bool showBarWithWindow_ = false;
   std::unique_ptr<TMainActions> actions_;
   TRecentFiles* recentFiles_ = nullptr;
   TSettingsWriteGuard* writeGuard_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "ToolbarFrame.h"
 #include "WindowFixture.h"
 
 namespace folion::testing {
@@ -126,6 +127,49 @@ TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
   EXPECT_FALSE(Actions().StandardItem->isChecked());
   EXPECT_TRUE(second.StatusBar()->isVisible());
   EXPECT_TRUE(Actions().StatusBarItem->isChecked());
+}
+
+TEST_F(Startup, TheToolbarStartsWhereTheLastRunLeftIt) {
+  struct TCase {
+    const char* Name;
+    bool Floating;
+    Qt::ToolBarArea Area;  // when docked
+  };
+  const TCase cases[] = {{"docked at the left", false, Qt::LeftToolBarArea},
+                         {"floating", true, Qt::NoToolBarArea}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMainForm& first = Start();
+    Show();
+    const QRect floatedAt(first.frameGeometry().bottomRight() + QPoint(40, 40), QSize(400, 40));
+    TFormSettings::ApplyToolbarLayout(first, *first.StandardBar(),
+                                      c.Floating ? TToolbarLayout{true, tdFloating, floatedAt}
+                                                 : TToolbarLayout{true, tdLeft, {}});
+    Settle();
+    const QPoint barAt = first.StandardBar()->pos();
+    first.close();
+
+    // A run that ends before its window shows keeps the layout as it was.
+    for (const bool shown : {false, true}) {
+      SCOPED_TRACE(shown ? "shown" : "never shown");
+      TMainForm& next = Start();
+      QToolBar* bar = next.StandardBar();
+      // Part of the window: nothing of it is on the screen before the window.
+      EXPECT_FALSE(bar->isVisible());
+      if (!shown) continue;
+      Show();
+      Settle();
+      EXPECT_TRUE(bar->isVisible());
+      EXPECT_TRUE(Actions().StandardItem->isChecked());
+      EXPECT_EQ(bar->isFloating(), c.Floating);
+      EXPECT_EQ(next.StandardBarFrame()->isVisible(), c.Floating);
+      if (c.Floating) {
+        EXPECT_EQ(bar->pos(), barAt);
+      } else {
+        EXPECT_EQ(next.toolBarArea(bar), c.Area);
+      }
+    }
+  }
 }
 
 }  // namespace
