@@ -46,6 +46,8 @@ TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& cap
                                              const QString& text) {
   QMessageBox box(QMessageBox::Question, caption, text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+  // The text holds a file name, which may look like markup.
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
@@ -86,6 +88,7 @@ std::optional<QFont> TQtPrompts::ChooseFont(QWidget* parent, const QFont& initia
 
 void TQtPrompts::ShowError(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

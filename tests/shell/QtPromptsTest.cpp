@@ -49,7 +49,9 @@ TEST(QtPrompts, TheQuestionHasItsTextsButtonsAndAnswers) {
     WhenShown<QMessageBox>([&](QMessageBox& box) {
       seen = true;
       EXPECT_EQ(box.windowTitle(), QStringLiteral("Folion"));
-      EXPECT_EQ(box.text(), QStringLiteral("Uložit změny v souboru \"plán\"?"));
+      EXPECT_EQ(box.text(), QStringLiteral("Uložit změny v souboru \"<b>plán</b>\"?"));
+      // A name that looks like markup shows as it is.
+      EXPECT_EQ(box.textFormat(), Qt::PlainText);
       EXPECT_EQ(box.icon(), QMessageBox::Question);
       EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
@@ -59,7 +61,7 @@ TEST(QtPrompts, TheQuestionHasItsTextsButtonsAndAnswers) {
         box.button(c.Press)->click();
     });
     EXPECT_EQ(prompts.AskYesNoCancel(nullptr, QStringLiteral("Folion"),
-                                     QStringLiteral("Uložit změny v souboru \"plán\"?")),
+                                     QStringLiteral("Uložit změny v souboru \"<b>plán</b>\"?")),
               c.Answer);
     EXPECT_TRUE(seen);
   }
@@ -71,12 +73,14 @@ TEST(QtPrompts, TheErrorBoxHasTheErrorIconAndOnlyOk) {
   WhenShown<QMessageBox>([&](QMessageBox& box) {
     seen = true;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("plán - Folion"));
-    EXPECT_EQ(box.text(), QStringLiteral("File not found."));
+    EXPECT_EQ(box.text(), QStringLiteral("Soubor \"a&lt;b.fld\" má chybný formát."));
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
     EXPECT_EQ(box.icon(), QMessageBox::Critical);
     EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
     box.button(QMessageBox::Ok)->click();
   });
-  prompts.ShowError(nullptr, QStringLiteral("plán - Folion"), QStringLiteral("File not found."));
+  prompts.ShowError(nullptr, QStringLiteral("plán - Folion"),
+                    QStringLiteral("Soubor \"a&lt;b.fld\" má chybný formát."));
   EXPECT_TRUE(seen);
 }
 
