@@ -129,6 +129,28 @@ TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
   EXPECT_TRUE(Actions().StatusBarItem->isChecked());
 }
 
+TEST_F(Startup, ACloseRequestWritesTheSettingsBeforeTheSaveQuestion) {
+  const QString plan = WriteDocument(QStringLiteral("plán.fld"), {{"Skupina", {"Strana"}}});
+  TMainForm& window = Start();
+  Show();
+  prompts_->OpenAnswers.push_back(plan);
+  QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+  window.SaveDlg().FilterIndex = 2;
+  QPlainTextEdit* text = window.Outline().PageText();
+  text->setFocus();
+  QTest::keyClicks(text, QStringLiteral("upraveno"));
+  prompts_->Answers.push_back(TPrompts::paCancel);
+  window.close();
+  ASSERT_EQ(prompts_->Questions.size(), 1u);
+  ASSERT_TRUE(window.isVisible());
+
+  QSettings stored(QStringLiteral("Brenmoor Software"), QStringLiteral("Folion"));
+  stored.beginGroup(QStringLiteral("1.10/MainForm"));
+  EXPECT_EQ(stored.value(QStringLiteral("SaveDlg/FilterIndex")).toInt(), 2);
+  EXPECT_EQ(stored.value(QStringLiteral("OpenDlg/InitialDir")).toString(), dir_.path());
+  EXPECT_EQ(stored.value(QStringLiteral("MRUList")).toStringList(), QStringList{plan});
+}
+
 TEST_F(Startup, TheToolbarStartsWhereTheLastRunLeftIt) {
   struct TCase {
     const char* Name;
