@@ -404,7 +404,12 @@ bool TMainForm::FileSaveAs() {
 
 void TMainForm::FilePrint() { document_.Print(); }
 
-void TMainForm::FileQuit() { close(); }
+void TMainForm::FileQuit() {
+  // Not a close request of the system's: the settings are written when the
+  // window hides, after the close query, so a file it saves is remembered.
+  TSettingsWriteGuard::TQuietClose quiet(*writeGuard_);
+  close();
+}
 
 void TMainForm::WMDropFiles(const QString& path) {
   if (AskSaveChanges(document_.Title) == TSaveAnswer::Cancel) return;

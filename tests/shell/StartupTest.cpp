@@ -151,6 +151,33 @@ TEST_F(Startup, ACloseRequestWritesTheSettingsBeforeTheSaveQuestion) {
   EXPECT_EQ(stored.value(QStringLiteral("MRUList")).toStringList(), QStringList{plan});
 }
 
+TEST_F(Startup, QuitWritesTheSettingsAfterTheSaveQuestionHasSavedTheFile) {
+  TMainForm& window = Start();
+  Show();
+  QPlainTextEdit* text = window.Outline().PageText();
+  text->setFocus();
+  QTest::keyClicks(text, QStringLiteral("zmena"));
+  const QString saved = Path(QStringLiteral("Uloženo/nový.fld"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).absolutePath()));
+  prompts_->Answers.push_back(TPrompts::paYes);
+  prompts_->SaveAnswers.push_back(saved);
+  QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+  ASSERT_EQ(prompts_->Questions.size(), 1u);
+  ASSERT_EQ(prompts_->SaveDialogs.size(), 1u);
+  EXPECT_FALSE(window.isVisible());
+  window_.reset();
+
+  QSettings stored(QStringLiteral("Brenmoor Software"), QStringLiteral("Folion"));
+  stored.beginGroup(QStringLiteral("1.10/MainForm"));
+  const QStringList recent = stored.value(QStringLiteral("MRUList")).toStringList();
+  ASSERT_FALSE(recent.isEmpty());
+  EXPECT_EQ(recent.front(), saved);
+  EXPECT_EQ(stored.value(QStringLiteral("OpenDlg/InitialDir")).toString(),
+            QFileInfo(saved).absolutePath());
+  EXPECT_EQ(stored.value(QStringLiteral("SaveDlg/InitialDir")).toString(),
+            QFileInfo(saved).absolutePath());
+}
+
 TEST_F(Startup, TheToolbarStartsWhereTheLastRunLeftIt) {
   struct TCase {
     const char* Name;

@@ -520,7 +520,7 @@ bool TSettingsWriteGuard::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
     switch (event->type()) {
       case QEvent::Close:
-        WriteNow();
+        if (closeWrites_) WriteNow();
         break;
       // Minimising hides and shows the window spontaneously; that is no
       // reason to write, nor to write again.

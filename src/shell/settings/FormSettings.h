@@ -110,7 +110,8 @@ class TFormSettings {
 // WriteNow after construction, and again only after the window has been shown
 // again. Installs itself as an event filter on the window, so the write runs
 // before the window's own closeEvent. The window calls WriteNow from its
-// destructor to cover destruction without a close or hide.
+// destructor to cover destruction without a close or hide. A close the program
+// starts itself goes through TQuietClose: it writes only at the hide.
 class TSettingsWriteGuard final : public QObject {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(TSettingsWriteGuard)
@@ -121,6 +122,22 @@ class TSettingsWriteGuard final : public QObject {
   void WriteNow();
   bool Armed() const { return armed_; }
 
+  // While one lives, a close request writes nothing; the hide that follows an
+  // accepted close still does.
+  class TQuietClose final {
+   public:
+    explicit TQuietClose(TSettingsWriteGuard& guard) : guard_(guard), was_(guard.closeWrites_) {
+      guard_.closeWrites_ = false;
+    }
+    ~TQuietClose() { guard_.closeWrites_ = was_; }
+    TQuietClose(const TQuietClose&) = delete;
+    TQuietClose& operator=(const TQuietClose&) = delete;
+
+   private:
+    TSettingsWriteGuard& guard_;
+    bool was_;
+  };
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -128,6 +145,7 @@ class TSettingsWriteGuard final : public QObject {
   QWidget* window_;
   std::function<void()> write_;
   bool armed_ = true;
+  bool closeWrites_ = true;
 };
 
 }  // namespace folion

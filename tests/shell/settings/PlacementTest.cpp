@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "FormSettings.h"
 #include "SettingsStore.h"
@@ -167,7 +169,17 @@ class TRefusingWindow : public QWidget {
 };
 
 TEST(SettingsWriteGuardTest, WritesOncePerShowing) {
-  enum TStep { sShow, sCloseRefused, sClose, sHide, sWriteNow, sMinimise, sRestore };
+  enum TStep {
+    sShow,
+    sCloseRefused,
+    sClose,
+    sQuietCloseRefused,
+    sQuietClose,
+    sHide,
+    sWriteNow,
+    sMinimise,
+    sRestore
+  };
   struct Row {
     const char* Name;
     std::vector<TStep> Steps;
@@ -183,6 +195,10 @@ TEST(SettingsWriteGuardTest, WritesOncePerShowing) {
       {"never shown, destroyed", {sWriteNow}, 1},
       {"minimised and restored, then closed", {sShow, sMinimise, sRestore, sClose}, 1},
       {"shown twice, hidden twice", {sShow, sHide, sShow, sHide}, 2},
+      {"quiet close: written at the hide", {sShow, sQuietClose}, 1},
+      {"refused quiet close writes nothing", {sShow, sQuietCloseRefused}, 0},
+      {"refused quiet close, then a close request", {sShow, sQuietCloseRefused, sClose}, 1},
+      {"quiet close of a hidden window, then destroyed", {sShow, sHide, sQuietClose, sWriteNow}, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -202,6 +218,18 @@ TEST(SettingsWriteGuardTest, WritesOncePerShowing) {
         case sClose:
           window.close();
           break;
+        case sQuietCloseRefused: {
+          TSettingsWriteGuard::TQuietClose quiet(guard);
+          window.Refuse = true;
+          window.close();
+          window.Refuse = false;
+          break;
+        }
+        case sQuietClose: {
+          TSettingsWriteGuard::TQuietClose quiet(guard);
+          window.close();
+          break;
+        }
         case sHide:
           window.hide();
           break;
@@ -220,17 +248,24 @@ TEST(SettingsWriteGuardTest, WritesOncePerShowing) {
   }
 }
 
-TEST(SettingsWriteGuardTest, WritesBeforeTheWindowDecidesToClose) {
-  TRefusingWindow window;
-  int writes = 0;
-  int writesSeenByCloseEvent = -1;
-  TSettingsWriteGuard guard(window, [&] { ++writes; });
-  window.OnClose = [&] { writesSeenByCloseEvent = writes; };
-  window.Refuse = true;
-  window.show();
-  window.close();
-  EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(writesSeenByCloseEvent, 1);
+TEST(SettingsWriteGuardTest, OnlyACloseRequestWritesBeforeTheWindowDecidesToClose) {
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet close" : "close request");
+    TRefusingWindow window;
+    int writes = 0;
+    int writesSeenByCloseEvent = -1;
+    TSettingsWriteGuard guard(window, [&] { ++writes; });
+    window.OnClose = [&] { writesSeenByCloseEvent = writes; };
+    window.show();
+    {
+      std::optional<TSettingsWriteGuard::TQuietClose> silence;
+      if (quiet) silence.emplace(guard);
+      window.close();
+    }
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(writesSeenByCloseEvent, quiet ? 0 : 1);
+    EXPECT_EQ(writes, 1);
+  }
 }
 
 }  // namespace
