@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,11 +13,32 @@ namespace {
 
 constexpr char kDefaultSuffix[] = "fld";
 
+// The patterns of a filter entry, "name (*.a *.b)"; "*.*" stands for every
+// file, with or without an extension, as the filter list means it.
+QStringList FilterPatterns(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+  const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+  const QString inner = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+  QStringList patterns = inner.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (QString& pattern : patterns)
+    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+  return patterns;
+}
+
+// Qt's dialog reads "*.*" literally and would hide files without an
+// extension; its list is given the patterns as meant.
+void UseFilterPatterns(QFileDialog& dialog, const QString& filter) {
+  if (auto* model = dialog.findChild<QFileSystemModel*>())
+    model->setNameFilters(FilterPatterns(filter));
+}
+
 // Both dialogs open where the commands last put them, show the name part of
 // the document's file and the persisted filter; only OK changes the filter.
 std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
                                      TFileDialogState& state, const QString& fileName) {
   QFileDialog dialog(parent);
+  // Qt's own dialog: its list can be told what "*.*" means.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
@@ -25,6 +47,9 @@ std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
   const QStringList filters = FileDialogFilters();
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.value(state.FilterIndex - 1, filters.front()));
+  UseFilterPatterns(dialog, dialog.selectedNameFilter());
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& filter) { UseFilterPatterns(dialog, filter); });
   if (!state.InitialDir.isEmpty()) dialog.setDirectory(state.InitialDir);
   dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

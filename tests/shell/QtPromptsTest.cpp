@@ -2,13 +2,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -136,6 +139,89 @@ TEST_F(FileDialogs, SaveAppendsTheDefaultExtensionAndKeepsTheChosenFilter) {
   EXPECT_EQ(state.FilterIndex, 3);
   // The folder is the commands' to set.
   EXPECT_EQ(state.InitialDir, dir_.path());
+}
+
+// "*.*" is every file: one without an extension too, in both dialogs, whether
+// the filter is the one they open with or the one the user picks.
+TEST_F(FileDialogs, AllFilesListsFilesWithoutAnExtensionToo) {
+  for (const char* name : {"notes", "a.fld", "b.tsd"}) {
+    QFile file(dir_.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QStringList every = {QStringLiteral("a.fld"), QStringLiteral("b.tsd"),
+                             QStringLiteral("notes")};
+  const QStringList folion = {QStringLiteral("a.fld")};
+  struct TCase {
+    const char* Name;
+    bool Save;
+    int FilterIndex;  // the dialog opens with it
+    QString Pick;     // typed in the name field and confirmed; empty: cancelled
+    QString Chosen;
+  };
+  const TCase cases[] = {
+      {"open with all files", false, 3, QStringLiteral("b.tsd"), QStringLiteral("b.tsd")},
+      {"open with Folion documents", false, 1, QString(), QString()},
+      {"save with all files", true, 3, QStringLiteral("notes"), QStringLiteral("notes.fld")},
+      {"save with Folion documents", true, 1, QString(), QString()},
+  };
+  TQtPrompts prompts;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFileDialogState state{dir_.path(), c.FilterIndex};
+    bool seen = false;
+    WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+      seen = true;
+      auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+      auto* filter = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(list, nullptr);
+      ASSERT_NE(filter, nullptr);
+      const auto shown = [list] {
+        QStringList names;
+        const QModelIndex folder = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(folder); ++row)
+          names << list->model()->index(row, 0, folder).data().toString();
+        names.sort();
+        return names;
+      };
+      // The folder loads in the background; whichever filter is shown first,
+      // the other one and back again are shown once it has loaded.
+      const bool all = c.FilterIndex == 3;
+      const auto pick = [filter](bool everyFile) {
+        filter->setFocus();
+        QTest::keyClick(filter, everyFile ? Qt::Key_End : Qt::Key_Home);
+      };
+      EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == (all ? every : folion); }, 5000))
+          << shown().join(u',').toStdString();
+      pick(!all);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == (all ? folion : every); }, 5000))
+          << shown().join(u',').toStdString();
+      pick(all);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == (all ? every : folion); }, 5000))
+          << shown().join(u',').toStdString();
+      if (c.Pick.isEmpty()) {
+        dialog.reject();
+        return;
+      }
+      dialog.selectFile(c.Pick);
+      auto* buttons = dialog.findChild<QDialogButtonBox*>();
+      ASSERT_NE(buttons, nullptr);
+      buttons->button(c.Save ? QDialogButtonBox::Save : QDialogButtonBox::Open)->click();
+      if (dialog.isVisible()) {
+        ADD_FAILURE() << "the dialog did not take the name";
+        dialog.reject();
+      }
+    });
+    const auto chosen = c.Save ? prompts.SaveFileName(nullptr, state, QString())
+                               : prompts.OpenFileName(nullptr, state, QString());
+    EXPECT_TRUE(seen);
+    if (c.Chosen.isEmpty()) {
+      EXPECT_FALSE(chosen.has_value());
+    } else {
+      ASSERT_TRUE(chosen.has_value());
+      EXPECT_EQ(*chosen, dir_.filePath(c.Chosen));
+    }
+    EXPECT_EQ(state.FilterIndex, c.FilterIndex);
+  }
 }
 
 TEST(QtPrompts, TheFontDialogAppliesOnApplyAndReturnsOnlyOnOk) {
