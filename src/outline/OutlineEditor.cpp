@@ -310,6 +310,8 @@ QWidget* TOutlineEditor::NameEditor() const { return impl_->tree->NameEditor(); 
 
 QFont TOutlineEditor::PageTextFont() const { return impl_->text->font(); }
 void TOutlineEditor::SetPageTextFont(const QFont& font) { impl_->text->setFont(font); }
+QColor TOutlineEditor::PageTextColor() const { return impl_->text->TextColor(); }
+void TOutlineEditor::SetPageTextColor(const QColor& color) { impl_->text->SetTextColor(color); }
 
 void TOutlineEditor::RefreshView() {
   Impl& d = *impl_;
@@ -511,11 +513,15 @@ void TOutlineEditor::EditSelectAll() {
 
 void TOutlineEditor::OptionsFont() {
   Impl& d = *impl_;
-  const std::optional<QFont> font = d.prompts.ChooseFont(
-      d.dialogParent, d.text->font(), [this](const QFont& applied) { FontDlgApply(applied); });
-  if (font) d.text->setFont(*font);
+  const std::optional<TFontChoice> choice =
+      d.prompts.ChooseFont(d.dialogParent, {d.text->font(), d.text->TextColor()},
+                           [this](const TFontChoice& applied) { FontDlgApply(applied); });
+  if (choice) FontDlgApply(*choice);
 }
 
-void TOutlineEditor::FontDlgApply(const QFont& font) { impl_->text->setFont(font); }
+void TOutlineEditor::FontDlgApply(const TFontChoice& choice) {
+  impl_->text->setFont(choice.Font);
+  impl_->text->SetTextColor(choice.Color);
+}
 
 }  // namespace folion

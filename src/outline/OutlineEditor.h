@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QModelIndex>
 #include <QObject>
@@ -17,6 +18,7 @@ namespace folion {
 
 class TAppDocument;
 class TPrompts;
+struct TFontChoice;
 
 // The outline editor of the main window: the page tree, the title strip and
 // the text box, bound to the window's one document and its current position.
@@ -35,9 +37,12 @@ class TOutlineEditor : public QObject {
   QLabel* PageTitle() const;
   QPlainTextEdit* PageText() const;
 
-  // The text box's font (persisted by the window).
+  // The text box's font and text colour (persisted by the window); an invalid
+  // colour is the system's window-text colour.
   QFont PageTextFont() const;
   void SetPageTextFont(const QFont& font);
+  QColor PageTextColor() const;
+  void SetPageTextColor(const QColor& color);
 
   // Rebuilds the tree from the document and selects the node of the position.
   void RefreshView();
@@ -57,8 +62,8 @@ class TOutlineEditor : public QObject {
   bool PageTreeDragOver(const QPoint& point);
   // The drop of the selected node at a point of the tree's viewport.
   void PageTreeDragDrop(const QPoint& point);
-  // Gives the text box the font at once (the font dialog's Apply).
-  void FontDlgApply(const QFont& font);
+  // Gives the text box the font and colour at once (the font dialog's Apply).
+  void FontDlgApply(const TFontChoice& choice);
 
  signals:
   // The document's position has been set from the tree (or left as it was

@@ -30,11 +30,30 @@ void TPageTextEdit::changeEvent(QEvent* event) {
 }
 
 void TPageTextEdit::SetBound(bool bound) {
-  // Only the background and the selection change: a text colour the window
-  // gave the box stays.
+  bound_ = bound;
+  SetColours();
+  setEnabled(bound);
+}
+
+void TPageTextEdit::SetTextColor(const QColor& color) {
+  textColor_ = color;
   QPalette colours = palette();
-  const QColor base =
-      QApplication::palette(this).color(QPalette::Active, bound ? QPalette::Base : QPalette::Button);
+  const QPalette system = QApplication::palette(this);
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    // A chosen colour is for text that can be edited; disabled text stays grey.
+    const bool chosen = color.isValid() && group != QPalette::Disabled;
+    colours.setColor(group, QPalette::Text, chosen ? color : system.color(group, QPalette::Text));
+  }
+  setPalette(colours);
+  SetColours();
+}
+
+void TPageTextEdit::SetColours() {
+  // Only the background and the selection follow the state: the text colour
+  // stays.
+  QPalette colours = palette();
+  const QColor base = QApplication::palette(this).color(QPalette::Active,
+                                                        bound_ ? QPalette::Base : QPalette::Button);
   for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     colours.setColor(group, QPalette::Base, base);
   }
@@ -43,7 +62,6 @@ void TPageTextEdit::SetBound(bool bound) {
   colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    colours.color(QPalette::Inactive, QPalette::Text));
   setPalette(colours);
-  setEnabled(bound);
 }
 
 void TPageTextEdit::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,9 @@ class TPageTextEdit final : public QPlainTextEdit {
 
   // The disabled state shows the button face instead of the window colour.
   void SetBound(bool bound);
+  // The colour of the text in either state; invalid: the system's.
+  void SetTextColor(const QColor& color);
+  QColor TextColor() const { return textColor_; }
 
  signals:
   void KeyReleased();
@@ -29,6 +32,10 @@ class TPageTextEdit final : public QPlainTextEdit {
 
  private:
   void SetTabStops();
+  void SetColours();
+
+  bool bound_ = false;
+  QColor textColor_;
 };
 
 }  // namespace folion

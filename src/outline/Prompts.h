@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <functional>
@@ -13,6 +14,15 @@ namespace folion {
 struct TFileDialogState {
   QString InitialDir;
   int FilterIndex = 1;  // 1-based, as the filter list counts
+};
+
+// What the font dialog chooses: the font with its effects and the text colour.
+// An invalid Color is the system's window-text colour.
+struct TFontChoice {
+  QFont Font;
+  QColor Color;
+
+  bool operator==(const TFontChoice&) const = default;
 };
 
 // Every modal dialog the window shows goes through this, so tests can answer
@@ -35,9 +45,11 @@ class TPrompts {
   // the default extension "fld" to a name without one.
   virtual std::optional<QString> SaveFileName(QWidget* parent, TFileDialogState& state,
                                               const QString& fileName) = 0;
-  // Font dialog with an Apply button; apply runs for each Apply click.
-  virtual std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial,
-                                          const std::function<void(const QFont&)>& apply) = 0;
+  // Font dialog with the effects, the colour and an Apply button; apply runs
+  // for each Apply click. nullopt when cancelled.
+  virtual std::optional<TFontChoice> ChooseFont(
+      QWidget* parent, const TFontChoice& initial,
+      const std::function<void(const TFontChoice&)>& apply) = 0;
   // Error box: error icon and a single OK button.
   virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
 };

@@ -243,12 +243,7 @@ void TMainForm::RestoreSettings() {
   splitter_->setSizes(
       {properties_.PageTreeWidth, std::max(1, width() - properties_.PageTreeWidth)});
   outline_->SetPageTextFont(properties_.PageTextFont);
-  if (properties_.PageTextColor.isValid()) {
-    QPlainTextEdit* text = outline_->PageText();
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::Text, properties_.PageTextColor);
-    text->setPalette(palette);
-  }
+  outline_->SetPageTextColor(properties_.PageTextColor);
   recentFiles_->SetFiles(recent);
   writeGuard_ = new TSettingsWriteGuard(
       *this, [this] { WriteSettings(); }, this);
@@ -262,6 +257,7 @@ void TMainForm::WriteSettings() {
   // Before the first layout the tree has no width of its own yet.
   if (laidOut_) properties_.PageTreeWidth = outline_->PageTree()->width();
   properties_.PageTextFont = outline_->PageTextFont();
+  properties_.PageTextColor = outline_->PageTextColor();
   if (fileAssociations_ != nullptr)
     properties_.CheckOnAppStart = fileAssociations_->CheckOnAppStart;
   settings_.Write(properties_, *this, recentFiles_->Files());

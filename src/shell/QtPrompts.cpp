@@ -1,10 +1,19 @@
 #include "QtPrompts.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace folion {
@@ -60,6 +69,88 @@ std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
   return chosen.front();
 }
 
+// The sixteen colours a font dialog offers, in its order.
+struct TNamedColor {
+  const char* Name;  // UTF-8
+  QRgb Rgb;
+};
+constexpr TNamedColor kStandardColors[] = {
+    {"Černá", 0x000000},           {"Kaštanová", 0x800000},
+    {"Zelená", 0x008000},          {"Olivová", 0x808000},
+    {"Námořnická modř", 0x000080}, {"Fialová", 0x800080},
+    {"Šedozelená", 0x008080},      {"Šedá", 0x808080},
+    {"Stříbrná", 0xC0C0C0},        {"Červená", 0xFF0000},
+    {"Limetková", 0x00FF00},       {"Žlutá", 0xFFFF00},
+    {"Modrá", 0x0000FF},           {"Fuchsiová", 0xFF00FF},
+    {"Azurová", 0x00FFFF},         {"Bílá", 0xFFFFFF},
+};
+
+QIcon ColorSwatch(const QColor& color) {
+  QPixmap swatch(16, 12);
+  swatch.fill(color);
+  return QIcon(swatch);
+}
+
+// The colour control that Qt's font dialog lacks, in its effects box under
+// the strike-out and underline boxes. The system colour shows as the entry
+// of its value; a colour that is none of the sixteen gets an entry of its own.
+class TFontColorControl {
+ public:
+  TFontColorControl(QFontDialog& dialog, const QColor& initial) : initial_(initial) {
+    auto* effect = dialog.findChild<QCheckBox*>();
+    auto* effects = effect != nullptr ? qobject_cast<QGroupBox*>(effect->parentWidget()) : nullptr;
+    if (effects == nullptr || effects->layout() == nullptr) return;
+    combo_ = new QComboBox(effects);
+    combo_->setObjectName(QStringLiteral("ColorCombo"));
+    auto* label = new QLabel(QStringLiteral("Barva:"), effects);
+    label->setBuddy(combo_);
+    effects->layout()->addWidget(label);
+    effects->layout()->addWidget(combo_);
+    for (const TNamedColor& named : kStandardColors) {
+      const QColor color = QColor::fromRgb(named.Rgb);
+      combo_->addItem(ColorSwatch(color), QString::fromUtf8(named.Name), color);
+    }
+    const QColor shown = initial.isValid()
+                             ? initial
+                             : QApplication::palette().color(QPalette::Active, QPalette::Text);
+    initialIndex_ = -1;
+    for (int i = 0; i < combo_->count(); ++i)
+      if (combo_->itemData(i).value<QColor>().rgb() == shown.rgb()) initialIndex_ = i;
+    if (initialIndex_ < 0) {
+      combo_->addItem(ColorSwatch(shown), QStringLiteral("Vlastní"), shown);
+      initialIndex_ = combo_->count() - 1;
+    }
+    combo_->setCurrentIndex(initialIndex_);
+    // The sample shows the colour too.
+    for (auto* edit : dialog.findChildren<QLineEdit*>()) {
+      if (qobject_cast<QGroupBox*>(edit->parentWidget()) == nullptr) continue;
+      const auto paint = [edit, combo = combo_] {
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Text, combo->currentData().value<QColor>());
+        edit->setPalette(colours);
+      };
+      paint();
+      samplePainter_ = QObject::connect(combo_, &QComboBox::currentIndexChanged, edit, paint);
+    }
+  }
+  // The dialog outlives this; nothing is painted while it takes its children down.
+  ~TFontColorControl() { QObject::disconnect(samplePainter_); }
+  TFontColorControl(const TFontColorControl&) = delete;
+  TFontColorControl& operator=(const TFontColorControl&) = delete;
+
+  // Left as it opened, the colour stays what it was, the system's included.
+  QColor Color() const {
+    if (combo_ == nullptr || combo_->currentIndex() == initialIndex_) return initial_;
+    return combo_->currentData().value<QColor>();
+  }
+
+ private:
+  QColor initial_;
+  QComboBox* combo_ = nullptr;
+  int initialIndex_ = -1;
+  QMetaObject::Connection samplePainter_;
+};
+
 }  // namespace
 
 QStringList FileDialogFilters() {
@@ -95,20 +186,22 @@ std::optional<QString> TQtPrompts::SaveFileName(QWidget* parent, TFileDialogStat
   return RunFileDialog(parent, QFileDialog::AcceptSave, state, fileName);
 }
 
-std::optional<QFont> TQtPrompts::ChooseFont(QWidget* parent, const QFont& initial,
-                                            const std::function<void(const QFont&)>& apply) {
+std::optional<TFontChoice> TQtPrompts::ChooseFont(
+    QWidget* parent, const TFontChoice& initial,
+    const std::function<void(const TFontChoice&)>& apply) {
   // Qt's own dialog, not the platform's, so that it has a button box to take
-  // the Apply button.
-  QFontDialog dialog(initial, parent);
+  // the Apply button and an effects box to take the colour.
+  QFontDialog dialog(initial.Font, parent);
   dialog.setOption(QFontDialog::DontUseNativeDialog);
+  const TFontColorControl color(dialog, initial.Color);
   if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
     QPushButton* applyButton = buttons->addButton(QDialogButtonBox::Apply);
-    QObject::connect(applyButton, &QPushButton::clicked, &dialog, [&dialog, &apply] {
-      if (apply) apply(dialog.currentFont());
+    QObject::connect(applyButton, &QPushButton::clicked, &dialog, [&dialog, &apply, &color] {
+      if (apply) apply({dialog.currentFont(), color.Color()});
     });
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.selectedFont();
+  return TFontChoice{dialog.selectedFont(), color.Color()};
 }
 
 void TQtPrompts::ShowError(QWidget* parent, const QString& caption, const QString& text) {

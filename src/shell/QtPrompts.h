@@ -17,8 +17,9 @@ class TQtPrompts final : public TPrompts {
                                       const QString& fileName) override;
   std::optional<QString> SaveFileName(QWidget* parent, TFileDialogState& state,
                                       const QString& fileName) override;
-  std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial,
-                                  const std::function<void(const QFont&)>& apply) override;
+  std::optional<TFontChoice> ChooseFont(
+      QWidget* parent, const TFontChoice& initial,
+      const std::function<void(const TFontChoice&)>& apply) override;
   void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
 };
 

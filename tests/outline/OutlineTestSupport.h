@@ -19,11 +19,11 @@ namespace folion::test {
 // Answers the dialogs from a script; only the font dialog is used here.
 class TScriptedPrompts final : public TPrompts {
  public:
-  // Fonts to Apply in the dialog, in order, before it closes with Result.
-  std::vector<QFont> Applied;
-  std::optional<QFont> Result;
+  // Choices to Apply in the dialog, in order, before it closes with Result.
+  std::vector<TFontChoice> Applied;
+  std::optional<TFontChoice> Result;
   int FontDialogs = 0;
-  QFont InitialFont;
+  TFontChoice Initial;
 
   TAnswer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return paCancel; }
   std::optional<QString> OpenFileName(QWidget*, TFileDialogState&, const QString&) override {
@@ -32,11 +32,12 @@ class TScriptedPrompts final : public TPrompts {
   std::optional<QString> SaveFileName(QWidget*, TFileDialogState&, const QString&) override {
     return std::nullopt;
   }
-  std::optional<QFont> ChooseFont(QWidget*, const QFont& initial,
-                                  const std::function<void(const QFont&)>& apply) override {
+  std::optional<TFontChoice> ChooseFont(
+      QWidget*, const TFontChoice& initial,
+      const std::function<void(const TFontChoice&)>& apply) override {
     ++FontDialogs;
-    InitialFont = initial;
-    for (const QFont& font : Applied) apply(font);
+    Initial = initial;
+    for (const TFontChoice& choice : Applied) apply(choice);
     return Result;
   }
   void ShowError(QWidget*, const QString&, const QString&) override {}

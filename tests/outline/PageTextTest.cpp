@@ -369,32 +369,44 @@ TEST_F(PageText, RecordFollowsEveryKindOfEdit) {
   EXPECT_EQ(Page(1).Text, "other");
 }
 
-// The window gives the box the text colour of the persisted font; switching
-// between records and through the empty state keeps it, with the background
-// of each state.
+// The text colour the box is given survives switching between records and
+// through the empty state, with the background of each state; the hidden
+// selection shows in the same colour. An invalid colour is the system's.
 TEST_F(PageText, ATextColourGivenToTheBoxSurvivesEveryState) {
   TwoPages("a", "b");
-  QPalette colours = Box()->palette();
   const QColor red(200, 0, 0);
-  colours.setColor(QPalette::Text, red);
-  Box()->setPalette(colours);
+  const QColor system = QApplication::palette().color(QPalette::Active, QPalette::Text);
+  editor->SetPageTextColor(red);
   const struct {
     const char* Name;
     std::function<void()> Step;
     QPalette::ColorRole Background;
+    QColor Text;
+    QColor Stored;  // what the window persists
   } steps[] = {
-      {"another page", [&] { editor->TreeNextNode(); }, QPalette::Base},
-      {"no position", [&] { FillDocument(document, {}); editor->RefreshView(); }, QPalette::Button},
-      {"a position again", [&] { editor->TreeAddGroup(); }, QPalette::Base},
+      {"another page", [&] { editor->TreeNextNode(); }, QPalette::Base, red, red},
+      {"no position",
+       [&] {
+         FillDocument(document, {});
+         editor->RefreshView();
+       },
+       QPalette::Button, red, red},
+      {"a position again", [&] { editor->TreeAddGroup(); }, QPalette::Base, red, red},
+      {"the system colour", [&] { editor->SetPageTextColor(QColor()); }, QPalette::Base, system,
+       QColor()},
+      {"the system colour, another position", [&] { editor->TreeAddGroup(); }, QPalette::Base,
+       system, QColor()},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.Name);
     step.Step();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-      EXPECT_EQ(Box()->palette().color(group, QPalette::Text), red);
+      EXPECT_EQ(Box()->palette().color(group, QPalette::Text), step.Text);
     }
+    EXPECT_EQ(Box()->palette().color(QPalette::Inactive, QPalette::HighlightedText), step.Text);
     EXPECT_EQ(Box()->palette().color(QPalette::Base),
               QApplication::palette().color(QPalette::Active, step.Background));
+    EXPECT_EQ(editor->PageTextColor(), step.Stored);
   }
 }
 
@@ -402,26 +414,39 @@ TEST_F(PageText, FontDialogAppliesAndConfirms) {
   const QFont initial = editor->PageTextFont();
   EXPECT_EQ(initial.family(), QStringLiteral("Courier New"));
   EXPECT_EQ(initial.pixelSize(), 13);
-  QFont applied(QStringLiteral("Serif"), 20);
-  QFont chosen(QStringLiteral("Sans"), 9);
-  chosen.setItalic(true);
+  EXPECT_FALSE(editor->PageTextColor().isValid());
+  const TFontChoice applied{QFont(QStringLiteral("Serif"), 20), QColor(0x80, 0, 0)};
+  QFont chosenFont(QStringLiteral("Sans"), 9);
+  chosenFont.setItalic(true);
+  chosenFont.setStrikeOut(true);
+  const TFontChoice chosen{chosenFont, QColor(0, 0, 0x80)};
 
   prompts.Applied = {applied};
   prompts.Result = std::nullopt;  // Apply, then Cancel
   editor->OptionsFont();
-  EXPECT_EQ(prompts.InitialFont, initial);
-  EXPECT_EQ(editor->PageTextFont(), applied);
+  EXPECT_EQ(prompts.Initial, (TFontChoice{initial, QColor()}));
+  EXPECT_EQ(editor->PageTextFont(), applied.Font);
+  EXPECT_EQ(editor->PageTextColor(), applied.Color);
+  EXPECT_EQ(Box()->palette().color(QPalette::Active, QPalette::Text), applied.Color);
 
   prompts.Applied = {};
   prompts.Result = chosen;
   editor->OptionsFont();
-  EXPECT_EQ(prompts.InitialFont, applied);
-  EXPECT_EQ(editor->PageTextFont(), chosen);
-  EXPECT_EQ(editor->PageText()->font(), chosen);
+  EXPECT_EQ(prompts.Initial, applied);
+  EXPECT_EQ(editor->PageTextFont(), chosen.Font);
+  EXPECT_EQ(editor->PageText()->font(), chosen.Font);
+  EXPECT_EQ(editor->PageTextColor(), chosen.Color);
+  EXPECT_EQ(Box()->palette().color(QPalette::Active, QPalette::Text), chosen.Color);
   // Tab stops follow the font: eight of its spaces.
   EXPECT_EQ(editor->PageText()->tabStopDistance(),
             8 * QFontMetricsF(editor->PageText()->font()).horizontalAdvance(QLatin1Char(' ')));
-  EXPECT_EQ(prompts.FontDialogs, 2);
+
+  // Cancelled without an Apply, nothing changes.
+  prompts.Result = std::nullopt;
+  editor->OptionsFont();
+  EXPECT_EQ(editor->PageTextFont(), chosen.Font);
+  EXPECT_EQ(editor->PageTextColor(), chosen.Color);
+  EXPECT_EQ(prompts.FontDialogs, 3);
   EXPECT_FALSE(document.Modified);
 }
 

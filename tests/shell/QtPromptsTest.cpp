@@ -2,11 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -224,33 +228,137 @@ TEST_F(FileDialogs, AllFilesListsFilesWithoutAnExtensionToo) {
   }
 }
 
-TEST(QtPrompts, TheFontDialogAppliesOnApplyAndReturnsOnlyOnOk) {
+// The colour control of the font dialog: the combo box its "Barva:" label
+// names.
+QComboBox* ColorBox(QFontDialog& dialog) {
+  for (auto* label : dialog.findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("Barva:")) return qobject_cast<QComboBox*>(label->buddy());
+  return nullptr;
+}
+
+QStringList ItemTexts(const QComboBox& box) {
+  QStringList texts;
+  for (int i = 0; i < box.count(); ++i) texts << box.itemText(i);
+  return texts;
+}
+
+TEST(QtPrompts, TheFontDialogOffersTheColoursAmongTheEffects) {
+  const QStringList standard = {QStringLiteral("Černá"),           QStringLiteral("Kaštanová"),
+                                QStringLiteral("Zelená"),          QStringLiteral("Olivová"),
+                                QStringLiteral("Námořnická modř"), QStringLiteral("Fialová"),
+                                QStringLiteral("Šedozelená"),      QStringLiteral("Šedá"),
+                                QStringLiteral("Stříbrná"),        QStringLiteral("Červená"),
+                                QStringLiteral("Limetková"),       QStringLiteral("Žlutá"),
+                                QStringLiteral("Modrá"),           QStringLiteral("Fuchsiová"),
+                                QStringLiteral("Azurová"),         QStringLiteral("Bílá")};
+  const QColor system = QApplication::palette().color(QPalette::Active, QPalette::Text);
+  struct TCase {
+    const char* Name;
+    QColor Initial;
+    QStringList Items;
+    int Current;
+    QColor Shown;
+  };
+  // The system's text colour shows as its entry; black here, as a rule.
+  const bool systemIsBlack = system == QColor(Qt::black);
+  const TCase cases[] = {
+      {"a colour of the sixteen", QColor(0, 0, 0x80), standard, 4, QColor(0, 0, 0x80)},
+      {"another colour", QColor(0x12, 0x34, 0x56), standard + QStringList{"Vlastní"}, 16,
+       QColor(0x12, 0x34, 0x56)},
+      {"the system colour", QColor(), systemIsBlack ? standard : standard + QStringList{"Vlastní"},
+       systemIsBlack ? 0 : 16, system},
+  };
   TQtPrompts prompts;
-  const QFont initial(QStringLiteral("DejaVu Sans Mono"), 10);
-  for (const bool ok : {true, false}) {
-    SCOPED_TRACE(ok ? "ok" : "cancel");
-    std::vector<QFont> applied;
-    WhenShown<QFontDialog>([ok](QFontDialog& dialog) {
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool seen = false;
+    WhenShown<QFontDialog>([&](QFontDialog& dialog) {
+      seen = true;
+      QComboBox* box = ColorBox(dialog);
+      if (box == nullptr) {
+        ADD_FAILURE() << "no colour control";
+        dialog.reject();
+        return;
+      }
+      // In the effects box, with the strike-out and underline boxes.
+      const auto effects = box->parentWidget()->findChildren<QCheckBox*>();
+      EXPECT_EQ(effects.size(), 2);
+      EXPECT_EQ(ItemTexts(*box), c.Items);
+      EXPECT_EQ(box->currentIndex(), c.Current);
+      EXPECT_EQ(box->currentData().value<QColor>(), c.Shown);
+      // The sample shows it, and follows the choice.
+      QLineEdit* sample = nullptr;
+      for (auto* edit : dialog.findChildren<QLineEdit*>())
+        if (qobject_cast<QGroupBox*>(edit->parentWidget()) != nullptr) sample = edit;
+      if (sample != nullptr) {
+        EXPECT_EQ(sample->palette().color(QPalette::Text), c.Shown);
+        box->setCurrentIndex(box->findText(QStringLiteral("Zelená")));
+        EXPECT_EQ(sample->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+      } else {
+        ADD_FAILURE() << "no sample";
+      }
+      dialog.reject();
+    });
+    EXPECT_FALSE(prompts.ChooseFont(nullptr, {QFont(), c.Initial}, {}).has_value());
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST(QtPrompts, TheFontDialogAppliesOnApplyAndReturnsOnlyOnOk) {
+  const QFont initialFont(QStringLiteral("DejaVu Sans Mono"), 10);
+  struct TCase {
+    const char* Name;
+    QColor Initial;
+    QString Pick;  // the colour entry chosen; empty: left as it opened
+    bool Ok;
+    QColor Chosen;
+  };
+  const TCase cases[] = {
+      {"a colour, confirmed", QColor(), QStringLiteral("Červená"), true, QColor(0xFF, 0, 0)},
+      {"a colour, applied and cancelled", QColor(), QStringLiteral("Azurová"), false,
+       QColor(0, 0xFF, 0xFF)},
+      {"the system colour left as it was", QColor(), QString(), true, QColor()},
+      {"another colour left as it was", QColor(0x12, 0x34, 0x56), QString(), true,
+       QColor(0x12, 0x34, 0x56)},
+      {"from another colour to one of the sixteen", QColor(0x12, 0x34, 0x56),
+       QStringLiteral("Bílá"), true, QColor(0xFF, 0xFF, 0xFF)},
+  };
+  TQtPrompts prompts;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TFontChoice> applied;
+    WhenShown<QFontDialog>([&c](QFontDialog& dialog) {
       auto* buttons = dialog.findChild<QDialogButtonBox*>();
-      ASSERT_NE(buttons, nullptr);
-      QPushButton* apply = buttons->button(QDialogButtonBox::Apply);
-      ASSERT_NE(apply, nullptr);
+      QComboBox* box = ColorBox(dialog);
+      QPushButton* apply = buttons != nullptr ? buttons->button(QDialogButtonBox::Apply) : nullptr;
+      if (apply == nullptr || box == nullptr) {
+        ADD_FAILURE() << "no Apply button or no colour control";
+        dialog.reject();
+        return;
+      }
       QFont bigger = dialog.currentFont();
       bigger.setPointSize(14);
+      bigger.setUnderline(true);
       dialog.setCurrentFont(bigger);
+      if (!c.Pick.isEmpty()) box->setCurrentIndex(box->findText(c.Pick));
       apply->click();
-      if (ok)
+      if (c.Ok)
         dialog.accept();
       else
         dialog.reject();
     });
-    const auto chosen = prompts.ChooseFont(
-        nullptr, initial, [&applied](const QFont& font) { applied.push_back(font); });
+    const auto chosen =
+        prompts.ChooseFont(nullptr, {initialFont, c.Initial},
+                           [&applied](const TFontChoice& choice) { applied.push_back(choice); });
     ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0].pointSize(), 14);
-    EXPECT_EQ(chosen.has_value(), ok);
+    EXPECT_EQ(applied[0].Font.pointSize(), 14);
+    EXPECT_TRUE(applied[0].Font.underline());
+    EXPECT_EQ(applied[0].Color, c.Chosen);
+    EXPECT_EQ(chosen.has_value(), c.Ok);
     if (chosen) {
-      EXPECT_EQ(chosen->pointSize(), 14);
+      EXPECT_EQ(chosen->Font.pointSize(), 14);
+      EXPECT_TRUE(chosen->Font.underline());
+      EXPECT_EQ(chosen->Color, c.Chosen);
     }
   }
 }

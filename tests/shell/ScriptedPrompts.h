@@ -29,15 +29,22 @@ class TScriptedPrompts final : public TPrompts {
     TFileDialogState State;  // as the dialog opened
     QString FileName;        // its name field
   };
+  // Choices Applied in turn, then the dialog closes with Result.
+  struct TFontDialogScript {
+    std::vector<TFontChoice> Applied;
+    std::optional<TFontChoice> Result;
+  };
 
   std::deque<TAnswer> Answers;
   std::deque<std::optional<QString>> OpenAnswers;
   std::deque<std::optional<QString>> SaveAnswers;
+  std::deque<TFontDialogScript> FontAnswers;
 
   std::vector<TMessage> Questions;
   std::vector<TFileDialog> OpenDialogs;
   std::vector<TFileDialog> SaveDialogs;
   std::vector<TMessage> Errors;
+  std::vector<TFontChoice> FontDialogs;  // what each font dialog opened with
 
   TAnswer AskYesNoCancel(QWidget*, const QString& caption, const QString& text) override {
     Questions.push_back({caption, text});
@@ -60,10 +67,18 @@ class TScriptedPrompts final : public TPrompts {
     return Answer(SaveDialogs, SaveAnswers, state, fileName, "save");
   }
 
-  std::optional<QFont> ChooseFont(QWidget*, const QFont&,
-                                  const std::function<void(const QFont&)>&) override {
-    ADD_FAILURE() << "unexpected font dialog";
-    return std::nullopt;
+  std::optional<TFontChoice> ChooseFont(
+      QWidget*, const TFontChoice& initial,
+      const std::function<void(const TFontChoice&)>& apply) override {
+    FontDialogs.push_back(initial);
+    if (FontAnswers.empty()) {
+      ADD_FAILURE() << "unexpected font dialog";
+      return std::nullopt;
+    }
+    const TFontDialogScript script = FontAnswers.front();
+    FontAnswers.pop_front();
+    for (const TFontChoice& choice : script.Applied) apply(choice);
+    return script.Result;
   }
 
   void ShowError(QWidget*, const QString& caption, const QString& text) override {

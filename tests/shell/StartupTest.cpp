@@ -129,6 +129,51 @@ TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
   EXPECT_TRUE(Actions().StatusBarItem->isChecked());
 }
 
+TEST_F(Startup, TheFontAndColourOfTheFontDialogLastUntilTheNextRun) {
+  const QString plan = WriteDocument(QStringLiteral("plán.fld"), {{"Skupina", {"První", "Druhá"}}});
+  TMainForm& first = Start({plan});
+  Show();
+  QPlainTextEdit* text = first.Outline().PageText();
+  const auto textColor = [](const QPlainTextEdit* box) {
+    return box->palette().color(QPalette::Active, QPalette::Text);
+  };
+  const TFontChoice applied{QFont(QStringLiteral("DejaVu Serif"), 20), QColor(0x80, 0, 0)};
+  QFont font(QStringLiteral("DejaVu Sans"), 9);
+  font.setItalic(true);
+  const TFontChoice confirmed{font, QColor(0, 0, 0x80)};
+
+  prompts_->FontAnswers.push_back({{applied}, std::nullopt});
+  Click(Actions().FontItem);
+  EXPECT_EQ(text->font(), applied.Font);
+  EXPECT_EQ(textColor(text), applied.Color);
+
+  prompts_->FontAnswers.push_back({{}, confirmed});
+  Click(Actions().FontItem);
+  ASSERT_EQ(prompts_->FontDialogs.size(), 2u);
+  EXPECT_EQ(prompts_->FontDialogs[1], applied);
+  EXPECT_EQ(text->font(), confirmed.Font);
+  EXPECT_EQ(textColor(text), confirmed.Color);
+
+  Click(Actions().NextNodeItem);
+  ASSERT_EQ(text->toPlainText(), QStringLiteral("Text stránky Druhá"));
+  EXPECT_EQ(textColor(text), confirmed.Color);
+  EXPECT_FALSE(first.Document().Modified);
+  first.close();
+
+  TMainForm& second = Start({plan});
+  const QPlainTextEdit* restored = second.Outline().PageText();
+  EXPECT_EQ(restored->font().family(), confirmed.Font.family());
+  EXPECT_EQ(restored->font().pointSize(), 9);
+  EXPECT_TRUE(restored->font().italic());
+  EXPECT_EQ(textColor(restored), confirmed.Color);
+  // The next dialog opens with them.
+  prompts_->FontAnswers.push_back({{}, std::nullopt});
+  Click(Actions().FontItem);
+  ASSERT_EQ(prompts_->FontDialogs.size(), 1u);
+  EXPECT_EQ(prompts_->FontDialogs[0].Color, confirmed.Color);
+  EXPECT_EQ(prompts_->FontDialogs[0].Font.family(), confirmed.Font.family());
+}
+
 TEST_F(Startup, ACloseRequestWritesTheSettingsBeforeTheSaveQuestion) {
   const QString plan = WriteDocument(QStringLiteral("plán.fld"), {{"Skupina", {"Strana"}}});
   TMainForm& window = Start();
