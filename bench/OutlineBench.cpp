@@ -28,8 +28,8 @@ class TNoPrompts final : public TPrompts {
   std::optional<QString> SaveFileName(QWidget*, TFileDialogState&, const QString&) override {
     return std::nullopt;
   }
-  std::optional<QFont> ChooseFont(QWidget*, const QFont&,
-                                  const std::function<void(const QFont&)>&) override {
+  std::optional<TFontChoice> ChooseFont(
+      QWidget*, const TFontChoice&, const std::function<void(const TFontChoice&)>&) override {
     return std::nullopt;
   }
   void ShowError(QWidget*, const QString&, const QString&) override {}
