@@ -278,7 +278,7 @@ void TMainForm::FormCreate() {
     // Not inside an event handler yet, so the error is shown here; the
     // window then starts with a new document, as without an argument.
     try {
-      OpenCommandLineFile(options_.Arguments.front());
+      OpenDocument(options_.Arguments.front(), true);
     } catch (...) {
       ShowException(std::current_exception(), *prompts_, this);
       NewDocument();
@@ -307,9 +307,9 @@ void TMainForm::NewDocument() {
   document_.Named = false;
 }
 
-void TMainForm::OpenCommandLineFile(const QString& path) {
+void TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
   LoadAs(document_, ToFileName(path));
-  AddRecentFile(document_.FileName);
+  if (listInRecentFiles) AddRecentFile(document_.FileName);
   UpdateCaption();
   outline_->RefreshView();
   document_.Modified = false;
@@ -366,12 +366,7 @@ void TMainForm::FileOpen() {
   const std::optional<QString> path =
       prompts_->OpenFileName(this, openDlg_, FromFileName(NamePart(document_.FileName)));
   if (!path) return;
-  LoadAs(document_, ToFileName(*path));
-  AddRecentFile(document_.FileName);
-  UpdateCaption();
-  outline_->RefreshView();
-  document_.Modified = false;
-  document_.Named = true;
+  OpenDocument(*path, true);
   SetDialogFolders();
 }
 
@@ -409,24 +404,16 @@ void TMainForm::FileQuit() {
 
 void TMainForm::WMDropFiles(const QString& path) {
   if (AskSaveChanges(document_.Title) == TSaveAnswer::Cancel) return;
-  LoadAs(document_, ToFileName(path));
   // Listed only once it has opened: a dropped file that is no document would
   // otherwise head the recent files for good.
-  AddRecentFile(document_.FileName);
-  UpdateCaption();
-  outline_->RefreshView();
-  document_.Modified = false;
-  document_.Named = true;
+  OpenDocument(path, true);
   SetDialogFolders();
 }
 
 void TMainForm::PFormSettingsMRUClick(const QString& path) {
   if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
-  LoadAs(document_, ToFileName(path));
-  UpdateCaption();
-  outline_->RefreshView();
-  document_.Modified = false;
-  document_.Named = true;
+  // The entry keeps its place in the list.
+  OpenDocument(path, false);
   SetDialogFolders();
 }
 

@@ -112,7 +112,9 @@ class TMainForm final : public QMainWindow {
   void FormDestroy();
 
   void NewDocument();
-  void OpenCommandLineFile(const QString& path);
+  // Loads path and brings caption, view and flags in step; only the ways of
+  // opening that list the file add it to the recent files.
+  void OpenDocument(const QString& path, bool listInRecentFiles);
   TSaveAnswer AskSaveChanges(const std::string& name);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
