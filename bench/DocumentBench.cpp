@@ -180,21 +180,28 @@ void BM_Save(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 
+// Writes all bytes (one write unless the system takes fewer), fsyncs and
+// closes the handle; false when any of it failed.
+bool WriteAllAndSync(int handle, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(handle, bytes.data() + done, bytes.size() - done);
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  const bool synced = ::fsync(handle) == 0;
+  ::close(handle);
+  return done == bytes.size() && synced;
+}
+
 // The floor of a save: the same bytes in one write, then fsync.
 void BM_SaveFloor(benchmark::State& state) {
   const std::string bytes = ReadAll(Files::Get().Document(static_cast<int>(state.range(0))));
   const std::string path = Files::Get().Scratch("floor.bin");
   for (auto _ : state) {
     const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t put = ::write(handle, bytes.data() + done, bytes.size() - done);
-      if (put <= 0) break;
-      done += static_cast<std::size_t>(put);
-    }
-    const bool synced = ::fsync(handle) == 0;
-    ::close(handle);
-    if (done != bytes.size() || !synced) state.SkipWithError("write failed");
+    const bool written = WriteAllAndSync(handle, bytes);
+    if (!written) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
@@ -207,15 +214,8 @@ void BM_SaveReplaceFloor(benchmark::State& state) {
   const std::string temp = Files::Get().Scratch(".replace.bin.tmp");
   for (auto _ : state) {
     const int handle = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t put = ::write(handle, bytes.data() + done, bytes.size() - done);
-      if (put <= 0) break;
-      done += static_cast<std::size_t>(put);
-    }
-    const bool synced = ::fsync(handle) == 0;
-    ::close(handle);
-    if (done != bytes.size() || !synced || ::rename(temp.c_str(), path.c_str()) != 0)
+    const bool written = WriteAllAndSync(handle, bytes);
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0)
       state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
