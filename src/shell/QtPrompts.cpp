@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -41,16 +42,58 @@ void UseFilterPatterns(QFileDialog& dialog, const QString& filter) {
     model->setNameFilters(FilterPatterns(filter));
 }
 
+// Qt's open dialog adds the default extension to every name without a dot,
+// so a file without an extension, which "*.*" lists, could never be opened.
+// Opening, this one takes such a name as it stands when a file of exactly
+// that name exists, else with the default extension, and otherwise says the
+// file is not there, as Qt's dialog does. Saving is Qt's own.
+class TDocumentFileDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    if (acceptMode() != AcceptOpen) {
+      QFileDialog::accept();
+      return;
+    }
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit != nullptr ? edit->text().trimmed() : QString();
+    const QFileInfo info(directory(), typed);
+    if (typed.isEmpty() || info.isDir()) {
+      QFileDialog::accept();  // nothing to look up, or a folder to go to
+      return;
+    }
+    const QString suffix = defaultSuffix();
+    if (info.isFile()) {
+      // The chosen name is read once the dialog has closed, so the extension
+      // stays off from here on.
+      setDefaultSuffix(QString());
+      QFileDialog::accept();
+      return;
+    }
+    if (!info.fileName().contains(QLatin1Char('.')) && !suffix.isEmpty() &&
+        QFileInfo(info.filePath() + QLatin1Char('.') + suffix).isFile()) {
+      QFileDialog::accept();
+      return;
+    }
+    QMessageBox::warning(this, windowTitle(),
+                         QCoreApplication::translate(
+                             "QFileDialog",
+                             "%1\nFile not found.\nPlease verify the correct file name was given.")
+                             .arg(info.fileName()));
+  }
+};
+
 // Both dialogs open where the commands last put them, show the name part of
 // the document's file and the persisted filter; only OK changes the filter.
 std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
                                      TFileDialogState& state, const QString& fileName) {
-  QFileDialog dialog(parent);
+  TDocumentFileDialog dialog(parent);
   // Qt's own dialog: its list can be told what "*.*" means.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(mode);
-  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                     : QFileDialog::AnyFile);
+  // The open dialog looks names up itself (above), so it takes any name here.
+  dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.setDefaultSuffix(QString::fromLatin1(kDefaultSuffix));
   const QStringList filters = FileDialogFilters();

@@ -164,6 +164,10 @@ TEST_F(FileDialogs, AllFilesListsFilesWithoutAnExtensionToo) {
   };
   const TCase cases[] = {
       {"open with all files", false, 3, QStringLiteral("b.tsd"), QStringLiteral("b.tsd")},
+      {"open a file without an extension", false, 3, QStringLiteral("notes"),
+       QStringLiteral("notes")},
+      {"open a document named without its extension", false, 1, QStringLiteral("a"),
+       QStringLiteral("a.fld")},
       {"open with Folion documents", false, 1, QString(), QString()},
       {"save with all files", true, 3, QStringLiteral("notes"), QStringLiteral("notes.fld")},
       {"save with Folion documents", true, 1, QString(), QString()},
@@ -226,6 +230,27 @@ TEST_F(FileDialogs, AllFilesListsFilesWithoutAnExtensionToo) {
     }
     EXPECT_EQ(state.FilterIndex, c.FilterIndex);
   }
+}
+
+// Opening a name that is no file says so and keeps the dialog open.
+TEST_F(FileDialogs, OpenSaysWhenTheNamedFileIsNotThere) {
+  TQtPrompts prompts;
+  TFileDialogState state{dir_.path(), 3};
+  QString warning;
+  bool stayedOpen = false;
+  WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.selectFile(QStringLiteral("chybí"));
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+      warning = box.text();
+      box.close();
+    });
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+    stayedOpen = dialog.isVisible();
+    dialog.reject();
+  });
+  EXPECT_FALSE(prompts.OpenFileName(nullptr, state, QString()).has_value());
+  EXPECT_TRUE(warning.startsWith(QStringLiteral("chybí\n"))) << warning.toStdString();
+  EXPECT_TRUE(stayedOpen);
 }
 
 // The colour control of the font dialog: the combo box its "Barva:" label
