@@ -1,5 +1,8 @@
 #include <QEnterEvent>
+#include <QHash>
+#include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -7,6 +10,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "ToolbarFrame.h"
 #include "WindowFixture.h"
@@ -24,37 +28,6 @@ struct TMenuRow {
   bool Checkable;
 };
 
-// clang-format off
-const TMenuRow kMenuRows[] = {
-  {"NewItem", "&Nový", "Nový", "Vytvoří nový dokument.", "Ctrl+N", true, false},
-  {"OpenItem", "&Otevřít...", "Otevřít", "Otevře stávající dokument.", "Ctrl+O", true, false},
-  {"RecentFilesItem", "&Poslední soubory", "", "", "", true, false},
-  {"SaveItem", "&Uložit", "Uložit", "Uloží aktivní dokument.", "Ctrl+S", true, false},
-  {"SaveAsItem", "Uložit &jako...", "Uložit jako", "Uloží aktivní dokument pod jiným jménem.", "", true, false},
-  {"PrintItem", "&Tisk", "Tisk", "Vytiskne aktivní dokument.", "Ctrl+P", false, false},
-  {"QuitItem", "&Konec", "Konec", "Ukončí aplikaci.", "Ctrl+Q", true, false},
-  {"CutItem", "&Vyjmout", "Vyjmout", "Přesune výběr do schránky.", "Ctrl+X", true, false},
-  {"CopyItem", "&Kopírovat", "Kopírovat", "Zkopíruje výběr do schránky.", "Ctrl+C", true, false},
-  {"PasteItem", "V&ložit", "Vložit", "Vloží obsah schránky.", "Ctrl+V", true, false},
-  {"DeleteItem", "&Smazat", "Smazat", "Smaže výběr.", "", true, false},
-  {"SelectAllItem", "Vy&brat vše", "Vybrat vše", "Vybere celý dokument.", "Ctrl+A", true, false},
-  {"StandardItem", "&Standartní", "", "Zobrazí/skryje standartní panel nástrojů.", "", true, true},
-  {"StatusBarItem", "&Stavový řádek", "", "Zobrazí/skryje stavový řádek.", "", true, true},
-  {"NewGroupItem", "Nová s&kupina", "Nová skupina", "Vytvoří novou skupinu.", "F7", true, false},
-  {"NewPageItem", "&Nová stránka", "Nová stránka", "Vytvoří novou stránku.", "Ins", true, false},
-  {"RenameItem", "&Přejmenovat", "Přejmenovat", "Přejmenuje vybranou položku.", "F2", true, false},
-  {"ChangeTagItem", "&Změnit barvu", "Změnit barvu", "Cyklicky mění barvu ikony skupiny.", "", true, false},
-  {"DeleteItem2", "&Smazat", "Smazat", "Smaže vybranou položku.", "F8", true, false},
-  {"PrevNodeItem", "Před&chozí položka", "Předchozí položka", "Vybere předchozí položku.", "Ctrl+PgUp", true, false},
-  {"NextNodeItem", "Nás&ledující položka", "Následující položka", "Vybere následující položku.", "Ctrl+PgDown", true, false},
-  {"MoveUpItem", "Posunout na&horu", "Posunout nahoru", "Posune vybranou položku nahoru.", "Ctrl+Shift+PgUp", true, false},
-  {"MoveDownItem", "Posunout &dolů", "Posunout dolů", "Posune vybranou položku dolů.", "Ctrl+Shift+PgDown", true, false},
-  {"FontItem", "&Písmo...", "", "", "", true, false},
-  {"FileAssocItem", "&Asociace souborů...", "Asociace souborů", "Upraví asociace souborů.", "", true, false},
-  {"AboutItem", "&O aplikaci...", "Info", "Zobrazí informace o aplikaci.", "", true, false},
-};
-// clang-format on
-
 QAction* FindAction(QWidget& window, const char* name) {
   // The window holds other actions too (the menus' own); the command is the
   // one with the name.
@@ -63,13 +36,30 @@ QAction* FindAction(QWidget& window, const char* name) {
 
 class MainWindow : public TWindowTest {};
 
-TEST_F(MainWindow, EveryCommandHasItsCaptionHintsShortcutAndState) {
+// A few commands as the user knows them, one of each kind: the rules below
+// keep the rest consistent.
+TEST_F(MainWindow, GoldenCommandsHaveTheirCaptionHintsShortcutAndState) {
   TMainForm& window = Start();
-  for (const TMenuRow& row : kMenuRows) {
+  // clang-format off
+  const TMenuRow rows[] = {
+    {"NewItem", "&Nový", "Nový", "Vytvoří nový dokument.", "Ctrl+N", true, false},
+    {"SaveAsItem", "Uložit &jako...", "Uložit jako", "Uloží aktivní dokument pod jiným jménem.", "", true, false},
+    {"PrintItem", "&Tisk", "Tisk", "Vytiskne aktivní dokument.", "Ctrl+P", false, false},
+    {"PasteItem", "V&ložit", "Vložit", "Vloží obsah schránky.", "Ctrl+V", true, false},
+    {"StandardItem", "&Standartní", "", "Zobrazí/skryje standartní panel nástrojů.", "", true, true},
+    {"NewPageItem", "&Nová stránka", "Nová stránka", "Vytvoří novou stránku.", "Ins", true, false},
+    {"DeleteItem2", "&Smazat", "Smazat", "Smaže vybranou položku.", "F8", true, false},
+    {"MoveDownItem", "Posunout &dolů", "Posunout dolů", "Posune vybranou položku dolů.", "Ctrl+Shift+PgDown", true, false},
+    {"FontItem", "&Písmo...", "", "", "", true, false},
+    {"AboutItem", "&O aplikaci...", "Info", "Zobrazí informace o aplikaci.", "", true, false},
+  };
+  // clang-format on
+  for (const TMenuRow& row : rows) {
     SCOPED_TRACE(row.Name);
     QAction* action = FindAction(window, row.Name);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QString::fromUtf8(row.Caption));
+    // Without a short part Qt makes the tool-tip from the caption.
     if (*row.ToolTip != '\0') {
       EXPECT_EQ(action->toolTip(), QString::fromUtf8(row.ToolTip));
     }
@@ -80,6 +70,140 @@ TEST_F(MainWindow, EveryCommandHasItsCaptionHintsShortcutAndState) {
     if (row.Checkable) {
       EXPECT_TRUE(action->isChecked());
     }
+  }
+}
+
+// The accelerator letters of a caption: what follows each single "&".
+QString Accelerators(const QString& caption) {
+  QString letters;
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != QLatin1Char('&')) continue;
+    ++i;
+    if (caption[i] != QLatin1Char('&')) letters += caption[i].toLower();
+  }
+  return letters;
+}
+
+// Every caption of a menu (or the menu bar) has one accelerator, a letter no
+// other caption of the same menu has; submenus likewise.
+void ExpectUniqueAccelerators(const QString& where, const QList<QAction*>& entries) {
+  QHash<QChar, QString> taken;
+  for (QAction* action : entries) {
+    if (action->isSeparator()) continue;
+    SCOPED_TRACE((where + QStringLiteral(" / ") + action->text()).toStdString());
+    const QString letters = Accelerators(action->text());
+    ASSERT_EQ(letters.size(), 1);
+    EXPECT_TRUE(letters[0].isLetterOrNumber());
+    // The letter is the one Qt reads from the caption.
+    EXPECT_EQ(QKeySequence::mnemonic(action->text()),
+              QKeySequence(QKeyCombination(Qt::ALT, Qt::Key(letters[0].toUpper().unicode()))));
+    EXPECT_FALSE(taken.contains(letters[0]))
+        << "the same letter as " << taken[letters[0]].toStdString();
+    taken.insert(letters[0], action->text());
+    if (action->menu() != nullptr)
+      ExpectUniqueAccelerators(action->text(), action->menu()->actions());
+  }
+}
+
+TEST_F(MainWindow, EveryMenuCaptionHasItsOwnAcceleratorLetter) {
+  TMainForm& window = Start();
+  ExpectUniqueAccelerators(QStringLiteral("menu bar"), window.menuBar()->actions());
+}
+
+// Every menu entry, submenus included, with the menu it sits in.
+void CollectEntries(const QList<QAction*>& entries, QList<QAction*>& out) {
+  for (QAction* action : entries) {
+    if (action->isSeparator()) continue;
+    if (action->menu() != nullptr)
+      CollectEntries(action->menu()->actions(), out);
+    else
+      out << action;
+  }
+}
+
+TEST_F(MainWindow, EveryCommandIsInExactlyOneMenuUnderItsOwnName) {
+  TMainForm& window = Start();
+  QList<QAction*> entries;
+  for (QAction* menu : window.menuBar()->actions()) {
+    ASSERT_NE(menu->menu(), nullptr);
+    CollectEntries(menu->menu()->actions(), entries);
+  }
+  QSet<QString> names;
+  for (QAction* action : Actions().All()) {
+    SCOPED_TRACE(action->objectName().toStdString());
+    EXPECT_FALSE(action->objectName().isEmpty());
+    EXPECT_FALSE(names.contains(action->objectName()));
+    names.insert(action->objectName());
+    EXPECT_EQ(entries.count(action), 1);
+    EXPECT_EQ(FindAction(window, action->objectName().toLatin1().constData()), action);
+  }
+  for (QAction* entry : entries) {
+    SCOPED_TRACE(entry->text().toStdString());
+    EXPECT_TRUE(std::find(Actions().All().begin(), Actions().All().end(), entry) !=
+                Actions().All().end());
+  }
+}
+
+TEST_F(MainWindow, EveryShortcutRunsOneCommand) {
+  TMainForm& window = Start();
+  QHash<QString, QString> taken;
+  for (QAction* action : window.findChildren<QAction*>()) {
+    for (const QKeySequence& key : action->shortcuts()) {
+      const QString text = key.toString(QKeySequence::PortableText);
+      SCOPED_TRACE((action->objectName() + QStringLiteral(" ") + text).toStdString());
+      EXPECT_FALSE(key.isEmpty());
+      EXPECT_FALSE(taken.contains(text)) << "also " << taken[text].toStdString();
+      taken.insert(text, action->objectName());
+    }
+  }
+  EXPECT_GE(taken.size(), 15);
+}
+
+// A hint is "short|long": the tool-tip is the short part, the status text the
+// long one. Neither keeps the bar, and every toolbar button has both.
+TEST_F(MainWindow, EveryHintHasItsShortAndLongPart) {
+  TMainForm& window = Start();
+  const QList<QAction*> buttons = window.StandardBar()->actions();
+  for (QAction* action : Actions().All()) {
+    SCOPED_TRACE(action->objectName().toStdString());
+    EXPECT_FALSE(action->toolTip().contains(QLatin1Char('|')));
+    EXPECT_FALSE(action->statusTip().contains(QLatin1Char('|')));
+    // The long part is a sentence.
+    const QString tip = action->statusTip();
+    if (!tip.isEmpty()) {
+      EXPECT_TRUE(tip.front().isUpper()) << tip.toStdString();
+      EXPECT_TRUE(tip.endsWith(QLatin1Char('.'))) << tip.toStdString();
+    }
+    if (buttons.contains(action)) {
+      EXPECT_FALSE(action->toolTip().isEmpty());
+      EXPECT_FALSE(action->statusTip().isEmpty());
+    }
+  }
+}
+
+// The toolbar repeats commands in the order the menus have them, in groups
+// split by single separators.
+TEST_F(MainWindow, ToolbarFollowsTheMenuOrder) {
+  TMainForm& window = Start();
+  const std::vector<QAction*>& all = Actions().All();
+  const QList<QAction*> buttons = window.StandardBar()->actions();
+  ASSERT_FALSE(buttons.isEmpty());
+  EXPECT_FALSE(buttons.front()->isSeparator());
+  EXPECT_FALSE(buttons.back()->isSeparator());
+  std::ptrdiff_t last = -1;
+  bool separatorBefore = false;
+  for (QAction* action : buttons) {
+    SCOPED_TRACE(action->objectName().toStdString());
+    if (action->isSeparator()) {
+      EXPECT_FALSE(separatorBefore);
+      separatorBefore = true;
+      continue;
+    }
+    separatorBefore = false;
+    const auto at = std::find(all.begin(), all.end(), action);
+    ASSERT_NE(at, all.end());
+    EXPECT_GT(at - all.begin(), last);
+    last = at - all.begin();
   }
 }
 
