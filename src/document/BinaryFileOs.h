@@ -1,0 +1,84 @@
+#pragma once
+
+// The operating system's file calls behind TBinaryFile. BinaryFilePosix.cpp
+// and BinaryFileWin32.cpp each implement them for one platform; CMake picks
+// the file. Every function either succeeds or throws EInOutError; none leaves
+// a handle open on failure.
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
+
+namespace folion::os {
+
+#if defined(_WIN32)
+// Paths go to the system's wide calls as UTF-16.
+using Path = std::wstring;
+using Handle = void*;  // HANDLE
+// INVALID_HANDLE_VALUE, without including windows.h here.
+inline const Handle kNoHandle = reinterpret_cast<Handle>(static_cast<std::intptr_t>(-1));
+
+struct Target {
+  bool exists = false;
+  unsigned long attributes = 0;
+};
+#else
+using Path = std::string;
+using Handle = int;
+constexpr Handle kNoHandle = -1;
+
+struct Target {
+  bool exists = false;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+#endif
+
+// Random names for temporary files beside a target.
+class TempSuffixes {
+ public:
+  TempSuffixes() : random_(std::random_device{}()) {}
+
+  std::string Next() {
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix(8, '0');
+    for (char& c : suffix) c = kDigits[random_() % 36];
+    return suffix;
+  }
+
+ private:
+  std::minstd_rand random_;
+};
+
+void CloseQuietly(Handle handle) noexcept;
+void Close(Handle handle);
+
+// Opens an existing file read-only. Reports the file's size when it is a
+// regular file, so that reads can size their buffers from it.
+Handle OpenForReading(const std::string& path, std::optional<std::uint64_t>& size);
+// Reads up to count bytes; 0 only at the end of the file.
+std::size_t ReadSome(Handle handle, char* buffer, std::size_t count);
+void WriteAll(Handle handle, const char* data, std::size_t count);
+void Sync(Handle handle);
+
+// Follows symbolic links to the file a save must replace; a link may point to
+// a file that does not exist yet.
+Path ResolveLinks(const std::string& path);
+// Tests that an existing target may be written, without changing it.
+Target ExamineTarget(const Path& path);
+// Creates a new, empty file beside target. The name is hidden and unique.
+Handle CreateBeside(const Path& target, Path& tempPath);
+// Gives the new file what the replaced one had (mode and owner, attributes).
+void CopyPermissions(Handle handle, const Target& target);
+// Puts the written temporary in the target's place. Clears from when the
+// temporary has become the only copy and must not be removed.
+void Replace(Path& from, const Path& to);
+void RemoveQuietly(const Path& path) noexcept;
+
+}  // namespace folion::os
