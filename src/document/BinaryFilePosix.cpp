@@ -38,6 +38,27 @@ bool IsDirectory(const std::string& path) {
   throw EInOutError::FromErrno(err);
 }
 
+// A rename interrupted by a signal (NFS and FUSE report EINTR) is tried
+// again. If the interrupted call had renamed after all, the temporary is gone
+// and the retry finds nothing to rename: the save is done.
+bool Renamed(const Path& from, const Path& to) {
+  bool interrupted = false;
+  for (;;) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno == EINTR) {
+      interrupted = true;
+      continue;
+    }
+    if (interrupted && errno == ENOENT) {
+      struct stat st {};
+      if (::lstat(from.c_str(), &st) != 0 && errno == ENOENT && ::lstat(to.c_str(), &st) == 0)
+        return true;
+      errno = ENOENT;
+    }
+    return false;
+  }
+}
+
 }  // namespace
 
 void CloseQuietly(Handle handle) noexcept {
@@ -189,7 +210,7 @@ void CopyPermissions(Handle handle, const Target& target) {
 }
 
 void Replace(Path& from, const Path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) ThrowForPath(errno, to);
+  if (!Renamed(from, to)) ThrowForPath(errno, to);
   // Make the rename itself durable; a folder that cannot be synced is no
   // reason to fail a save that has already happened.
   const Handle folder = ::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
