@@ -279,34 +279,39 @@ TEST_F(XdgTest, AnotherTypeClaimingTheExtension) {
 TEST_F(XdgTest, KeyModel) {
   Start(program_);
   TRegistryLayer& r = *registry_;
+  // The layer checks that a command's program exists; the test brings its own.
+  const QString editor = root_.filePath("bin/editor");
+  MakeProgram(editor);
+  const std::string open = "\"" + editor.toStdString() + "\" \"%1\"";
+  const std::string print = "\"" + editor.toStdString() + "\" -p \"%1\"";
   struct Write {
     const char* key;
-    const char* value;
+    std::string value;
   } writes[] = {
       {"Txt.File", "Textový soubor"},
       {".ZQX", "Txt.File"},
       {".", "Txt.File"},
       {"Txt.File\\DefaultIcon", "/nonexistent.ico,0"},
-      {"Txt.File\\shell\\open\\command", "\"/usr/bin/ed\" \"%1\""},
-      {"Txt.File\\shell\\print\\command", "\"/usr/bin/ed\" -p \"%1\""},
+      {"Txt.File\\shell\\open\\command", open},
+      {"Txt.File\\shell\\print\\command", print},
   };
   for (const Write& w : writes) {
     SCOPED_TRACE(w.key);
     ASSERT_TRUE(r.OpenKey(w.key, true));
-    r.WriteDefault(QString::fromUtf8(w.value));
+    r.WriteDefault(QString::fromStdString(w.value));
     r.CloseKey();
   }
   struct Read {
     const char* key;
-    std::optional<const char*> value;
+    std::optional<std::string> value;
   } reads[] = {
       {"txt.file", "Textový soubor"},
       {".zqx", "Txt.File"},
       {".Zqx", "Txt.File"},
       {".", "Txt.File"},
       {"TXT.FILE\\defaulticon", "/nonexistent.ico,0"},
-      {"Txt.File\\Shell\\Open\\Command", "\"/usr/bin/ed\" \"%1\""},
-      {"Txt.File\\shell\\print\\command", "\"/usr/bin/ed\" -p \"%1\""},
+      {"Txt.File\\Shell\\Open\\Command", open},
+      {"Txt.File\\shell\\print\\command", print},
       {"Txt.File\\shell\\edit\\command", std::nullopt},
       {"Txt.File\\other", std::nullopt},
       {"Missing.Class", std::nullopt},
@@ -318,7 +323,7 @@ TEST_F(XdgTest, KeyModel) {
     const bool opened = r.OpenKeyReadOnly(rd.key);
     EXPECT_EQ(opened, rd.value.has_value());
     if (opened && rd.value) {
-      EXPECT_EQ(r.ReadDefault(), QString::fromUtf8(*rd.value));
+      EXPECT_EQ(r.ReadDefault(), QString::fromStdString(*rd.value));
     }
     r.CloseKey();
   }
