@@ -16,7 +16,11 @@ cmake --install "$build" --prefix "$work/stage/usr" >/dev/null
 desktop-file-validate "$work/stage/usr/share/applications/folion.desktop"
 echo "ok: the desktop entry is valid"
 
-update-mime-database "$work/stage/usr/share/mime"
+# The install itself leaves the desktop's caches for its prefix up to date.
+grep -q application/x-folion-document "$work/stage/usr/share/mime/mime.cache"
+grep -q '^application/x-folion-document=.*folion\.desktop' "$work/stage/usr/share/applications/mimeinfo.cache"
+test -s "$work/stage/usr/share/icons/hicolor/icon-theme.cache"
+echo "ok: the install updated the MIME, desktop and icon caches of its prefix"
 printf 'QVFF0106\0\0\1\0\0\0\0\0\377\377\377\377\377\377\377\377' > "$work/notes.fld"
 cp "$work/notes.fld" "$work/no-extension"
 mime() {
@@ -32,6 +36,10 @@ echo "-- Debian package"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$build"/folion_*.deb | head -n 1)
 dpkg-deb --field "$deb" Package Version Depends
+# The system's caches belong to its own triggers, not to the package.
+if dpkg-deb -c "$deb" | grep -E 'mime\.cache|mimeinfo\.cache|icon-theme\.cache|/mime/(globs|magic)'; then
+  echo "the package holds a cache file"; exit 1
+fi
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "$(realpath "$deb")" >/dev/null
 trap '"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y folion >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 test -x /usr/bin/folion && test -x /usr/bin/folion-tool
