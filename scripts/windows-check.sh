@@ -7,6 +7,8 @@
 #
 # Exits non-zero when a tool is missing, the build fails or a test fails.
 set -euo pipefail
+# The tests' file names are UTF-8, and Wine converts them by the locale.
+export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build/win}
