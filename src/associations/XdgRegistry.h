@@ -1,31 +1,14 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <memory>
 #include <vector>
 
 #include "Registry.h"
+#include "XdgExec.h"
+#include "XdgPlaces.h"
 
 namespace folion {
-
-// The freedesktop base directories the desktop reads.
-struct TXdgDirs {
-  QString DataHome;      // $XDG_DATA_HOME, else ~/.local/share
-  QString ConfigHome;    // $XDG_CONFIG_HOME, else ~/.config
-  QStringList DataDirs;  // $XDG_DATA_DIRS, else /usr/local/share:/usr/share
-  QStringList ConfigDirs;       // $XDG_CONFIG_DIRS, else /etc/xdg
-  QStringList CurrentDesktops;  // $XDG_CURRENT_DESKTOP, lower case
-  static TXdgDirs FromEnvironment();
-};
-
-// What the desktop should know of a file class beyond the key values.
-struct TXdgClassHints {
-  QString ClassName;  // matched without regard to letter case
-  QString MimeType;
-  QByteArray Magic;  // the bytes at offset 0 that mark the type's files
-};
 
 // The file-class tree mapped onto the freedesktop files of the current user:
 // the shared MIME database, desktop entries and mimeapps.list.
@@ -79,13 +62,5 @@ class TXdgRegistry final : public TRegistryLayer {
 
 // The hints for the program's own document type.
 std::vector<TXdgClassHints> ShippedClassHints();
-
-// Command lines in the two notations. A Windows-style command line ("P" "%1")
-// becomes a desktop entry Exec value (quoted per the Desktop Entry rules, %1 as
-// %f) and back.
-QString ExecFromCommand(const QString& command);
-QString CommandFromExec(const QString& exec);
-// The arguments of an Exec value, unquoted; empty for a malformed value.
-QStringList SplitExec(const QString& exec);
 
 }  // namespace folion

@@ -1,0 +1,93 @@
+#include "XdgDesktopEntries.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "XdgExec.h"
+
+namespace folion::xdg {
+
+namespace {
+
+QString EntryName(const QString& program) {
+  const QString base = QFileInfo(program).completeBaseName();
+  if (base.isEmpty()) return QStringLiteral("?");
+  return base.left(1).toUpper() + base.mid(1);
+}
+
+}  // namespace
+
+QList<TOwnEntry> OwnEntries(const TPlaces& places, const QString& cls, const std::optional<QString>& verb) {
+  QList<TOwnEntry> entries;
+  QDir dir(places.ApplicationsDir());
+  for (const QString& name : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+    TOwnEntry entry{dir.filePath(name), name, {}};
+    if (!entry.File.Load(entry.Path)) continue;
+    const auto entryClass = entry.File.Value(kEntry, kClassKey);
+    const auto entryVerb = entry.File.Value(kEntry, kVerbKey);
+    if (!entryClass || !SameText(*entryClass, cls)) continue;
+    if (verb && (!entryVerb || !SameText(*entryVerb, *verb))) continue;
+    entries.append(std::move(entry));
+  }
+  return entries;
+}
+
+QString NewEntryId(const QString& cls, const QString& verb) {
+  return FileNamePart(cls) + QLatin1Char('-') + FileNamePart(verb) + QStringLiteral(".desktop");
+}
+
+QString DesktopFile(const TPlaces& places, const QString& id) {
+  for (const QString& dir : places.DataDirsWithHome()) {
+    const QString path = dir + QStringLiteral("/applications/") + id;
+    if (!QFileInfo::exists(path)) continue;
+    TKeyFile entry;
+    if (!entry.Load(path)) return QString();
+    if (entry.Value(kEntry, QStringLiteral("Hidden")) == QLatin1String("true")) return QString();
+    const auto tryExec = entry.Value(kEntry, QStringLiteral("TryExec"));
+    if (tryExec && !tryExec->isEmpty()) {
+      const QString program =
+          QDir::isAbsolutePath(*tryExec) ? *tryExec : QStandardPaths::findExecutable(*tryExec);
+      if (program.isEmpty() || !QFileInfo(program).isExecutable()) return QString();
+    }
+    return path;
+  }
+  return QString();
+}
+
+QString StoredCommand(const TKeyFile& entry) {
+  const QString exec = entry.Value(kEntry, QStringLiteral("Exec")).value_or(QString());
+  const auto command = entry.Value(kEntry, kCommandKey);
+  // Believed only while the entry still runs what it says.
+  if (command && ExecFromCommand(*command) == exec) return *command;
+  return CommandFromExec(exec);
+}
+
+QString ForeignCommand(const TKeyFile& entry) {
+  return CommandFromExec(entry.Value(kEntry, QStringLiteral("Exec")).value_or(QString()));
+}
+
+void WriteEntry(const TPlaces& places, const QString& id, const QString& cls, const QString& verb,
+                const QString& command, const QString& mimeType) {
+  const QString exec = ExecFromCommand(command);
+  const QString program = SplitExec(exec).value(0);
+  TKeyFile entry;
+  entry.SetValue(kEntry, QStringLiteral("Type"), QStringLiteral("Application"));
+  entry.SetValue(kEntry, QStringLiteral("Version"), QStringLiteral("1.4"));
+  entry.SetValue(kEntry, QStringLiteral("Name"), EntryName(program));
+  entry.SetValue(kEntry, QStringLiteral("Icon"), QFileInfo(program).completeBaseName().toLower());
+  entry.SetValue(kEntry, QStringLiteral("Exec"), exec);
+  if (QDir::isAbsolutePath(program)) entry.SetValue(kEntry, QStringLiteral("TryExec"), program);
+  entry.SetList(kEntry, QStringLiteral("MimeType"), {mimeType});
+  // Opened through its documents only; the program's own menu entry is installed apart.
+  entry.SetValue(kEntry, QStringLiteral("NoDisplay"), QStringLiteral("true"));
+  entry.SetValue(kEntry, QStringLiteral("Terminal"), QStringLiteral("false"));
+  entry.SetValue(kEntry, kClassKey, cls);
+  entry.SetValue(kEntry, kVerbKey, verb);
+  entry.SetValue(kEntry, kCommandKey, command);
+  if (!QDir().mkpath(places.ApplicationsDir()) || !entry.Save(places.ApplicationsDir() + QLatin1Char('/') + id)) {
+    FailedToSetData();
+  }
+}
+
+}  // namespace folion::xdg

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "KeyFile.h"
+#include "XdgPlaces.h"
+
+namespace folion::xdg {
+
+// A desktop entry the registry wrote for a verb of a class.
+struct TOwnEntry {
+  QString Path;
+  QString Id;
+  TKeyFile File;
+};
+
+// The user's entries for a class, or for one verb of it.
+QList<TOwnEntry> OwnEntries(const TPlaces& places, const QString& cls,
+                            const std::optional<QString>& verb = std::nullopt);
+// The id a new entry for a verb of a class gets.
+QString NewEntryId(const QString& cls, const QString& verb);
+
+// The file of an installed desktop entry id. The first file of that name
+// is the entry; it counts only while it is not hidden and the program its
+// TryExec names is there, as the desktop's own lookup does.
+QString DesktopFile(const TPlaces& places, const QString& id);
+
+// The command an entry runs, as a Windows-style command line.
+QString StoredCommand(const TKeyFile& entry);
+QString ForeignCommand(const TKeyFile& entry);
+
+// Writes the entry that runs command for a verb of a class of the type;
+// raises ERegistryException when it cannot.
+void WriteEntry(const TPlaces& places, const QString& id, const QString& cls, const QString& verb,
+                const QString& command, const QString& mimeType);
+
+}  // namespace folion::xdg

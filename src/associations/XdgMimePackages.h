@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "XdgPlaces.h"
+
+namespace folion::xdg {
+
+// A MIME package as the registry writes them: one per class, defining the
+// class's type, and one per extension, giving *.e a type. Our own elements
+// (which the database keeps but ignores) name the class.
+struct TMimePackage {
+  QString MimeType;
+  QString ClassName;
+  std::optional<QString> Comment;      // a class's; the untranslated one
+  std::optional<QString> DefaultIcon;  // a class's icon value
+};
+
+// Nothing for a file that cannot be read or defines no type.
+std::optional<TMimePackage> ReadMimePackage(const QString& fileName);
+bool WriteClassPackage(const QString& fileName, const TMimePackage& package, const TXdgClassHints* hint);
+bool WriteExtensionPackage(const QString& fileName, const QString& ext, const QString& mimeType,
+                           const QString& cls);
+
+// The icon name the desktop looks up for a type.
+QString IconName(const QString& mimeType);
+
+// The types the MIME database's globs give a file name, best first.
+struct TGlobMatch {
+  int Weight = -1;
+  qsizetype Length = -1;
+  QStringList Types;
+};
+TGlobMatch TypesOfName(const QStringList& dataDirs, const QString& fileName);
+
+}  // namespace folion::xdg
