@@ -33,4 +33,5 @@ echo "== packaging"
 bash scripts/package-check.sh build/release
 
 echo "== end to end, the real program on an X server"
+/usr/bin/python3 tests/e2e/test_desktop.py
 /usr/bin/python3 tests/e2e/test_folion.py build/release

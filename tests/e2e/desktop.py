@@ -3,6 +3,7 @@ accessibility bus, a window manager, and helpers that act and look the way a
 person and a screen reader do. Every wait is bounded."""
 
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -20,6 +21,22 @@ SPARE_KEYCODES = range(200, 200 + len(CZECH_KEYSYMS))
 
 class Timeout(AssertionError):
     pass
+
+
+class _Forked:
+    """A process that forked away from us (the session bus daemon), known by
+    its PID only."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def poll(self):
+        try:
+            with open(f"/proc/{self.pid}/stat", "rb") as f:
+                ended = f.read().rsplit(b")", 1)[1].split()[0] == b"Z"
+        except OSError:
+            ended = True
+        return 0 if ended else None
 
 
 def wait_for(what, predicate, timeout=10.0, interval=0.1):
@@ -47,85 +64,134 @@ def eventually(predicate, timeout=10.0, interval=0.1):
         return False
 
 
+# Every process a desktop starts carries this variable, naming the desktop, in
+# its environment; so do the ones those start (the buses' services, the
+# accessibility bus's own daemon), whatever became of their parents.
+MARK = "FOLION_E2E_DESKTOP"
+
+
+def marked_processes(mark):
+    """The PIDs of the live processes whose environment holds MARK=mark."""
+    needle = f"{MARK}={mark}".encode()
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{name}/environ", "rb") as f:
+                if needle not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{name}/stat", "rb") as f:
+                if f.read().rsplit(b")", 1)[1].split()[0] == b"Z":
+                    continue  # ended; its parent has not collected it yet
+        except OSError:
+            continue  # gone meanwhile, or not ours to read
+        found.append(int(name))
+    return found
+
+
 class Desktop:
-    def __init__(self, width=1280, height=900):
+    def __init__(self, width=1280, height=900, window_manager=("openbox", "--sm-disable")):
         self.size = (width, height)
+        self.window_manager = list(window_manager)
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="folion-e2e-")
         self.env = dict(os.environ)
+        self.env[MARK] = self.tmp
+        self.display = None
 
     # -- lifetime -----------------------------------------------------------
     def __enter__(self):
-        self._start_x()
-        self._start_bus()
-        self._start(["openbox", "--sm-disable"], name="openbox")
-        wait_for("the window manager", lambda: self._wm_running(), timeout=15)
-        self._map_czech_keys()
+        try:
+            self._start_x()
+            self._start_bus()
+            wm = self._start(self.window_manager, name="openbox")
+
+            wait_for("the window manager",
+                     lambda: wm.poll() is not None or self._wm_running(), timeout=15)
+            if wm.poll() is not None:
+                raise RuntimeError(f"the window manager ended with {wm.returncode}: "
+                                   + self.log("openbox")[-2000:])
+            self._map_czech_keys()
+        except BaseException:
+            # A failed start must not leave what it did start running.
+            self.__exit__(None, None, None)
+            raise
         return self
 
     def __exit__(self, *exc):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for proc in reversed(self.procs):
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(proc.pid, signal.SIGKILL)
+        self.stop_all()
         shutil.rmtree(self.tmp, ignore_errors=True)
         return False
 
+    def stop_all(self):
+        """Ends, by PID, every process this desktop started and every one
+        they started: politely first, then for good."""
+        for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
+            pids = {p.pid for p in self.procs if p.poll() is None}
+            pids.update(marked_processes(self.tmp))
+            if not pids:
+                break
+            for pid in sorted(pids, reverse=True):
+                try:
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
+            deadline = time.monotonic() + grace
+            while time.monotonic() < deadline:
+                for proc in self.procs:
+                    proc.poll()  # collects the ones we started
+                if not any(p.poll() is None for p in self.procs) \
+                        and not marked_processes(self.tmp):
+                    break
+                time.sleep(0.05)
+        for proc in self.procs:
+            if isinstance(proc, subprocess.Popen) and proc.poll() is None:
+                proc.wait(timeout=5)
+
     def _start(self, argv, name, env=None, **kw):
         log = open(os.path.join(self.tmp, name + ".log"), "wb")
-        proc = subprocess.Popen(argv, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL, start_new_session=True, **kw)
+        try:
+            proc = subprocess.Popen(argv, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL, start_new_session=True, **kw)
+        finally:
+            log.close()  # the child holds its own copy
         self.procs.append(proc)
         return proc
 
     def _start_x(self):
         read_fd, write_fd = os.pipe()
         w, h = self.size
-        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{w}x{h}x24",
-                                 "-nolisten", "tcp"], pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                start_new_session=True)
+        # -noreset: without it the server starts afresh when its first
+        # client leaves (the accessibility bus launcher is one), under the
+        # window manager's feet.
+        try:
+            proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                     f"{w}x{h}x24", "-nolisten", "tcp", "-noreset"],
+                                    pass_fds=(write_fd,), env=self.env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    start_new_session=True)
+        finally:
+            os.close(write_fd)
         self.procs.append(proc)
-        os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
+            ready, _, _ = select.select([pipe], [], [], 20)
+            number = pipe.readline().strip() if ready else ""
         if not number:
             raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
 
     def _start_bus(self):
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
                               "--print-pid=1"], env=self.env, capture_output=True, text=True,
                              timeout=20, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
-        self.bus_pid = int(out[1])
+        self.procs.insert(0, _Forked(int(out[1])))
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
         self.env["XDG_RUNTIME_DIR"] = os.path.join(self.tmp, "runtime")
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
         self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], name="at-spi")
-
-        class _Bus:  # so that __exit__ ends the bus daemon too
-            def __init__(self, pid):
-                self.pid = pid
-
-            def poll(self):
-                try:
-                    os.kill(self.pid, 0)
-                    return None
-                except ProcessLookupError:
-                    return 0
-
-            def wait(self, timeout=None):
-                wait_for("the bus to end", lambda: self.poll() is not None, timeout=timeout or 5)
-
-        self.procs.insert(0, _Bus(self.bus_pid))
         # The reader of the accessibility tree lives in this process.
         for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[key] = self.env[key]
