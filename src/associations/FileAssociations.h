@@ -26,7 +26,7 @@ class TCheckForm;
 // and ToolsFileAssoc calls ShowCheckDialog(). Both may raise
 // ERegistryException ("Failed to set data for ''") when the dialog's changes
 // cannot be written; the window shows it with its error display. Tests give
-// it a TMemoryRegistry and a dialog runner that answers instead of the user.
+// it a registry in memory and a dialog runner that answers instead of the user.
 class TFileAssociations final : public QObject {
   Q_OBJECT
  public:

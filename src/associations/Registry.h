@@ -14,9 +14,9 @@ class ERegistryException : public std::runtime_error {
 // The file-class tree of the desktop, as a tree of keys below one root, each
 // with a default text value. Paths are relative to the root, parts separated by
 // a backslash; key names match without regard to letter case. One key is open
-// at a time. Implementations: TMemoryRegistry (a plain tree) and TXdgRegistry
-// (the freedesktop MIME and desktop-entry files); the Windows registry's
-// HKEY_CLASSES_ROOT fits the same operations.
+// at a time. TXdgRegistry implements it over the freedesktop MIME and
+// desktop-entry files; the Windows registry's HKEY_CLASSES_ROOT fits the same
+// operations, and the tests keep a tree in memory.
 class TRegistryLayer {
  public:
   virtual ~TRegistryLayer() = default;

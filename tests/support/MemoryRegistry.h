@@ -10,7 +10,7 @@
 
 namespace folion {
 
-// A registry tree held in memory, for tests and for running without a desktop.
+// A registry tree held in memory, with fault injection for the tests.
 class TMemoryRegistry final : public TRegistryLayer {
  public:
   TMemoryRegistry();
