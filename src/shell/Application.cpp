@@ -20,6 +20,10 @@ QString ApplicationTitle() { return TitleStorage(); }
 
 void SetApplicationTitle(const QString& title) { TitleStorage() = title; }
 
+QString LiteralWindowTitle(QString title) {
+  return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 void RunCommand(const std::function<void()>& command) {
   try {
     command();

@@ -16,6 +16,10 @@ class TPrompts;
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 
+// A title for setWindowTitle that shows exactly as given: Qt reads "[*]" in a
+// window title as the modified mark, and a doubled one shows as itself.
+QString LiteralWindowTitle(QString title);
+
 // Runs a command and shows an exception that leaves it in the application's
 // error display, so that none crosses Qt's signal and event machinery. The
 // window's commands are connected through this.

@@ -43,12 +43,6 @@ QString FromFileName(const std::string& fileName) {
 
 std::string ToFileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// Qt reads "[*]" in a window title as the modified mark; a doubled one shows
-// as itself.
-QString LiteralWindowTitle(QString title) {
-  return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-}
-
 // Puts FileName and Title back unless the operation that renamed the
 // document completed, so a failed Load or Save leaves the old names.
 class TFileNameRollback final {

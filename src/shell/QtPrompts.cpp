@@ -17,6 +17,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "Application.h"
+
 namespace folion {
 
 namespace {
@@ -203,7 +205,7 @@ QStringList FileDialogFilters() {
 
 TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& caption,
                                              const QString& text) {
-  QMessageBox box(QMessageBox::Question, caption, text,
+  QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
   // The text holds a file name, which may look like markup.
   box.setTextFormat(Qt::PlainText);
@@ -248,7 +250,9 @@ std::optional<TFontChoice> TQtPrompts::ChooseFont(
 }
 
 void TQtPrompts::ShowError(QWidget* parent, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+  // The caption is the application title, which holds the document's name.
+  QMessageBox box(QMessageBox::Critical, LiteralWindowTitle(caption), text, QMessageBox::Ok,
+                  parent);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

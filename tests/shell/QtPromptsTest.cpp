@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "QtPrompts.h"
@@ -75,20 +76,26 @@ TEST(QtPrompts, TheQuestionHasItsTextsButtonsAndAnswers) {
 }
 
 TEST(QtPrompts, TheErrorBoxHasTheErrorIconAndOnlyOk) {
-  TQtPrompts prompts;
-  bool seen = false;
-  WhenShown<QMessageBox>([&](QMessageBox& box) {
-    seen = true;
-    EXPECT_EQ(box.windowTitle(), QStringLiteral("plán - Folion"));
-    EXPECT_EQ(box.text(), QStringLiteral("Soubor \"a&lt;b.fld\" má chybný formát."));
-    EXPECT_EQ(box.textFormat(), Qt::PlainText);
-    EXPECT_EQ(box.icon(), QMessageBox::Critical);
-    EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->click();
-  });
-  prompts.ShowError(nullptr, QStringLiteral("plán - Folion"),
-                    QStringLiteral("Soubor \"a&lt;b.fld\" má chybný formát."));
-  EXPECT_TRUE(seen);
+  // The caption is the application title, made from the document's name; a
+  // name holding Qt's modified mark "[*]" shows as it is.
+  for (const QString& caption :
+       {QStringLiteral("plán - Folion"), QStringLiteral("plán [*] - Folion")}) {
+    SCOPED_TRACE(caption.toStdString());
+    TQtPrompts prompts;
+    bool seen = false;
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+      seen = true;
+      ASSERT_NE(box.windowHandle(), nullptr);
+      EXPECT_EQ(box.windowHandle()->title(), caption);
+      EXPECT_EQ(box.text(), QStringLiteral("Soubor \"a&lt;b.fld\" má chybný formát."));
+      EXPECT_EQ(box.textFormat(), Qt::PlainText);
+      EXPECT_EQ(box.icon(), QMessageBox::Critical);
+      EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+      box.button(QMessageBox::Ok)->click();
+    });
+    prompts.ShowError(nullptr, caption, QStringLiteral("Soubor \"a&lt;b.fld\" má chybný formát."));
+    EXPECT_TRUE(seen);
+  }
 }
 
 class FileDialogs : public ::testing::Test {
