@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <memory>
 
 #include "AboutConfig.h"
@@ -20,6 +21,10 @@ namespace {
 constexpr int kClientWidth = 296;
 constexpr int kFullHeight = 320;
 constexpr int kShortHeight = 184;
+// The links' left edge in the layout, and the least room after "E-mail:" and
+// "WWW:" when the font the system substitutes is wider than the layout's.
+constexpr int kLinkLeft = 72;
+constexpr int kLabelGap = 6;
 
 const QColor kLinkBlue(0, 0, 255);
 const QColor kLinkRed(255, 0, 0);
@@ -148,9 +153,27 @@ TAboutDlg::TAboutDlg(QWidget* parent)
     w->installEventFilter(this);
   }
 
-  if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  PlaceLinks();
+  Centre();
+}
+
+void TAboutDlg::PlaceLinks() {
+  int left = kLinkLeft;
+  for (const QLabel* label : {Label1, Label2})
+    left = std::max(left, label->x() + label->fontMetrics().horizontalAdvance(label->text()) +
+                              kLabelGap);
+  EmailLabel->move(left, EmailLabel->y());
+  WWWLabel->move(left, WWWLabel->y());
+}
+
+void TAboutDlg::Centre() {
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  // The client area, not the frame: move() would place the frame's corner
+  // there and leave the box a title bar's height too high.
+  QRect area(QPoint(), size());
+  area.moveCenter(screen->availableGeometry().center());
+  setGeometry(area);
 }
 
 void TAboutDlg::Shorten() {
@@ -162,6 +185,8 @@ void TAboutDlg::Shorten() {
   // the top of a label's line would otherwise still show.
   Label4->hide();
   AdditionalMemo->hide();
+  // Centred as it is shown, not as it was laid out.
+  Centre();
 }
 
 void TAboutDlg::EmailLabelMouseMove() {

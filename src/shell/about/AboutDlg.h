@@ -55,6 +55,11 @@ class TAboutDlg final : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The links start right of the widest of their labels, at 72 at least.
+  void PlaceLinks();
+  // The client area centred on the screen.
+  void Centre();
+
   TUrlOpener opener_;
 };
 

@@ -69,6 +69,10 @@ TEST(ShowAboutDlg, ShortWithoutAdditionalText) {
         EXPECT_TRUE(d.EmailLabel->font().underline());
         EXPECT_EQ(Colour(d.EmailLabel), kBlue);
         EXPECT_EQ(Colour(d.WWWLabel), kBlue);
+        // Centred as shown, shortened, not as laid out before.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE((d.geometry().center() - screen.center()).manhattanLength(), 2)
+            << d.geometry().center().y() << " against " << screen.center().y();
       },
       PressOk);
   EXPECT_TRUE(ShowAboutDlg(nullptr, "Folion", "1.10", "© Someone", "", "a@example.com", "https://example.org/x"));
@@ -170,9 +174,9 @@ TEST(AboutDlg, LayoutAndTexts) {
       {"Panel1", d.Panel1, &d, {0, 72, 297, 202}, nullptr, false},
       {"Label3", d.Label3, d.Panel1, {16, 8, 0, 0}, "Kontakt:", true},
       {"Label1", d.Label1, d.Panel1, {32, 25, 0, 0}, "E-mail:", false},
-      {"EmailLabel", d.EmailLabel, d.Panel1, {72, 25, 0, 0}, nullptr, false},
+      {"EmailLabel", d.EmailLabel, d.Panel1, {d.EmailLabel->x(), 25, 0, 0}, nullptr, false},
       {"Label2", d.Label2, d.Panel1, {32, 41, 0, 0}, "WWW:", false},
-      {"WWWLabel", d.WWWLabel, d.Panel1, {72, 41, 0, 0}, nullptr, false},
+      {"WWWLabel", d.WWWLabel, d.Panel1, {d.WWWLabel->x(), 41, 0, 0}, nullptr, false},
       {"Label4", d.Label4, d.Panel1, {16, 64, 0, 0}, "Dodatečné informace:", true},
       {"AdditionalMemo", d.AdditionalMemo, d.Panel1, {32, 84, 241, 105}, nullptr, false},
       {"Bevel2", d.Bevel2, &d, {-1, 274, 297, 7}, nullptr, false},
@@ -190,6 +194,15 @@ TEST(AboutDlg, LayoutAndTexts) {
       EXPECT_EQ(static_cast<QLabel*>(c.widget)->text(), QString::fromUtf8(c.text));
     }
     EXPECT_EQ(c.widget->font().bold(), c.bold);
+  }
+  // The links start at 72, or further right when the font that stands in for
+  // the layout's runs "E-mail:" or "WWW:" wider: never into the address.
+  EXPECT_EQ(d.EmailLabel->x(), d.WWWLabel->x());
+  for (const QLabel* label : {d.Label1, d.Label2}) {
+    SCOPED_TRACE(label->text().toStdString());
+    const int textRight = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+    EXPECT_GE(d.EmailLabel->x(), 72);
+    EXPECT_GE(d.EmailLabel->x(), textRight + 4);
   }
   EXPECT_EQ(d.OKBtn->text(), "OK");
   EXPECT_TRUE(d.OKBtn->isDefault());
