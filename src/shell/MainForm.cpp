@@ -398,9 +398,10 @@ void TMainForm::FileQuit() {
 
 void TMainForm::WMDropFiles(const QString& path) {
   if (AskSaveChanges(document_.Title) == TSaveAnswer::Cancel) return;
-  // Listed only once it has opened: a dropped file that is no document would
-  // otherwise head the recent files for good.
-  OpenDocument(path, true);
+  // Listed before it loads, so a dropped file that fails to load still heads
+  // the recent files (and the system's list).
+  AddRecentFile(ToFileName(path));
+  OpenDocument(path, false);
   SetDialogFolders();
 }
 

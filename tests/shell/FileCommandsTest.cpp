@@ -499,8 +499,16 @@ TEST_F(FileCommands, AFailedLoadLeavesTheOpenDocumentExactlyAsItWas) {
       EXPECT_EQ(ShownCaption(), caption);
       EXPECT_EQ(window.OpenDlg().InitialDir, QStringLiteral("/předtím"));
       EXPECT_EQ(window.SaveDlg().InitialDir, QStringLiteral("/předtím"));
-      // Only a file that opened is listed, a dropped one too.
-      EXPECT_EQ(RecentFiles(), recent);
+      if (command.Command == TCommand::Drop) {
+        // A dropped file is listed before it loads, in the system's list too;
+        // one that does not exist goes at once with the list's check.
+        EXPECT_EQ(systemRecent_.value(systemRecent_.size() - 1), file.Path);
+        QStringList expected = recent;
+        if (!missing) expected.prepend(file.Path);
+        EXPECT_EQ(RecentFiles(), expected);
+      } else {
+        EXPECT_EQ(RecentFiles(), recent);
+      }
     }
 }
 
