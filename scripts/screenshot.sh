@@ -62,4 +62,7 @@ shot() {
 
 shot 1280x900 docs/screenshot.png
 shot 2560x1800 docs/screenshot-2x.png QT_SCALE_FACTOR=2
-echo "docs/screenshot.png, docs/screenshot-2x.png"
+# The tree with its lines, at both scales.
+convert docs/screenshot.png -crop 162x250+0+48 +repage docs/tree-lines.png
+convert docs/screenshot-2x.png -crop 324x500+0+96 +repage docs/tree-lines-2x.png
+echo "docs/screenshot.png, docs/screenshot-2x.png, docs/tree-lines.png, docs/tree-lines-2x.png"

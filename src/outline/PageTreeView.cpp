@@ -6,12 +6,14 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QLineEdit>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QValidator>
 
 #include "TextCodec.h"
@@ -82,11 +84,52 @@ class TNameDelegate final : public QStyledItemDelegate {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setValidator(new TStorableValidator(line));
     return editor;
   }
+
+  // A name cut short with "…" shows whole as the tool-tip; one shown whole
+  // has none.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip)
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (!name.isEmpty() && IsElided(option, index)) {
+      QToolTip::showText(event->globalPos(), name, view->viewport(), option.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+ private:
+  bool IsElided(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QWidget* widget = item.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+    // The style keeps a margin either side of the text inside that rectangle.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return item.fontMetrics.horizontalAdvance(item.text) > text.width() - 2 * margin;
+  }
 };
+
+// The classic tree's lines: one-pixel dots on every other pixel, counted from
+// the top of the content so that the dots of neighbouring rows line up.
+void DottedLine(QPainter& painter, QPoint from, QPoint to, int phase, const QColor& colour) {
+  if (from.x() == to.x()) {
+    for (int y = from.y(); y <= to.y(); ++y)
+      if (((y + phase) & 1) == 0) painter.fillRect(QRect(from.x(), y, 1, 1), colour);
+  } else {
+    for (int x = from.x(); x <= to.x(); ++x)
+      if (((x + from.y() + phase) & 1) == 0) painter.fillRect(QRect(x, from.y(), 1, 1), colour);
+  }
+}
 
 }  // namespace
 
 TPageTreeView::TPageTreeView(QWidget* parent) : QTreeView(parent) {
+  setAccessibleName(QStringLiteral("Stránky"));
+  setAccessibleDescription(QStringLiteral("Skupiny dokumentu a jejich stránky"));
   setHeaderHidden(true);
   setIndentation(19);
   setIconSize(QSize(16, 16));
@@ -220,6 +263,62 @@ void TPageTreeView::paintEvent(QPaintEvent* event) {
   option.initFrom(this);
   option.rect = visualRect(dropTarget_);
   style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &option, &painter, this);
+}
+
+void TPageTreeView::drawBranches(QPainter* painter, const QRect& rect,
+                                 const QModelIndex& index) const {
+  // Whole logical pixels only: at any scale the dots and the button stay on
+  // the device's pixel grid.
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  const QColor line = palette().color(QPalette::Dark);
+  const int indent = indentation();
+  const int mid = rect.top() + rect.height() / 2;
+  const int phase = verticalOffset();
+  // The column of each level, from the item's own back to the outermost.
+  QModelIndex level = index;
+  for (int column = rect.width() / indent - 1; column >= 0 && level.isValid(); --column) {
+    const int x = rect.left() + column * indent + indent / 2;
+    const QModelIndex parent = level.parent();
+    const bool hasNext = level.sibling(level.row() + 1, 0).isValid();
+    if (level == index) {
+      const bool hasAbove = level.row() > 0 || parent.isValid();
+      DottedLine(*painter, {x, hasAbove ? rect.top() : mid}, {x, hasNext ? rect.bottom() : mid},
+                 phase, line);
+      DottedLine(*painter, {x, mid}, {rect.left() + (column + 1) * indent - 1, mid}, phase, line);
+      if (model()->hasChildren(index)) DrawExpandButton(*painter, {x, mid}, isExpanded(index));
+    } else if (hasNext) {
+      DottedLine(*painter, {x, rect.top()}, {x, rect.bottom()}, phase, line);
+    }
+    level = parent;
+  }
+  painter->restore();
+}
+
+void TPageTreeView::DrawExpandButton(QPainter& painter, QPoint centre, bool expanded) const {
+  const QRect box(centre - QPoint(4, 4), QSize(9, 9));
+  painter.fillRect(box, palette().color(QPalette::Base));
+  const QColor frame = palette().color(QPalette::Dark);
+  painter.fillRect(QRect(box.left(), box.top(), 9, 1), frame);
+  painter.fillRect(QRect(box.left(), box.bottom(), 9, 1), frame);
+  painter.fillRect(QRect(box.left(), box.top(), 1, 9), frame);
+  painter.fillRect(QRect(box.right(), box.top(), 1, 9), frame);
+  const QColor sign = palette().color(QPalette::Text);
+  painter.fillRect(QRect(centre.x() - 2, centre.y(), 5, 1), sign);
+  if (!expanded) painter.fillRect(QRect(centre.x(), centre.y() - 2, 1, 5), sign);
+}
+
+void TPageTreeView::showEvent(QShowEvent* event) {
+  QTreeView::showEvent(event);
+  if (event->spontaneous() || revealed_) return;
+  revealed_ = true;
+  // The current node was scrolled to while the window was still being laid
+  // out; now that the tree has its height, its group row is brought into
+  // view with it.
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) return;
+  if (current.parent().isValid()) scrollTo(current.parent(), EnsureVisible);
+  scrollTo(current, EnsureVisible);
 }
 
 void TPageTreeView::SetDropTarget(const QModelIndex& node) {

@@ -42,11 +42,17 @@ class TPageTreeView final : public QTreeView {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // Dotted connecting lines and boxed expand buttons.
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void SetDropTarget(const QModelIndex& node);
+  void DrawExpandButton(QPainter& painter, QPoint centre, bool expanded) const;
 
   QPersistentModelIndex dropTarget_;
+  // The first show has brought the current node and its group into view.
+  bool revealed_ = false;
 };
 
 }  // namespace folion

@@ -8,11 +8,13 @@ namespace folion {
 QIcon TreeImage(int index) {
   static const std::array<QIcon, kTreeImageCount> images = [] {
     static const char* const kColours[] = {"yellow", "red", "green", "blue", "magenta", "cyan"};
-    // A selected node shows the same picture, not one the style tints.
+    // A selected node shows the same picture, not one the style tints; the
+    // view asks for the "on" state while a group is expanded.
     const auto picture = [](const QString& file) {
       QIcon icon;
-      icon.addFile(file, QSize(), QIcon::Normal);
-      icon.addFile(file, QSize(), QIcon::Selected);
+      for (const QIcon::State state : {QIcon::Off, QIcon::On})
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected, QIcon::Active})
+          icon.addFile(file, QSize(), mode, state);
       return icon;
     };
     std::array<QIcon, kTreeImageCount> list;

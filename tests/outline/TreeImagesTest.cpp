@@ -57,11 +57,19 @@ TEST(TreeImages, EachPictureHasItsFillAndOutlineAtEveryScale) {
 }
 
 TEST(TreeImages, ASelectedNodeShowsTheSamePicture) {
+  // The view asks for the selected mode, and for the "on" state while a group
+  // is expanded; neither may be a picture the style tints.
   for (int i = 0; i < kTreeImageCount; ++i) {
-    SCOPED_TRACE(i);
     const QIcon icon = TreeImage(i);
-    EXPECT_EQ(icon.pixmap(QSize(16, 16), 1.0, QIcon::Selected).toImage(),
-              icon.pixmap(QSize(16, 16), 1.0, QIcon::Normal).toImage());
+    for (const qreal scale : {1.0, 2.0}) {
+      const QImage normal = icon.pixmap(QSize(16, 16), scale, QIcon::Normal).toImage();
+      for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected, QIcon::Active})
+        for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+          SCOPED_TRACE("image " + std::to_string(i) + ", scale " + std::to_string(scale) +
+                       ", mode " + std::to_string(mode) + ", state " + std::to_string(state));
+          EXPECT_EQ(icon.pixmap(QSize(16, 16), scale, mode, state).toImage(), normal);
+        }
+    }
   }
 }
 
