@@ -7,7 +7,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QString>
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "CodePage1250.h"
 #include "FLDocumentObjects.h"
+#include "JsonSyntax.h"
 
 namespace folion {
 
@@ -258,12 +259,19 @@ void WriteDocumentJson(const TAppDocument& document, TJsonSink& sink) {
 }
 
 void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocument& document) {
+  // Qt's reader lets through what JSON forbids (unknown escapes, raw control
+  // characters, a repeated key keeps its last value) and words its faults in
+  // English; the strict check comes first.
+  const std::string fault = JsonSyntaxFault(json);
+  if (!fault.empty()) throw EJsonError(source + " není platný JSON: " + fault + ".");
   QJsonParseError error{};
   const QJsonDocument parsed = QJsonDocument::fromJson(
       QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), &error);
-  if (error.error != QJsonParseError::NoError)
-    throw EJsonError(source + " není platný JSON: " + error.errorString().toStdString() + " (pozice " +
-                     std::to_string(error.offset) + ").");
+  if (error.error != QJsonParseError::NoError) {
+    const TTextPlace place = PlaceOf(json, static_cast<std::size_t>(std::max(error.offset, 0)));
+    throw EJsonError(source + " není platný JSON: řádek " + std::to_string(place.Line) +
+                     ", sloupec " + std::to_string(place.Column) + ": text nelze přečíst.");
+  }
   if (!parsed.isObject())
     throw EJsonError(source + " nemá tvar dokumentu: nejvyšší hodnota musí být objekt.");
 
