@@ -55,6 +55,13 @@ class TFLDList {
     elements_.erase(elements_.begin() + index);
   }
   void Clear() noexcept { elements_.clear(); }
+  // Removes the element and hands it to the caller instead of destroying it.
+  std::unique_ptr<T> Take(std::int32_t index) {
+    Check(index, Count() - 1);
+    std::unique_ptr<T> element = std::move(elements_[static_cast<std::size_t>(index)]);
+    elements_.erase(elements_.begin() + index);
+    return element;
+  }
 
  private:
   static void Check(std::int32_t index, std::int32_t last) {

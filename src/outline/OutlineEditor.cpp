@@ -455,7 +455,14 @@ void TOutlineEditor::PageTreeDragDrop(const QPoint& point) {
     const bool was = d.selecting;
     d.selecting = true;
     d.model->MoveRow(plan.SourceList, sourceRow, plan.TargetList, plan.InsertIndex,
-                     [&] { ApplyDrop(d.doc.Groups, dragged, plan); });
+                     [&] {
+                       if (dragged.IsGroup()) {
+                         d.doc.Groups.Insert(plan.NewPosition.Group, d.doc.Groups.Take(dragged.Group));
+                       } else {
+                         auto page = d.doc.Groups.Get(dragged.Group).Items.Take(dragged.Item);
+                         d.doc.Groups.Get(plan.TargetList).Items.Insert(plan.NewPosition.Item, std::move(page));
+                       }
+                     });
     d.selecting = was;
   }
   d.doc.CurrentGroup = plan.NewPosition.Group;

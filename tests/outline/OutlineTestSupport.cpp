@@ -12,40 +12,6 @@
 
 namespace folion::test {
 
-void FillDocument(TAppDocument& document, const std::vector<TGroupRow>& groups,
-                  std::int32_t group, std::int32_t item) {
-  document.Groups.Clear();
-  for (const TGroupRow& row : groups) {
-    auto g = std::make_unique<TFLDGroup>();
-    g->Name = Utf8ToCp1250(row.Name);
-    g->Expanded = row.Expanded;
-    g->Tag = row.Tag;
-    for (const std::string& name : row.Pages) {
-      auto page = std::make_unique<TFLDItem>();
-      page->Name = Utf8ToCp1250(name);
-      g->Items.Add(std::move(page));
-    }
-    document.Groups.Add(std::move(g));
-  }
-  document.CurrentGroup = groups.empty() ? -1 : group;
-  document.CurrentItem = item;
-}
-
-std::string Outline(const TAppDocument& document) {
-  std::string result;
-  for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
-    const TFLDGroup& group = document.Groups.Get(g);
-    if (g > 0) result += ' ';
-    result += Cp1250ToUtf8(group.Name) + "[";
-    for (std::int32_t i = 0; i < group.Items.Count(); ++i) {
-      if (i > 0) result += ',';
-      result += Cp1250ToUtf8(group.Items.Get(i).Name);
-    }
-    result += "]";
-  }
-  return result;
-}
-
 void TEditorFixture::SetUp() {
   window = std::make_unique<QWidget>();
   editor = std::make_unique<TOutlineEditor>(document, prompts, window.get());

@@ -2,8 +2,9 @@
 
 #include "AppDocument.h"
 #include "CodePage1250.h"
+#include "DocumentEditor.h"
+#include "EditingTestSupport.h"
 #include "OutlineRules.h"
-#include "OutlineTestSupport.h"
 
 namespace folion::test {
 namespace {
@@ -25,14 +26,14 @@ TEST_F(OutlineRules, PreviousAndNextWalkAllNodesInDisplayOrder) {
     TPosition Previous;
     TPosition Next;
   } cases[] = {
-      {{0, -1}, {}, {0, 0}},        // first node: no previous
+      {{0, -1}, {}, {0, 0}},  // first node: no previous
       {{0, 0}, {0, -1}, {0, 1}},
-      {{0, 1}, {0, 0}, {1, -1}},    // a group's last page: next is the next group
-      {{1, -1}, {0, 1}, {2, -1}},   // a group: previous is the last page before it
-      {{2, -1}, {1, -1}, {2, 0}},   // previous of a group without pages is that group
-      {{2, 0}, {2, -1}, {}},        // last node: no next
-      {{}, {}, {0, -1}},            // nothing selected: next is the first node
-      {{5, -1}, {}, {0, -1}},       // a position without node counts as none
+      {{0, 1}, {0, 0}, {1, -1}},   // a group's last page: next is the next group
+      {{1, -1}, {0, 1}, {2, -1}},  // a group: previous is the last page before it
+      {{2, -1}, {1, -1}, {2, 0}},  // previous of a group without pages is that group
+      {{2, 0}, {2, -1}, {}},       // last node: no next
+      {{}, {}, {0, -1}},           // nothing selected: next is the first node
+      {{5, -1}, {}, {0, -1}},      // a position without node counts as none
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Name(c.Selected));
@@ -92,10 +93,9 @@ TEST(DropAcceptance, FollowsTheDragTable) {
 // Groups G0..G3 with pages named after them; each record carries content
 // that must move with it.
 void FillFour(TAppDocument& document) {
-  FillDocument(document, {{"G0", {"p00", "p01", "p02"}},
-                          {"G1", {"p10"}},
-                          {"G2", {"p20", "p21"}},
-                          {"G3", {}}});
+  FillDocument(
+      document,
+      {{"G0", {"p00", "p01", "p02"}}, {"G1", {"p10"}}, {"G2", {"p20", "p21"}}, {"G3", {}}});
   for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
     TFLDGroup& group = document.Groups.Get(g);
     group.Text = "text of " + group.Name;
@@ -120,38 +120,74 @@ TEST(DropMove, MovesTheRecordWhereTheDropTableSays) {
     const char* Outline;
     TPosition NewPosition;
   } cases[] = {
-      {"group 0 on group 2", {0, -1}, {2, -1},
-       "G1[p10] G2[p20,p21] G0[p00,p01,p02] G3[]", {2, -1}},
-      {"group 3 on group 0", {3, -1}, {0, -1},
-       "G0[p00,p01,p02] G3[] G1[p10] G2[p20,p21]", {1, -1}},
-      {"group 1 on empty space", {1, -1}, {},
-       "G0[p00,p01,p02] G2[p20,p21] G3[] G1[p10]", {3, -1}},
-      {"last group on empty space stays last", {3, -1}, {},
-       "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]", {3, -1}},
-      {"group on the group before it stays", {2, -1}, {1, -1},
-       "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]", {2, -1}},
-      {"group on the group after it", {1, -1}, {2, -1},
-       "G0[p00,p01,p02] G2[p20,p21] G1[p10] G3[]", {2, -1}},
-      {"page 0 on page 2 of its group", {0, 0}, {0, 2},
-       "G0[p01,p02,p00] G1[p10] G2[p20,p21] G3[]", {0, 2}},
-      {"page 2 on page 0 of its group", {0, 2}, {0, 0},
-       "G0[p00,p02,p01] G1[p10] G2[p20,p21] G3[]", {0, 1}},
-      {"page on the page before it stays", {0, 1}, {0, 0},
-       "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]", {0, 1}},
-      {"page on its own group goes last", {0, 0}, {0, -1},
-       "G0[p01,p02,p00] G1[p10] G2[p20,p21] G3[]", {0, 2}},
-      {"last page on its own group stays", {0, 2}, {0, -1},
-       "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]", {0, 2}},
-      {"page on another group goes last there", {0, 1}, {2, -1},
-       "G0[p00,p02] G1[p10] G2[p20,p21,p01] G3[]", {2, 2}},
-      {"page on an empty group", {2, 0}, {3, -1},
-       "G0[p00,p01,p02] G1[p10] G2[p21] G3[p20]", {3, 0}},
-      {"page on a page of another group lands after it", {2, 1}, {0, 0},
-       "G0[p00,p21,p01,p02] G1[p10] G2[p20] G3[]", {0, 1}},
-      {"page on the last page of an earlier group", {0, 0}, {1, 0},
-       "G0[p01,p02] G1[p10,p00] G2[p20,p21] G3[]", {1, 1}},
-      {"only page leaves its group", {1, 0}, {2, 1},
-       "G0[p00,p01,p02] G1[] G2[p20,p21,p10] G3[]", {2, 2}},
+      {"group 0 on group 2", {0, -1}, {2, -1}, "G1[p10] G2[p20,p21] G0[p00,p01,p02] G3[]", {2, -1}},
+      {"group 3 on group 0", {3, -1}, {0, -1}, "G0[p00,p01,p02] G3[] G1[p10] G2[p20,p21]", {1, -1}},
+      {"group 1 on empty space", {1, -1}, {}, "G0[p00,p01,p02] G2[p20,p21] G3[] G1[p10]", {3, -1}},
+      {"last group on empty space stays last",
+       {3, -1},
+       {},
+       "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]",
+       {3, -1}},
+      {"group on the group before it stays",
+       {2, -1},
+       {1, -1},
+       "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]",
+       {2, -1}},
+      {"group on the group after it",
+       {1, -1},
+       {2, -1},
+       "G0[p00,p01,p02] G2[p20,p21] G1[p10] G3[]",
+       {2, -1}},
+      {"page 0 on page 2 of its group",
+       {0, 0},
+       {0, 2},
+       "G0[p01,p02,p00] G1[p10] G2[p20,p21] G3[]",
+       {0, 2}},
+      {"page 2 on page 0 of its group",
+       {0, 2},
+       {0, 0},
+       "G0[p00,p02,p01] G1[p10] G2[p20,p21] G3[]",
+       {0, 1}},
+      {"page on the page before it stays",
+       {0, 1},
+       {0, 0},
+       "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]",
+       {0, 1}},
+      {"page on its own group goes last",
+       {0, 0},
+       {0, -1},
+       "G0[p01,p02,p00] G1[p10] G2[p20,p21] G3[]",
+       {0, 2}},
+      {"last page on its own group stays",
+       {0, 2},
+       {0, -1},
+       "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]",
+       {0, 2}},
+      {"page on another group goes last there",
+       {0, 1},
+       {2, -1},
+       "G0[p00,p02] G1[p10] G2[p20,p21,p01] G3[]",
+       {2, 2}},
+      {"page on an empty group",
+       {2, 0},
+       {3, -1},
+       "G0[p00,p01,p02] G1[p10] G2[p21] G3[p20]",
+       {3, 0}},
+      {"page on a page of another group lands after it",
+       {2, 1},
+       {0, 0},
+       "G0[p00,p21,p01,p02] G1[p10] G2[p20] G3[]",
+       {0, 1}},
+      {"page on the last page of an earlier group",
+       {0, 0},
+       {1, 0},
+       "G0[p01,p02] G1[p10,p00] G2[p20,p21] G3[]",
+       {1, 1}},
+      {"only page leaves its group",
+       {1, 0},
+       {2, 1},
+       "G0[p00,p01,p02] G1[] G2[p20,p21,p10] G3[]",
+       {2, 2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -159,9 +195,15 @@ TEST(DropMove, MovesTheRecordWhereTheDropTableSays) {
     FillFour(document);
     ASSERT_TRUE(DropAccepted(c.Dragged, c.Target));
     const TDropPlan plan = PlanDrop(document.Groups, c.Dragged, c.Target);
-    ApplyDrop(document.Groups, c.Dragged, plan);
-    EXPECT_EQ(Outline(document), c.Outline);
     EXPECT_EQ(plan.NewPosition, c.NewPosition);
+    document.CurrentGroup = c.Dragged.Group;
+    document.CurrentItem = c.Dragged.Item;
+    const std::string before = Snapshot(document);
+    TDocumentEditor editor(document);
+    ASSERT_TRUE(editor.Drop(c.Dragged, c.Target));
+    EXPECT_EQ(Outline(document), c.Outline);
+    EXPECT_EQ((TPosition{document.CurrentGroup, document.CurrentItem}), c.NewPosition);
+    EXPECT_TRUE(document.Modified);
     // The record at the new position is the dragged one, with all it held.
     const TFLDGroup& group = document.Groups.Get(plan.NewPosition.Group);
     if (c.Dragged.IsGroup()) {
@@ -174,12 +216,17 @@ TEST(DropMove, MovesTheRecordWhereTheDropTableSays) {
       EXPECT_EQ(group.Expanded, g % 2 == 0);
     } else {
       const TFLDItem& page = group.Items.Get(plan.NewPosition.Item);
-      const std::string name = "p" + std::to_string(c.Dragged.Group) + std::to_string(c.Dragged.Item);
+      const std::string name =
+          "p" + std::to_string(c.Dragged.Group) + std::to_string(c.Dragged.Item);
       EXPECT_EQ(page.Name, name);
       EXPECT_EQ(page.Text, "text of " + name);
       EXPECT_EQ(page.SelStart, 10 + c.Dragged.Item);
       EXPECT_EQ(page.SelLength, c.Dragged.Item);
     }
+    // Undone, everything is where it was, the position included.
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(Snapshot(document), before);
+    EXPECT_FALSE(document.Modified);
   }
 }
 

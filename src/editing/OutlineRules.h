@@ -48,8 +48,7 @@ struct TDropPlan {
 };
 
 // The plan for dropping dragged on target; the two must be accepted.
+// NewPosition is also where the dragged record is once moved.
 TDropPlan PlanDrop(const TFLDGroups& groups, TPosition dragged, TPosition target);
-// Carries the plan out: the moved record keeps all its content and pages.
-void ApplyDrop(TFLDGroups& groups, TPosition dragged, const TDropPlan& plan);
 
 }  // namespace folion

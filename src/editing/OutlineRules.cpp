@@ -100,15 +100,4 @@ TDropPlan PlanDrop(const TFLDGroups& groups, TPosition dragged, TPosition target
   return plan;
 }
 
-void ApplyDrop(TFLDGroups& groups, TPosition dragged, const TDropPlan& plan) {
-  if (dragged.IsGroup()) {
-    groups.Insert(plan.InsertIndex, CloneGroup(groups.Get(dragged.Group)));
-    groups.Delete(plan.RemoveIndex);
-    return;
-  }
-  const TFLDItem& page = groups.Get(dragged.Group).Items.Get(dragged.Item);
-  groups.Get(plan.TargetList).Items.Insert(plan.InsertIndex, CloneItem(page));
-  groups.Get(plan.SourceList).Items.Delete(plan.RemoveIndex);
-}
-
 }  // namespace folion

@@ -1,0 +1,250 @@
+#pragma once
+
+// The one edit path of a document, and its undo history.
+//
+// Every change to a TAppDocument goes through its TDocumentEditor: the outline
+// commands (AddGroup, AddPage, Rename, Delete, MoveUp, MoveDown, Drop,
+// ChangeTag), text edits (ReplaceText: a byte range of a record's text),
+// view state (SetExpanded, SetPosition, SetSelection) and the refill of New
+// and Load (Reset). The editor applies the change, fits the position, keeps
+// Modified and tells its observers. Nothing else writes the document.
+//
+// A change is a TEdit value: a kind, the indices it concerns and a payload.
+// Observers hear of it in two ways, in this order:
+//  - Begin/End of an insert, remove, move, change or reset, around the change
+//    itself, in the terms a tree model needs;
+//  - Applied(edit), once the change is complete: also when Undo, Redo or
+//    Apply made it (then it is the edit they applied).
+// Replay contract: Apply-ing the reported edits, in the order reported, to a
+// document equal to this one before the first of them leaves it equal to
+// this one (names, texts, carets, colours, expanded flags, position). An
+// insert is reported without its record: when Applied runs, the record with
+// all its content is in the document at the edit's place; copy it from there
+// into TEdit::NewGroup / NewPage to replay it. A reset is likewise reported
+// without content: the whole outline is in the document.
+//
+// History. Every command is one step; Undo and Redo walk the steps back and
+// forth and restore the position (and, for text, the caret and selection)
+// that belonged to each. View state is no step. TStepScope (or BeginStep and
+// EndStep) makes everything inside one step, e.g. a replace-all. Typing
+// merges: a ReplaceText with tiTyping joins the step before it while that
+// was typing into the same record, less than MergePause ago, with no other
+// step or record switch in between, unless it replaces a selection. tiSingle
+// (paste, cut, delete) is always a step of its own. Removed records move
+// into the history; the bytes the history holds are bounded (HistoryLimit,
+// beyond the document itself), the oldest steps going first.
+//
+// Modified is true when a step that changes content (everything but a colour)
+// lies between the saved point and the present. MarkSaved sets the saved
+// point; Reset starts an empty history with the saved point at its start.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppDocument.h"
+#include "OutlineRules.h"
+
+namespace folion {
+
+enum class TEditKind : std::uint8_t {
+  ekInsertGroup,   // Group; NewGroup goes in at Group
+  ekInsertPage,    // Group, Item; NewPage goes in at Item of Group
+  ekRemoveGroup,   // Group
+  ekRemovePage,    // Group, Item
+  ekMoveGroup,     // Group to ToGroup (the index it has afterwards)
+  ekMovePage,      // Group, Item to ToGroup, ToItem (the indices afterwards)
+  ekRename,        // Group, Item; Bytes is the new name
+  ekReplaceText,   // Group, Item; Offset, Removed bytes replaced by Bytes
+  ekSetTag,        // Group; Value
+  ekSetExpanded,   // Group; Value 0 or 1
+  ekSetSelection,  // Group, Item; SelStart, SelLength
+  ekSetPosition,   // only Position
+  ekReset,         // the whole content was replaced
+};
+
+struct TEdit {
+  TEditKind Kind = TEditKind::ekSetPosition;
+  std::int32_t Group = -1;
+  std::int32_t Item = -1;
+  std::int32_t ToGroup = -1;
+  std::int32_t ToItem = -1;
+  std::int32_t Offset = 0;
+  std::int32_t Removed = 0;
+  std::string Bytes;
+  std::int32_t Value = 0;
+  // The record's caret and selection after a text edit (and for
+  // ekSetSelection).
+  std::int32_t SelStart = 0;
+  std::int32_t SelLength = 0;
+  // The document's position after the edit.
+  TPosition Position;
+  // The record an insert brings; null once it is in the document.
+  std::unique_ptr<TFLDGroup> NewGroup;
+  std::unique_ptr<TFLDItem> NewPage;
+};
+
+// What of a record a change concerns.
+enum class TAspect : std::uint8_t { caName, caText, caTag, caExpanded, caSelection };
+
+// A list is a group's pages, or the group list when its group is -1. Rows
+// are indices in that list.
+class TEditObserver {
+ public:
+  virtual ~TEditObserver() = default;
+  virtual void BeginInsert(std::int32_t /*list*/, std::int32_t /*row*/) {}
+  virtual void EndInsert(std::int32_t /*list*/, std::int32_t /*row*/) {}
+  virtual void BeginRemove(std::int32_t /*list*/, std::int32_t /*row*/) {}
+  virtual void EndRemove(std::int32_t /*list*/, std::int32_t /*row*/) {}
+  // toRow is the row the record has once moved; fromList == toList and
+  // fromRow == toRow is a move onto its own place.
+  virtual void BeginMove(std::int32_t /*fromList*/, std::int32_t /*fromRow*/,
+                         std::int32_t /*toList*/, std::int32_t /*toRow*/) {}
+  virtual void EndMove(std::int32_t /*fromList*/, std::int32_t /*fromRow*/, std::int32_t /*toList*/,
+                       std::int32_t /*toRow*/) {}
+  virtual void BeginChange(TPosition /*record*/, TAspect /*aspect*/) {}
+  virtual void EndChange(TPosition /*record*/, TAspect /*aspect*/) {}
+  virtual void BeginReset() {}
+  virtual void EndReset() {}
+  virtual void Applied(const TEdit& /*edit*/) {}
+  // The outermost call into the editor is returning: a good moment for a view
+  // to catch up once with what it heard.
+  virtual void Settled() {}
+};
+
+enum class TTextInput : std::uint8_t { tiTyping, tiSingle };
+
+class TDocumentEditor final {
+ public:
+  using TClock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::size_t kDefaultHistoryLimit = std::size_t{256} << 20;
+
+  explicit TDocumentEditor(TAppDocument& document);
+  ~TDocumentEditor();
+  TDocumentEditor(const TDocumentEditor&) = delete;
+  TDocumentEditor& operator=(const TDocumentEditor&) = delete;
+
+  TAppDocument& Document() const noexcept { return doc_; }
+  TPosition Position() const noexcept { return {doc_.CurrentGroup, doc_.CurrentItem}; }
+
+  void AddObserver(TEditObserver& observer);
+  void RemoveObserver(TEditObserver& observer);
+
+  // Commands. Each tests its precondition and otherwise does nothing
+  // (returning false where it says whether it acted).
+  // Appends the group and selects it.
+  void AddGroup(std::unique_ptr<TFLDGroup> group);
+  // Appends the page to the group and selects it.
+  bool AddPage(std::int32_t group, std::unique_ptr<TFLDItem> page);
+  void Rename(TPosition record, std::string name);
+  // Deletes the record; the position stays at the same index, clamped to
+  // what is left (a page's group when no page is left).
+  bool Delete(TPosition record);
+  bool MoveUp(TPosition record);
+  bool MoveDown(TPosition record);
+  // Moves dragged by the drop table; false when the table refuses.
+  bool Drop(TPosition dragged, TPosition target);
+  // Cycles a group's colour 0..5; not a change of content.
+  bool ChangeTag(std::int32_t group);
+  // Replaces removed bytes at offset of the record's text; the caret and
+  // selection become selStart/selLength (the caret after the insert when
+  // selStart is negative).
+  void ReplaceText(TPosition record, std::int32_t offset, std::int32_t removed,
+                   std::string inserted, TTextInput input, std::int32_t selStart = -1,
+                   std::int32_t selLength = 0);
+
+  // View state: applied and reported, never a step, never Modified.
+  void SetExpanded(std::int32_t group, bool expanded);
+  void SetPosition(TPosition position);
+  void SetSelection(TPosition record, std::int32_t selStart, std::int32_t selLength);
+
+  // Applies an edit as it was reported (a replay); a change of content
+  // becomes one step.
+  void Apply(TEdit edit);
+
+  // New and Load: fill replaces the content; the views hear of a reset and
+  // the history starts empty. When fill throws, the history is kept.
+  void Reset(const std::function<void(TAppDocument&)>& fill);
+  // The document is as on disk now: Modified false, Named as given.
+  void MarkSaved(bool named);
+
+  // One step for everything between BeginStep and the matching EndStep.
+  void BeginStep();
+  void EndStep();
+
+  bool CanUndo() const noexcept { return done_ > 0; }
+  bool CanRedo() const noexcept { return done_ < steps_.size(); }
+  // With nothing to undo (redo) they do nothing and return false.
+  bool Undo();
+  bool Redo();
+  // The next text edit starts a step of its own.
+  void BreakTyping() noexcept { typingOpen_ = false; }
+
+  std::size_t StepCount() const noexcept { return steps_.size(); }
+  std::size_t HistoryBytes() const noexcept { return bytes_; }
+  std::size_t HistoryLimit() const noexcept { return limit_; }
+  void SetHistoryLimit(std::size_t bytes);
+  std::chrono::milliseconds MergePause() const noexcept { return pause_; }
+  void SetClock(TClock clock) { clock_ = std::move(clock); }
+
+ private:
+  struct TStep {
+    // What undoes (or, once undone, redoes) the step, to apply last first.
+    std::vector<TEdit> Edits;
+    bool Modifies = false;
+    std::size_t Bytes = 0;
+    // The position as the step leaves it (done) or as undoing left it.
+    TPosition End;
+  };
+  class TCall;
+
+  // Applies one edit, reports it and returns the edit that undoes it.
+  TEdit Do(TEdit edit);
+  // Applies and records a change of content.
+  void Record(TEdit edit, bool modifies);
+  void PushStep(TStep step);
+  void Toggle(TStep& step);
+  void Trim();
+  void UpdateModified();
+  void Notify(const std::function<void(TEditObserver&)>& call);
+  static std::size_t SizeOf(const TEdit& edit);
+
+  TAppDocument& doc_;
+  std::vector<TEditObserver*> observers_;
+  std::deque<TStep> steps_;
+  // steps_[0, done_) are done, the rest undone.
+  std::size_t done_ = 0;
+  // The number of done steps at the saved point; kLost when it is gone.
+  static constexpr std::size_t kLost = static_cast<std::size_t>(-1);
+  std::size_t saved_ = 0;
+  std::size_t bytes_ = 0;
+  std::size_t limit_ = kDefaultHistoryLimit;
+  int depth_ = 0;  // open BeginStep calls
+  int calls_ = 0;  // nesting of public calls, for Settled
+  TStep open_;     // the step BeginStep collects
+  bool typingOpen_ = false;
+  TPosition typingRecord_;
+  std::chrono::steady_clock::time_point typingTime_{};
+  std::chrono::milliseconds pause_{1000};
+  TClock clock_;
+};
+
+// BeginStep on construction, EndStep on every way out.
+class TStepScope final {
+ public:
+  explicit TStepScope(TDocumentEditor& editor) : editor_(editor) { editor_.BeginStep(); }
+  ~TStepScope() { editor_.EndStep(); }
+  TStepScope(const TStepScope&) = delete;
+  TStepScope& operator=(const TStepScope&) = delete;
+
+ private:
+  TDocumentEditor& editor_;
+};
+
+}  // namespace folion
