@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -12,6 +13,8 @@
 #include "AppDocument.h"
 #include "BinaryFile.h"
 #include "DocumentJson.h"
+#include "RecoveryPlatform.h"
+#include "VersionStore.h"
 
 namespace folion {
 
@@ -25,6 +28,10 @@ constexpr std::string_view kUsage =
     "  convert VSTUP VÝSTUP  načte dokument a uloží ho pod jiným jménem\n"
     "  dump VSTUP            vypíše dokument jako JSON na standardní výstup\n"
     "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup)\n"
+    "  versions SOUBOR       vypíše uchované předchozí verze dokumentu (pořadí, datum a čas,\n"
+    "                        velikost v bajtech, jméno), nejnovější první\n"
+    "  restore SOUBOR VERZE VÝSTUP\n"
+    "                        zkopíruje verzi (jméno nebo pořadí z výpisu) do souboru VÝSTUP\n"
     "\n"
     "Formát souboru určuje jeho přípona: \".tsd\" je starší seznam stran, cokoli jiného\n"
     "nativní dokument.\n"
@@ -91,8 +98,12 @@ std::string ReadAll(const std::string& fileName) {
   return content;
 }
 
+TVersionStore Versions();
+
 void Save(TAppDocument& document, const std::string& fileName) {
   document.SetFileName(fileName);
+  // The file a save replaces is kept, as the window keeps it.
+  if (!platform::DefaultStateFolder().empty()) Versions().Keep(fileName, NowNs());
   document.Save();
 }
 
@@ -129,6 +140,46 @@ void CommandImport(const std::vector<std::string>& args) {
   Save(document, args[1]);
 }
 
+TVersionStore Versions() {
+  const std::string state = platform::DefaultStateFolder();
+  if (state.empty()) throw EInOutError(3);
+  return TVersionStore(state + "/versions");
+}
+
+std::string LocalTime(std::int64_t timeNs) {
+  const std::time_t seconds = static_cast<std::time_t>(timeNs / 1'000'000'000);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+void CommandVersions(const std::vector<std::string>& args) {
+  const std::vector<TKeptVersion> versions = Versions().List(args[0]);
+  TStreamSink sink(stdout);
+  int number = 0;
+  for (const TKeptVersion& version : versions)
+    sink.Write(std::to_string(++number) + "\t" + LocalTime(version.TimeNs) + "\t" + std::to_string(version.Size) +
+               "\t" + version.Name + "\n");
+  sink.Finish();
+}
+
+void CommandRestore(const std::vector<std::string>& args) {
+  TVersionStore store = Versions();
+  const TKeptVersion version = store.Find(args[0], args[1]);
+  const std::string bytes = ReadAll(version.Path);
+  // Restoring over a file keeps that file as a version, as a save would.
+  store.Keep(args[2], NowNs());
+  TBinaryFile out(args[2], bmWrite);
+  out.WriteString(bytes);
+  out.Commit();
+}
+
 struct TCommand {
   std::string_view name;
   std::size_t argumentCount;
@@ -140,6 +191,8 @@ constexpr TCommand kCommands[] = {
     {"convert", 2, CommandConvert},
     {"dump", 1, CommandDump},
     {"import", 2, CommandImport},
+    {"versions", 1, CommandVersions},
+    {"restore", 3, CommandRestore},
 };
 
 struct TCommandLine {

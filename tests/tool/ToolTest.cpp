@@ -108,7 +108,11 @@ TResult Run(const QString& workingDirectory, const std::vector<std::string>& arg
 
 class ToolTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    // Kept versions go to the test's folder, not the user's.
+    qputenv("XDG_STATE_HOME", (dir_.path() + QStringLiteral("/state")).toUtf8());
+  }
 
   // Runs the tool in the test's own folder.
   TResult Run(const std::vector<std::string>& args, const std::string& input = {},
@@ -715,4 +719,37 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+TEST_F(ToolTest, VersionsListsWhatSavesReplacedAndRestoreCopiesOneOut) {
+  const std::string doc = PathOf("doc.fld");
+  ASSERT_EQ(Run({"new", doc}).exitCode, 0);
+  const std::string first = *Read(doc);
+  const std::string json = R"({"groups":[{"name":"A","pages":[]}]})";
+  ASSERT_EQ(Run({"import", "-", doc}, json).exitCode, 0);
+  const std::string second = *Read(doc);
+  ASSERT_EQ(Run({"import", "-", doc}, R"({"groups":[{"name":"B","pages":[]}]})").exitCode, 0);
+
+  const TResult listed = Run({"versions", doc});
+  EXPECT_EQ(listed.exitCode, 0);
+  const QStringList lines = QString::fromStdString(listed.out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << listed.out;
+  const QStringList newest = lines[0].split('\t');
+  ASSERT_EQ(newest.size(), 4);
+  EXPECT_EQ(newest[0], "1");
+  EXPECT_EQ(newest[2].toStdString(), std::to_string(second.size()));
+  EXPECT_TRUE(newest[3].endsWith(".fld"));
+
+  // By number and by name.
+  EXPECT_EQ(Run({"restore", doc, "2", "out.fld"}).exitCode, 0);
+  EXPECT_EQ(Read("out.fld"), first);
+  EXPECT_EQ(Run({"restore", doc, newest[3].toStdString(), "out.fld"}).exitCode, 0);
+  EXPECT_EQ(Read("out.fld"), second);
+  // Restoring over a file keeps that file among its versions.
+  EXPECT_EQ(QString::fromStdString(Run({"versions", PathOf("out.fld")}).out).count('\n'), 1);
+
+  const TResult missing = Run({"restore", doc, "9", "out.fld"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "File not found\n");
+  EXPECT_EQ(Run({"versions", PathOf("never-saved.fld")}).out, "");
 }

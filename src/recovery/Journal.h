@@ -1,0 +1,155 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileIdentity.h"
+#include "RecoveryPlatform.h"
+
+namespace folion {
+
+// A file that is not a journal this program can read (bad magic, version or
+// header checksum).
+class EJournalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a journal is of: see docs/recovery-format.md.
+struct TJournalHeader {
+  std::int64_t CreatedNs = 0;
+  std::uint32_t ProcessId = 0;
+  bool Named = false;
+  // The document's full path; for an unnamed document its name.
+  std::string DocumentPath;
+  // The file the records apply to, in the journal's folder; empty: the new
+  // document.
+  std::string BaseName;
+  // The document file when the journal began (named documents).
+  TFileIdentity Identity;
+
+  bool operator==(const TJournalHeader&) const = default;
+};
+
+struct TJournalRecord {
+  std::uint64_t Sequence = 0;
+  std::int64_t TimeNs = 0;
+  std::string Payload;
+};
+
+struct TJournalContent {
+  TJournalHeader Header;
+  std::vector<TJournalRecord> Records;
+  // Bytes of the header and the whole records; what follows is dropped.
+  std::uint64_t ValidSize = 0;
+  std::uint64_t DroppedBytes = 0;
+};
+
+constexpr std::uint32_t kJournalVersion = 1;
+
+std::string EncodeJournalHeader(const TJournalHeader& header);
+std::string EncodeJournalRecord(const TJournalRecord& record);
+// Parses a whole journal. A torn or damaged record ends it: that record and
+// everything after it are dropped. Throws EJournalError for a bad header.
+TJournalContent DecodeJournal(const std::string& bytes);
+// Throws EInOutError when the file cannot be read.
+TJournalContent ReadJournal(const std::string& path);
+
+// Appends records to a journal from the user-interface thread without
+// waiting for the disk: a thread of its own writes and syncs them, as soon as
+// they come and at least once per interval. On the first failure (a full disk,
+// an I/O error) it stops, reports once through onFault and takes no more.
+class TJournalWriter final {
+ public:
+  using TFaultHandler = std::function<void(const std::string& message)>;
+
+  // prefix (a new journal's header) is written before the first record.
+  TJournalWriter(std::unique_ptr<platform::TLockedFile> file, std::uint64_t nextSequence,
+                 TFaultHandler onFault, std::string prefix = {},
+                 std::chrono::milliseconds interval = std::chrono::milliseconds(200));
+  // Writes what is still waiting, then stops.
+  ~TJournalWriter();
+  TJournalWriter(const TJournalWriter&) = delete;
+  TJournalWriter& operator=(const TJournalWriter&) = delete;
+
+  void Append(std::string payload);
+  // Waits until everything appended so far is on the disk or has failed.
+  // Returns false when the writer has failed.
+  bool Flush();
+  bool Failed() const;
+  std::uint64_t NextSequence() const;
+
+ private:
+  void Run();
+
+  std::unique_ptr<platform::TLockedFile> file_;
+  TFaultHandler onFault_;
+  const std::chrono::milliseconds interval_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::string prefix_;
+  std::vector<TJournalRecord> pending_;
+  std::uint64_t nextSequence_;
+  std::uint64_t written_ = 0;  // sequence numbers below this are on disk
+  bool failed_ = false;
+  bool stopping_ = false;
+  bool flushRequested_ = false;
+  bool busy_ = false;
+  std::thread thread_;
+};
+
+// A journal found in the recovery folder that no running program holds. The
+// lock is this process's while the object lives.
+struct TOrphanJournal {
+  std::string Path;
+  TJournalContent Content;
+  std::unique_ptr<platform::TLockedFile> File;
+  std::int64_t LastChangeNs = 0;
+};
+
+// The folder of the journals, "<state>/recovery", and its "discarded" folder.
+class TRecoveryFolder final {
+ public:
+  explicit TRecoveryFolder(std::string folder);
+
+  const std::string& Folder() const noexcept { return folder_; }
+
+  // Begins a journal. baseFile, when not empty, is a document file the
+  // records apply to; it is linked (or copied) into the folder beside the
+  // journal so that a later change of it does not lose the base.
+  std::unique_ptr<TJournalWriter> Start(TJournalHeader header, const std::string& baseFile,
+                                        TJournalWriter::TFaultHandler onFault,
+                                        std::string& journalPath);
+
+  // Carries on an orphan journal: its damaged tail cut off, new records after.
+  std::unique_ptr<TJournalWriter> Continue(TOrphanJournal& orphan,
+                                           TJournalWriter::TFaultHandler onFault);
+
+  // Journals of programs that are no longer running, oldest first; a journal
+  // that cannot be read is moved to "discarded".
+  std::vector<TOrphanJournal> Orphans();
+
+  // The full path of a journal's base file, or empty.
+  std::string BasePath(const TJournalHeader& header) const;
+
+  // Removes a journal and its base (a save ended it).
+  void Remove(const std::string& journalPath) noexcept;
+  // Moves a journal and its base to "discarded"; what has been there for
+  // more than 7 days is removed.
+  void Discard(const std::string& journalPath) noexcept;
+  void PurgeDiscarded(std::int64_t nowNs) noexcept;
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace folion

@@ -1,0 +1,169 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "BinaryFile.h"
+#include "RecoveryPlatform.h"
+
+namespace folion::platform {
+
+namespace {
+
+constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000LL;
+
+std::wstring Wide(const std::string& path) { return FsPath(path).wstring(); }
+
+[[noreturn]] void ThrowLastError() { throw EInOutError::FromWindowsError(::GetLastError()); }
+
+std::int64_t UnixNanoseconds(const FILETIME& time) {
+  const std::int64_t ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  return (ticks - kUnixEpochIn100ns) * 100;
+}
+
+// Opened without sharing write or delete access: while the handle lives no
+// other program can write, take or remove the file.
+class TWin32LockedFile final : public TLockedFile {
+ public:
+  explicit TWin32LockedFile(HANDLE handle) : handle_(handle) {}
+  ~TWin32LockedFile() override { ::CloseHandle(handle_); }
+  TWin32LockedFile(const TWin32LockedFile&) = delete;
+  TWin32LockedFile& operator=(const TWin32LockedFile&) = delete;
+
+  void Write(std::string_view data) override {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, std::size_t{1} << 24));
+      DWORD put = 0;
+      if (!::WriteFile(handle_, p, chunk, &put, nullptr)) ThrowLastError();
+      if (put == 0) throw EInOutError(101);
+      p += put;
+      left -= put;
+    }
+  }
+  void Sync() override {
+    if (!::FlushFileBuffers(handle_)) ThrowLastError();
+  }
+  void Truncate(std::uint64_t size) override {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_))
+      ThrowLastError();
+  }
+  std::uint64_t Size() override {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle_, &size)) ThrowLastError();
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::filesystem::path FsPath(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string DefaultStateFolder() {
+  const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+  if (local == nullptr || local[0] == L'\0') return {};
+  return Utf8Of(std::filesystem::path(local) / L"Folion");
+}
+
+TFileStat StatFile(const std::string& path) {
+  TFileStat result;
+  const HANDLE handle = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return result;
+    throw EInOutError::FromWindowsError(err);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  const BOOL ok = ::GetFileInformationByHandle(handle, &info) &&
+                  ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic);
+  const DWORD err = ::GetLastError();
+  ::CloseHandle(handle);
+  if (!ok) throw EInOutError::FromWindowsError(err);
+  result.exists = true;
+  result.device = info.dwVolumeSerialNumber;
+  result.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  result.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  result.modifiedNs = UnixNanoseconds(info.ftLastWriteTime);
+  result.changedNs = (basic.ChangeTime.QuadPart - kUnixEpochIn100ns) * 100;
+  return result;
+}
+
+TLinkResult HardLink(const std::string& from, const std::string& to, std::string& error) {
+  if (::CreateHardLinkW(Wide(to).c_str(), Wide(from).c_str(), nullptr)) return TLinkResult::Linked;
+  const DWORD err = ::GetLastError();
+  error = "Windows error " + std::to_string(err);
+  if (err == ERROR_NOT_SAME_DEVICE || err == ERROR_INVALID_FUNCTION || err == ERROR_NOT_SUPPORTED ||
+      err == ERROR_TOO_MANY_LINKS)
+    return TLinkResult::CrossDevice;
+  return TLinkResult::Failed;
+}
+
+bool RemoveAbandonedTemporary(const std::string& path, std::int64_t minAgeSeconds) {
+  // The save writes its temporary without sharing delete access, so the
+  // removal fails while the writer still has it open.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const std::int64_t age =
+      (UnixNanoseconds(now) - UnixNanoseconds(data.ftLastWriteTime)) / 1'000'000'000;
+  if (age < minAgeSeconds) return false;
+  return ::DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+std::unique_ptr<TLockedFile> CreateLocked(const std::string& path) {
+  const HANDLE handle =
+      ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  return std::make_unique<TWin32LockedFile>(handle);
+}
+
+std::unique_ptr<TLockedFile> TakeLocked(const std::string& path) {
+  const HANDLE handle =
+      ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) return nullptr;
+    throw EInOutError::FromWindowsError(err);
+  }
+  LARGE_INTEGER zero{};
+  if (!::SetFilePointerEx(handle, zero, nullptr, FILE_END)) {
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(handle);
+    throw EInOutError::FromWindowsError(err);
+  }
+  return std::make_unique<TWin32LockedFile>(handle);
+}
+
+std::uint32_t CurrentProcessId() noexcept {
+  return static_cast<std::uint32_t>(::GetCurrentProcessId());
+}
+
+}  // namespace folion::platform

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace folion {
+
+// One kept version of a document: the file a save replaced.
+struct TKeptVersion {
+  // File name in the document's version folder, e.g. "20261224-183005-120.fld".
+  std::string Name;
+  std::string Path;
+  // When that version was written (its modification time), ns since 1970 UTC.
+  std::int64_t TimeNs = 0;
+  std::uint64_t Size = 0;
+};
+
+enum class TKeepResult : std::uint8_t {
+  // Linked: no bytes copied.
+  Linked,
+  // Another file system: copied.
+  Copied,
+  // Nothing to keep (no file yet), or that very file is kept already.
+  Nothing,
+  // Could not be kept; noted in the log. The save goes on.
+  Skipped,
+};
+
+// Which of the versions written at timesNs the retention keeps at nowNs:
+// every version of the last 24 hours (the newest 50 of them), then the newest
+// of each day for 30 days, then the newest of each 30-day month for 12 months.
+std::vector<bool> RetainedVersions(const std::vector<std::int64_t>& timesNs, std::int64_t nowNs);
+
+// The versions kept of each document, in root/<hash of the document's full
+// path>/, with the path itself in the file "path" beside them.
+class TVersionStore final {
+ public:
+  explicit TVersionStore(std::string root);
+
+  const std::string& Root() const noexcept { return root_; }
+  std::string FolderFor(const std::string& documentPath) const;
+
+  // Keeps the file now at documentPath before a save replaces it, then
+  // applies the retention. Never throws: a version that cannot be kept is
+  // noted in the log ("log" in the root) and the save goes on.
+  TKeepResult Keep(const std::string& documentPath, std::int64_t nowNs);
+
+  // Newest first.
+  std::vector<TKeptVersion> List(const std::string& documentPath) const;
+
+  // Removes what RetainedVersions no longer keeps.
+  void Prune(const std::string& documentPath, std::int64_t nowNs);
+
+  // The version named name (or numbered, 1 the newest, as List orders them);
+  // throws EInOutError 2 when there is none.
+  TKeptVersion Find(const std::string& documentPath, const std::string& name) const;
+
+  void Note(const std::string& message) const noexcept;
+
+ private:
+  std::string root_;
+};
+
+// The document's full path as the versions and journals name it.
+std::string FullPathOf(const std::string& path);
+
+std::int64_t NowNs() noexcept;
+
+}  // namespace folion

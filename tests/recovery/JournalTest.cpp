@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "BinaryFile.h"
+#include "Checksum.h"
+#include "Journal.h"
+#include "RecoveryTestSupport.h"
+#include "VersionStore.h"
+
+namespace folion {
+namespace {
+
+using test::TScratch;
+namespace fs = std::filesystem;
+
+TJournalHeader SampleHeader() {
+  TJournalHeader header;
+  header.CreatedNs = 1'766'600'000'123'456'789;
+  header.ProcessId = 4242;
+  header.Named = true;
+  header.DocumentPath = "/home/eva/Poznámky.fld";
+  header.BaseName = "x.base.fld";
+  header.Identity.stat = {
+      true, 2049, 77, 1234, 1'766'500'000'000'000'001, 1'766'500'000'000'000'002};
+  header.Identity.hash = 0x0123456789ABCDEFull;
+  return header;
+}
+
+std::string SampleJournal(int records, std::vector<std::size_t>* ends = nullptr) {
+  std::string bytes = EncodeJournalHeader(SampleHeader());
+  if (ends) ends->push_back(bytes.size());
+  for (int i = 0; i < records; ++i) {
+    bytes += EncodeJournalRecord(
+        {static_cast<std::uint64_t>(i), 1000 + i, "record " + std::to_string(i)});
+    if (ends) ends->push_back(bytes.size());
+  }
+  return bytes;
+}
+
+TEST(JournalFormat, RoundTrip) {
+  const TJournalContent content = DecodeJournal(SampleJournal(3));
+  EXPECT_EQ(content.Header, SampleHeader());
+  ASSERT_EQ(content.Records.size(), 3u);
+  EXPECT_EQ(content.Records[2].Payload, "record 2");
+  EXPECT_EQ(content.Records[2].Sequence, 2u);
+  EXPECT_EQ(content.Records[2].TimeNs, 1002);
+  EXPECT_EQ(content.DroppedBytes, 0u);
+  EXPECT_EQ(content.ValidSize, SampleJournal(3).size());
+}
+
+TEST(JournalFormat, ATornTailIsDroppedWhole) {
+  std::vector<std::size_t> ends;
+  const std::string whole = SampleJournal(3, &ends);
+  // Cut at every byte of the last record: never a record half applied.
+  for (std::size_t cut = ends[2]; cut < ends[3]; ++cut) {
+    const TJournalContent content = DecodeJournal(whole.substr(0, cut));
+    ASSERT_EQ(content.Records.size(), 2u) << "cut at " << cut;
+    EXPECT_EQ(content.ValidSize, ends[2]);
+    EXPECT_EQ(content.DroppedBytes, cut - ends[2]);
+  }
+}
+
+TEST(JournalFormat, ADamagedRecordEndsTheJournal) {
+  std::vector<std::size_t> ends;
+  const std::string whole = SampleJournal(4, &ends);
+  const struct {
+    const char* name;
+    std::size_t at;
+    std::size_t kept;
+  } cases[] = {
+      {"damaged: the last record's payload", ends[4] - 6, 3},
+      {"damaged: the last record's checksum", ends[4] - 1, 3},
+      {"damaged: the second record's length", ends[1], 1},
+      {"damaged: the second record's sequence", ends[1] + 5, 1},
+      {"damaged: the first record's time", ends[0] + 13, 0},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = whole;
+    bytes[c.at] = static_cast<char>(bytes[c.at] ^ 0x40);
+    const TJournalContent content = DecodeJournal(bytes);
+    EXPECT_EQ(content.Records.size(), c.kept) << c.name;
+    EXPECT_EQ(content.ValidSize, ends[c.kept]) << c.name;
+  }
+  // Whole records out of order are not this journal's.
+  std::string swapped = EncodeJournalHeader(SampleHeader()) + EncodeJournalRecord({0, 1, "a"}) +
+                        EncodeJournalRecord({2, 2, "c"});
+  EXPECT_EQ(DecodeJournal(swapped).Records.size(), 1u);
+}
+
+TEST(JournalFormat, ABadHeaderIsNoJournal) {
+  const std::string whole = SampleJournal(1);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"another file", "QVFF0106" + whole.substr(8)},
+      {"unknown version", whole.substr(0, 8) + '\x02' + whole.substr(9)},
+      {"header cut short", whole.substr(0, 30)},
+      {"header damaged", whole.substr(0, 30) + static_cast<char>(whole[30] ^ 1) + whole.substr(31)},
+  };
+  for (const auto& c : cases) EXPECT_THROW(DecodeJournal(c.bytes), EJournalError) << c.name;
+}
+
+// A journal file whose writes or syncs fail from a given call on.
+class TFailingFile final : public platform::TLockedFile {
+ public:
+  TFailingFile(std::string& written, int failingWrite, bool failSync, int code)
+      : written_(written), failingWrite_(failingWrite), failSync_(failSync), code_(code) {}
+  void Write(std::string_view data) override {
+    if (++writes_ >= failingWrite_) throw EInOutError::FromErrno(code_);
+    written_ += data;
+  }
+  void Sync() override {
+    if (failSync_) throw EInOutError::FromErrno(code_);
+  }
+  void Truncate(std::uint64_t size) override { written_.resize(size); }
+  std::uint64_t Size() override { return written_.size(); }
+
+ private:
+  std::string& written_;
+  int writes_ = 0;
+  int failingWrite_;
+  bool failSync_;
+  int code_;
+};
+
+TEST(JournalWriter, AFaultStopsItAndIsReportedOnce) {
+  const struct {
+    const char* name;
+    int failingWrite;
+    bool failSync;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"full disk at the first write", 1, false, ENOSPC, "Disk full"},
+      {"full disk later", 2, false, ENOSPC, "Disk full"},
+      {"I/O error in the sync", 1000, true, EIO, "I/O error 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string written;
+    std::mutex mutex;
+    std::vector<std::string> faults;
+    {
+      TJournalWriter writer(
+          std::make_unique<TFailingFile>(written, c.failingWrite, c.failSync, c.code), 0,
+          [&](const std::string& m) {
+            std::lock_guard lock(mutex);
+            faults.push_back(m);
+          },
+          EncodeJournalHeader(SampleHeader()));
+      writer.Append("one");
+      writer.Flush();
+      writer.Append("two");
+      EXPECT_FALSE(writer.Flush());
+      EXPECT_TRUE(writer.Failed());
+      // Further changes are taken without complaint and without waiting.
+      for (int i = 0; i < 100; ++i) writer.Append("more");
+      EXPECT_FALSE(writer.Flush());
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(faults, std::vector<std::string>{c.message});
+  }
+}
+
+TEST(JournalWriter, WritesWithoutBeingAsked) {
+  std::string written;
+  std::mutex mutex;
+  auto file = std::make_unique<TFailingFile>(written, 1 << 30, false, 0);
+  TJournalWriter writer(std::move(file), 0, nullptr, EncodeJournalHeader(SampleHeader()),
+                        std::chrono::milliseconds(50));
+  for (int i = 0; i < 10; ++i) writer.Append("keystroke " + std::to_string(i));
+  // No Flush: the thread writes on its own, well within a second.
+  for (int wait = 0; wait < 500; ++wait) {
+    if (writer.Flush(), DecodeJournal(written).Records.size() == 10) break;
+  }
+  EXPECT_EQ(DecodeJournal(written).Records.size(), 10u);
+  EXPECT_EQ(DecodeJournal(written).Records[9].Payload, "keystroke 9");
+}
+
+class RecoveryFolderTest : public ::testing::Test {
+ protected:
+  TScratch dir;
+  TRecoveryFolder folder{dir / "recovery"};
+  std::string doc = dir / "doc.fld";
+
+  TJournalHeader HeaderFor(const std::string& path) {
+    TJournalHeader header;
+    header.CreatedNs = NowNs();
+    header.Named = true;
+    header.DocumentPath = path;
+    header.Identity = IdentityOfFile(path);
+    return header;
+  }
+};
+
+TEST_F(RecoveryFolderTest, AJournalHeldByARunningProgramIsNotTaken) {
+  test::Put(doc, "document");
+  std::string path;
+  auto writer = folder.Start(HeaderFor(doc), doc, nullptr, path);
+  writer->Append("change 1");
+  ASSERT_TRUE(writer->Flush());
+  // A second program (a second open of the file) is refused it.
+  EXPECT_TRUE(folder.Orphans().empty());
+  EXPECT_EQ(platform::TakeLocked(path), nullptr);
+  writer.reset();  // the program is gone
+  auto orphans = folder.Orphans();
+  ASSERT_EQ(orphans.size(), 1u);
+  EXPECT_EQ(orphans[0].Path, path);
+  EXPECT_EQ(orphans[0].Content.Header.DocumentPath, doc);
+  ASSERT_EQ(orphans[0].Content.Records.size(), 1u);
+  EXPECT_EQ(orphans[0].LastChangeNs, orphans[0].Content.Records[0].TimeNs);
+  // While one program looks at it, another does not get it either.
+  EXPECT_TRUE(folder.Orphans().empty());
+}
+
+TEST_F(RecoveryFolderTest, ContinuingCutsTheTornTail) {
+  test::Put(doc, "document");
+  std::string path;
+  {
+    auto writer = folder.Start(HeaderFor(doc), doc, nullptr, path);
+    writer->Append("change 1");
+    writer->Append("change 2");
+  }
+  // A kill in the middle of a write.
+  const std::string bytes = test::Get(path);
+  test::Put(path, bytes.substr(0, bytes.size() - 3));
+  auto orphans = folder.Orphans();
+  ASSERT_EQ(orphans.size(), 1u);
+  ASSERT_EQ(orphans[0].Content.Records.size(), 1u);
+  {
+    auto writer = folder.Continue(orphans[0], nullptr);
+    writer->Append("change 2 again");
+  }
+  const TJournalContent content = ReadJournal(path);
+  ASSERT_EQ(content.Records.size(), 2u);
+  EXPECT_EQ(content.Records[1].Payload, "change 2 again");
+  EXPECT_EQ(content.DroppedBytes, 0u);
+}
+
+TEST_F(RecoveryFolderTest, AJournalOfAFileChangedSinceKeepsItsBase) {
+  test::Put(doc, "as loaded");
+  std::string path;
+  {
+    auto writer = folder.Start(HeaderFor(doc), doc, nullptr, path);
+    writer->Append("change");
+  }
+  // Another program saves the document meanwhile.
+  test::ReplaceByRename(doc, "saved elsewhere");
+  auto orphans = folder.Orphans();
+  ASSERT_EQ(orphans.size(), 1u);
+  TJournalHeader& header = orphans[0].Content.Header;
+  EXPECT_EQ(CheckDiskFile(header.Identity, doc), TDiskChange::Changed);
+  const std::string base = folder.BasePath(header);
+  ASSERT_FALSE(base.empty());
+  EXPECT_EQ(test::Get(base), "as loaded");
+  EXPECT_EQ(HashOfFile(base), header.Identity.hash);
+}
+
+TEST_F(RecoveryFolderTest, RemoveAndDiscard) {
+  test::Put(doc, "document");
+  std::string ended, discarded, empty;
+  for (std::string* path : {&ended, &discarded}) {
+    auto writer = folder.Start(HeaderFor(doc), doc, nullptr, *path);
+    writer->Append("change");
+  }
+  folder.Start(HeaderFor(doc), "", nullptr, empty).reset();
+  folder.Remove(ended);
+  EXPECT_FALSE(fs::exists(ended));
+  folder.Discard(discarded);
+  EXPECT_FALSE(fs::exists(discarded));
+  const fs::path kept = fs::path(folder.Folder()) / "discarded" / fs::path(discarded).filename();
+  EXPECT_TRUE(fs::exists(kept));
+  // The journal with no change is no orphan and goes; the folder holds nothing else.
+  EXPECT_TRUE(folder.Orphans().empty());
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder.Folder()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"discarded"});
+  // Seven days later the discarded journal is gone.
+  folder.PurgeDiscarded(NowNs() + 6LL * 24 * 3600 * 1'000'000'000);
+  EXPECT_TRUE(fs::exists(kept));
+  folder.PurgeDiscarded(NowNs() + 8LL * 24 * 3600 * 1'000'000'000);
+  EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST_F(RecoveryFolderTest, AnUnreadableJournalIsSetAside) {
+  fs::create_directories(folder.Folder());
+  test::Put(folder.Folder() + "/junk.journal", "not a journal at all");
+  EXPECT_TRUE(folder.Orphans().empty());
+  EXPECT_TRUE(fs::exists(fs::path(folder.Folder()) / "discarded/junk.journal"));
+}
+
+}  // namespace
+}  // namespace folion

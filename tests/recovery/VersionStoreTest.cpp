@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BinaryFile.h"
+#include "RecoveryPlatform.h"
+#include "RecoveryTestSupport.h"
+#include "VersionStore.h"
+
+namespace folion {
+namespace {
+
+using test::TScratch;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kS = 1'000'000'000;
+constexpr std::int64_t kH = 3600 * kS;
+constexpr std::int64_t kD = 24 * kH;
+constexpr std::int64_t kNow = 1'800'000'000 * kS;
+
+// Ages (before now) and whether each is kept.
+struct TRetentionCase {
+  const char* name;
+  std::vector<std::int64_t> ages;
+  std::vector<bool> kept;
+};
+
+TEST(Retention, Boundaries) {
+  std::vector<std::int64_t> fifty;
+  for (int i = 0; i < 51; ++i) fifty.push_back(i * kH / 4);
+  std::vector<bool> fiftyKept(51, true);
+  fiftyKept[50] = false;
+  const TRetentionCase cases[] = {
+      {"nominal: all of the last day", {0, kH, 23 * kH}, {true, true, true}},
+      {"recent: 50 kept, the oldest of 51 goes", fifty, fiftyKept},
+      {"a day old: daily, the newest of the day", {kD, kD + kH, 2 * kD - 1}, {true, false, false}},
+      {"just under a day is still recent", {kD - 1, kD}, {true, true}},
+      {"one per day", {2 * kD + kH, 3 * kD + kH, 3 * kD + 2 * kH}, {true, true, false}},
+      {"last daily and first monthly", {31 * kD - 1, 31 * kD, 31 * kD + kH}, {true, true, false}},
+      {"one per 30-day month",
+       {31 * kD + 29 * kD, 31 * kD + 30 * kD, 31 * kD + 59 * kD},
+       {true, true, false}},
+      {"the twelfth month is the last",
+       {31 * kD + 360 * kD - 1, 31 * kD + 360 * kD},
+       {true, false}},
+      {"a time in the future counts as now", {-kD}, {true}},
+      {"nothing", {}, {}},
+  };
+  for (const TRetentionCase& c : cases) {
+    std::vector<std::int64_t> times;
+    for (const std::int64_t age : c.ages) times.push_back(kNow - age);
+    EXPECT_EQ(RetainedVersions(times, kNow), c.kept) << c.name;
+  }
+}
+
+TEST(Retention, OrderOfTheListDoesNotMatter) {
+  const std::vector<std::int64_t> times{kNow - 3 * kD - kH, kNow - 3 * kD - 2 * kH, kNow - kH};
+  EXPECT_EQ(RetainedVersions(times, kNow), (std::vector<bool>{true, false, true}));
+}
+
+class VersionStoreTest : public ::testing::Test {
+ protected:
+  TScratch dir;
+  TVersionStore store{dir / "state/versions"};
+  std::string doc = dir / "doc.fld";
+};
+
+TEST_F(VersionStoreTest, KeepsTheReplacedFileByALink) {
+  test::Put(doc, "first");
+  test::SetAge(doc, 7200);
+  EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Linked);
+  // The same file again: kept once.
+  EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Nothing);
+  test::ReplaceByRename(doc, "second!");
+  test::SetAge(doc, 3600);
+  EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Linked);
+  test::ReplaceByRename(doc, "third");
+
+  const std::vector<TKeptVersion> versions = store.List(doc);
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(test::Get(versions[0].Path), "second!");
+  EXPECT_EQ(versions[0].Size, 7u);
+  EXPECT_EQ(test::Get(versions[1].Path), "first");
+  EXPECT_GT(versions[0].TimeNs, versions[1].TimeNs);
+  EXPECT_EQ(versions[0].Name.substr(versions[0].Name.size() - 4), ".fld");
+  EXPECT_EQ(test::Get(store.FolderFor(doc) + "/path"), FullPathOf(doc) + "\n");
+  EXPECT_EQ(store.Find(doc, versions[1].Name).Path, versions[1].Path);
+  EXPECT_EQ(store.Find(doc, "2").Path, versions[1].Path);
+  EXPECT_THROW(store.Find(doc, "3"), EInOutError);
+  EXPECT_THROW(store.Find(doc, "nonsense"), EInOutError);
+}
+
+TEST_F(VersionStoreTest, TheFolderIsNamedByTheFullPath) {
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.Path());
+  const std::string relative = store.FolderFor("doc.fld");
+  fs::current_path(here);
+  EXPECT_EQ(relative, store.FolderFor(doc));
+  EXPECT_NE(store.FolderFor(doc), store.FolderFor(dir / "other.fld"));
+}
+
+TEST_F(VersionStoreTest, NothingToKeepForANewFile) {
+  EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Nothing);
+  EXPECT_TRUE(store.List(doc).empty());
+}
+
+TEST_F(VersionStoreTest, AStoreThatCannotBeWrittenIsNotedAndSkipped) {
+  test::Put(doc, "first");
+  fs::create_directories(dir.Path() / "state");
+  test::Put(dir / "state/versions", "a file where the folder should be");
+  TVersionStore blocked(dir / "state/versions/sub");
+  EXPECT_EQ(blocked.Keep(doc, NowNs()), TKeepResult::Skipped);
+  EXPECT_EQ(test::Get(doc), "first");
+}
+
+TEST_F(VersionStoreTest, RetentionAppliesAtEachKeep) {
+  // Versions of long ago: one a year and a half old, two on one day.
+  const std::string folder = store.FolderFor(doc);
+  fs::create_directories(folder);
+  test::Put(folder + "/path", FullPathOf(doc) + "\n");
+  const struct {
+    const char* name;
+    std::int64_t age;
+  } old[] = {{"20250101-000000-000.fld", 540 * 24 * 3600},
+             {"20260101-000000-000.fld", 5 * 24 * 3600 + 60},
+             {"20260101-000001-000.fld", 5 * 24 * 3600 + 120}};
+  for (const auto& o : old) {
+    test::Put(folder + "/" + o.name, o.name);
+    test::SetAge(folder + "/" + o.name, o.age);
+  }
+  test::Put(doc, "current");
+  EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Linked);
+  std::vector<std::string> names;
+  for (const TKeptVersion& v : store.List(doc)) names.push_back(test::Get(v.Path));
+  EXPECT_EQ(names, (std::vector<std::string>{"current", "20260101-000000-000.fld"}));
+}
+
+TEST_F(VersionStoreTest, CopiedAcrossFileSystems) {
+  // /dev/shm is a file system of its own on most Linux machines.
+  const fs::path shm = "/dev/shm";
+  std::error_code error;
+  if (!fs::is_directory(shm, error) ||
+      platform::StatFile(shm.string()).device == platform::StatFile(dir.Path().string()).device)
+    GTEST_SKIP() << "no second file system";
+  TScratch unused;
+  const fs::path root = shm / ("folion-versions-" + std::to_string(NowNs()));
+  {
+    TVersionStore elsewhere(root.string());
+    test::Put(doc, "first");
+    test::SetAge(doc, 600);
+    EXPECT_EQ(elsewhere.Keep(doc, NowNs()), TKeepResult::Copied);
+    const auto versions = elsewhere.List(doc);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(test::Get(versions[0].Path), "first");
+    // The copy carries the time of the version, not of the copying.
+    EXPECT_EQ(versions[0].TimeNs / 1'000'000, platform::StatFile(doc).modifiedNs / 1'000'000);
+  }
+  fs::remove_all(root, error);
+}
+
+}  // namespace
+}  // namespace folion
