@@ -28,13 +28,16 @@ void TAppDocument::Save() {
     WriteLegacyDocument(file, Groups);
   else
     WriteNativeDocument(file, Groups, CurrentGroup, CurrentItem);
+  if (BeforeReplace) file.BeforeReplace(BeforeReplace);
   file.Commit();
+  FileHash = file.ContentHash();
 }
 
 void TAppDocument::Load() {
   // Read everything first; the document changes only when the whole file has
   // been read.
   TOutlineContent content;
+  std::uint64_t hash = 0;
   {
     TBinaryFile file(FileName, bmRead);
     if (IsLegacyFileName(FileName))
@@ -42,10 +45,12 @@ void TAppDocument::Load() {
     else
       ReadNativeDocument(file, content);
     file.Commit();
+    hash = file.ContentHash();
   }
   Groups = std::move(content.Groups);
   CurrentGroup = content.CurrentGroup;
   CurrentItem = content.CurrentItem;
+  FileHash = hash;
 }
 
 }  // namespace folion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "Document.h"
 #include "FLDocumentObjects.h"
@@ -28,6 +29,12 @@ class TAppDocument final : public TDocument {
   // groups and the position are exactly as before.
   void Load() override;
   void Print() override {}
+
+  // Called by Save once the new file is complete, just before it replaces the
+  // old one (which is still in place then, to be kept as a version).
+  std::function<void()> BeforeReplace;
+  // TContentHash of the bytes the last Load read or Save wrote.
+  std::uint64_t FileHash = 0;
 
   // True when the extension is exactly ".tsd".
   static bool IsLegacyFileName(const std::string& fileName) noexcept;

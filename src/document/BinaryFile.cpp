@@ -1,5 +1,6 @@
 #include "BinaryFile.h"
 #include "BinaryFileOs.h"
+#include "Checksum.h"
 
 #include <algorithm>
 #include <array>
@@ -95,6 +96,8 @@ struct TBinaryFile::Impl {
   std::optional<std::uint64_t> unread;
   os::Path target;
   os::Path tempPath;
+  TContentHash hash;
+  std::function<void()> beforeReplace;
 
   std::size_t Buffered() const noexcept { return end - position; }
 
@@ -102,6 +105,7 @@ struct TBinaryFile::Impl {
 
   std::size_t FetchFromSystem(char* into, std::size_t count) {
     const std::size_t got = os::ReadSome(handle, into, count);
+    hash.Update(into, got);
     if (unread) *unread -= std::min<std::uint64_t>(*unread, got);
     return got;
   }
@@ -139,12 +143,14 @@ struct TBinaryFile::Impl {
     if (end == 0) return;
     const std::size_t count = end;
     end = 0;
+    hash.Update(buffer.get(), count);
     os::WriteAll(handle, buffer.get(), count);
   }
 
   void Write(const char* data, std::size_t count) {
     if (count >= capacity) {
       Flush();
+      hash.Update(data, count);
       os::WriteAll(handle, data, count);
       return;
     }
@@ -156,6 +162,14 @@ struct TBinaryFile::Impl {
   void Allocate(std::size_t size) {
     capacity = size;
     buffer = std::make_unique_for_overwrite<char[]>(size);
+  }
+
+  // Reads what the reader left, for the hash of the whole file.
+  void HashTheRest() {
+    if (!unread) return;  // a pipe or device may never end
+    position = end;
+    while (FetchFromSystem(buffer.get(), capacity) > 0) {
+    }
   }
 
   void CloseHandle() {
@@ -257,14 +271,32 @@ void TBinaryFile::WriteString(std::string_view value) {
 void TBinaryFile::Commit() {
   if (impl_->handle == os::kNoHandle) return;
   if (mode_ == bmRead) {
+    impl_->HashTheRest();
     impl_->CloseHandle();
     return;
   }
   impl_->Flush();
   os::Sync(impl_->handle);
-  impl_->CloseHandle();
-  os::Replace(impl_->tempPath, impl_->target);
-  impl_->tempPath.clear();
+  if (impl_->beforeReplace) impl_->beforeReplace();
+  if constexpr (os::kReplaceWhileOpen) {
+    os::Replace(impl_->tempPath, impl_->target);
+    impl_->tempPath.clear();
+    // The data is synced and in place; a late complaint of the closing
+    // changes nothing of the saved file.
+    const os::Handle open = impl_->handle;
+    impl_->handle = os::kNoHandle;
+    os::CloseQuietly(open);
+  } else {
+    impl_->CloseHandle();
+    os::Replace(impl_->tempPath, impl_->target);
+    impl_->tempPath.clear();
+  }
 }
+
+void TBinaryFile::BeforeReplace(std::function<void()> hook) {
+  impl_->beforeReplace = std::move(hook);
+}
+
+std::uint64_t TBinaryFile::ContentHash() const noexcept { return impl_->hash.Value(); }
 
 }  // namespace folion

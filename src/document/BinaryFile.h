@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -65,6 +66,14 @@ class TBinaryFile final {
 
   // bmWrite: flush, sync and replace the target; bmRead: close. Reports its error.
   void Commit();
+
+  // bmWrite: called by Commit once the new file is complete on the disk, just
+  // before it replaces the target (the target is still the old file then).
+  void BeforeReplace(std::function<void()> hook);
+
+  // TContentHash of every byte read or written so far; after Commit of a
+  // bmRead file, of the whole file, also what the reader left unread.
+  std::uint64_t ContentHash() const noexcept;
 
  private:
   struct Impl;

@@ -27,6 +27,8 @@ struct Target {
   bool exists = false;
   unsigned long attributes = 0;
 };
+// The temporary is written without sharing, so it must be closed first.
+inline constexpr bool kReplaceWhileOpen = false;
 #else
 using Path = std::string;
 using Handle = int;
@@ -38,6 +40,9 @@ struct Target {
   uid_t owner = 0;
   gid_t group = 0;
 };
+// Renamed while still open and locked: no moment when another program could
+// take the temporary for one left over by an interrupted save.
+inline constexpr bool kReplaceWhileOpen = true;
 #endif
 
 // Random names for temporary files beside a target.
@@ -72,7 +77,8 @@ void Sync(Handle handle);
 Path ResolveLinks(const std::string& path);
 // Tests that an existing target may be written, without changing it.
 Target ExamineTarget(const Path& path);
-// Creates a new, empty file beside target. The name is hidden and unique.
+// Creates a new, empty file beside target. The name is hidden and unique;
+// the file is held (locked) against other programs until it is closed.
 Handle CreateBeside(const Path& target, Path& tempPath);
 // Gives the new file what the replaced one had (mode and owner, attributes).
 void CopyPermissions(Handle handle, const Target& target);

@@ -3,6 +3,7 @@
 #include "BinaryFileOs.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,6 +185,9 @@ Handle CreateBeside(const Path& target, Path& tempPath) {
     const Handle handle =
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (handle >= 0) {
+      // Tells a later save that this temporary's program is still at work; a
+      // file system without locks only loses that tidying up.
+      ::flock(handle, LOCK_EX | LOCK_NB);
       tempPath = std::move(candidate);
       return handle;
     }

@@ -109,7 +109,9 @@ TFileStat StatFile(const std::string& path) {
 }
 
 TLinkResult HardLink(const std::string& from, const std::string& to, std::string& error) {
-  if (::link(from.c_str(), to.c_str()) == 0) return TLinkResult::Linked;
+  // A document reached through a symbolic link is kept as the file it leads to.
+  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return TLinkResult::Linked;
   const int err = errno;
   error = std::strerror(err);
   // Some file systems (FAT, some network shares) have no hard links at all.

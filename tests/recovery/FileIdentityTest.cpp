@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "AppDocument.h"
 #include "Checksum.h"
 #include "FileIdentity.h"
 #include "RecoveryTestSupport.h"
@@ -60,6 +61,53 @@ TEST(CheckDiskFile, AFileWhereNoneWasKnownIsAChange) {
   EXPECT_FALSE(known.stat.exists);
   test::Put(dir / "new.fld", "x");
   EXPECT_EQ(CheckDiskFile(known, dir / "new.fld"), TDiskChange::Changed);
+}
+
+}  // namespace
+}  // namespace folion
+
+namespace folion {
+namespace {
+
+// The hash the window remembers comes from the load or save itself.
+TEST(FileHash, OfTheBytesLoadAndSaveMoved) {
+  test::TScratch dir;
+  TAppDocument document;
+  document.New();
+  document.Groups.Get(0).Text = std::string(300'000, 'x');  // more than one buffer
+  for (const char* name : {"doc.fld", "doc.tsd"}) {
+    SCOPED_TRACE(name);
+    document.SetFileName(dir / name);
+    document.Save();
+    EXPECT_EQ(document.FileHash, HashOfFile(dir / name));
+    TAppDocument loaded;
+    loaded.SetFileName(dir / name);
+    loaded.Load();
+    EXPECT_EQ(loaded.FileHash, HashOfFile(dir / name));
+  }
+  // Bytes after the end of the document are the file's too.
+  const std::string path = dir / "doc.fld";
+  std::string bytes = test::Get(path);
+  test::Put(path, bytes + "trailing");
+  TAppDocument loaded;
+  loaded.SetFileName(path);
+  loaded.Load();
+  EXPECT_EQ(loaded.FileHash, HashOfFile(path));
+  EXPECT_NE(loaded.FileHash, document.FileHash);
+}
+
+TEST(FileHash, BeforeReplaceSeesTheOldFileInPlace) {
+  test::TScratch dir;
+  const std::string path = dir / "doc.fld";
+  test::Put(path, "old file");
+  TAppDocument document;
+  document.New();
+  document.SetFileName(path);
+  std::string seen;
+  document.BeforeReplace = [&] { seen = test::Get(path); };
+  document.Save();
+  EXPECT_EQ(seen, "old file");
+  EXPECT_NE(test::Get(path), "old file");
 }
 
 }  // namespace

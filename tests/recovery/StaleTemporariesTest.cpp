@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "BinaryFile.h"
 #include "RecoveryPlatform.h"
 #include "RecoveryTestSupport.h"
 #include "StaleTemporaries.h"
@@ -70,6 +73,31 @@ TEST(StaleTemporaries, BesideTheFileALinkLeadsTo) {
   test::Put(dir / "real/.doc.fld.aaaaaaaa.tmp", "half a save");
   test::SetAge(dir / "real/.doc.fld.aaaaaaaa.tmp", 3600);
   EXPECT_EQ(RemoveStaleTemporaries(dir / "link.fld"), 1);
+}
+
+}  // namespace
+}  // namespace folion
+
+namespace folion {
+namespace {
+
+TEST(StaleTemporaries, ASaveInProgressKeepsItsTemporary) {
+  test::TScratch dir;
+  const std::string doc = dir / "doc.fld";
+  test::Put(doc, "old");
+  {
+    TBinaryFile file(doc, bmWrite);
+    file.WriteString("new");
+    // Another program's save of the same document, any time while this one writes.
+    EXPECT_EQ(RemoveStaleTemporaries(doc, 0), 0);
+    file.BeforeReplace([&] { EXPECT_EQ(RemoveStaleTemporaries(doc, 0), 0); });
+    file.Commit();
+  }
+  EXPECT_EQ(test::Get(doc), "new");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"doc.fld"});
 }
 
 }  // namespace
