@@ -44,8 +44,6 @@ class TFileAssociations final : public QObject {
   TAssociations associations;
   bool CheckOnAppStart = false;
 
-  const QString& AppTitle() const noexcept { return appTitle_; }
-  const QString& ExeName() const noexcept { return exeName_; }
   TRegistryLayer& Registry() noexcept { return *registry_; }
 
   // The window's stored configuration of this component: the property

@@ -63,7 +63,6 @@ class TReader final : public TFiler {
   QString ReadString();
   // Reads a property name and makes it the current property.
   QString ReadPropName();
-  const QString& PropName() const noexcept { return propName_; }
   bool AtEnd() const noexcept { return pos_ >= data_.size(); }
 
   // Reads the value when the current property is the declared one.

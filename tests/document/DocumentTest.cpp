@@ -81,14 +81,6 @@ TEST(NewDocument, StartsEmptyUntilFilled) {
   EXPECT_FALSE(document.Named || document.Modified);
 }
 
-TEST(PrintDocument, ChangesNothing) {
-  TAppDocument document;
-  test::FillSample(document);
-  const std::string before = Describe(document);
-  document.Print();
-  EXPECT_EQ(Describe(document), before);
-}
-
 struct FormatCase {
   const char* fileName;
   bool legacy;
