@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
+#include <algorithm>
 
 namespace folion {
 
@@ -121,6 +122,14 @@ void TKeyFile::Remove(const QString& group, const QString& key) {
   TGroup* g = Find(group);
   if (!g) return;
   std::erase_if(g->Lines, [&key](const TLine& line) { return line.Key == key; });
+}
+
+void TKeyFile::RemoveGroupIfEmpty(const QString& group) {
+  const TGroup* g = Find(group);
+  if (!g) return;
+  const bool empty = std::all_of(g->Lines.begin(), g->Lines.end(),
+                                 [](const TLine& line) { return line.Key.isEmpty() && line.Text.trimmed().isEmpty(); });
+  if (empty) std::erase_if(groups_, [g](const TGroup& other) { return &other == g; });
 }
 
 QStringList TKeyFile::List(const QString& group, const QString& key) const {

@@ -23,6 +23,8 @@ class TKeyFile {
   std::optional<QString> Value(const QString& group, const QString& key) const;
   void SetValue(const QString& group, const QString& key, const QString& value);
   void Remove(const QString& group, const QString& key);
+  // Drops the group when it holds neither keys nor comments.
+  void RemoveGroupIfEmpty(const QString& group);
   // A list value (entries ended by ';').
   QStringList List(const QString& group, const QString& key) const;
   // An empty list removes the key.

@@ -11,6 +11,8 @@ namespace folion {
 enum TProgramIconIndex { piApplication = 0, piDocument = 1 };
 
 int ProgramIconCount();
+// The name an icon theme knows a program icon by; empty outside the list.
+QString ProgramIconName(int index);
 // Drawn from vector images, crisp at any size; a null icon outside the list.
 QIcon ProgramIcon(int index);
 

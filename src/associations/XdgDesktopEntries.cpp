@@ -64,7 +64,14 @@ QString StoredCommand(const TKeyFile& entry) {
 }
 
 QString ForeignCommand(const TKeyFile& entry) {
-  return CommandFromExec(entry.Value(kEntry, QStringLiteral("Exec")).value_or(QString()));
+  const QString exec = entry.Value(kEntry, QStringLiteral("Exec")).value_or(QString());
+  const QString command = CommandFromExec(exec);
+  // A program named without a folder is the one the desktop finds on the path.
+  const QString program = SplitExec(exec).value(0);
+  if (program.isEmpty() || QDir::isAbsolutePath(program)) return command;
+  const QString found = QStandardPaths::findExecutable(program);
+  if (found.isEmpty()) return command;
+  return QLatin1Char('"') + found + QLatin1Char('"') + command.mid(program.size() + 2);
 }
 
 void WriteEntry(const TPlaces& places, const QString& id, const QString& cls, const QString& verb,

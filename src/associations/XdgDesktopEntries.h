@@ -29,6 +29,7 @@ QString DesktopFile(const TPlaces& places, const QString& id);
 
 // The command an entry runs, as a Windows-style command line.
 QString StoredCommand(const TKeyFile& entry);
+// The same for an entry another program installed.
 QString ForeignCommand(const TKeyFile& entry);
 
 // Writes the entry that runs command for a verb of a class of the type;

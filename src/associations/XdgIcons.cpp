@@ -54,6 +54,17 @@ bool WriteTypeIcons(const TPlaces& places, const QString& mimeType, const QList<
   return true;
 }
 
+bool HasSystemIcon(const TPlaces& places, const QString& name) {
+  for (const QString& dataDir : places.Dirs.DataDirs) {
+    QDir theme(dataDir + QStringLiteral("/icons/hicolor"));
+    for (const QString& size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      const QDir dir(theme.filePath(size + QStringLiteral("/mimetypes")));
+      if (!dir.entryList({name + QStringLiteral(".*")}, QDir::Files).isEmpty()) return true;
+    }
+  }
+  return false;
+}
+
 void RemoveTypeIcons(const TPlaces& places, const QString& mimeType) {
   const QString name = IconName(mimeType);
   QDir theme(places.IconThemeDir());

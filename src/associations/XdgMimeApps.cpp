@@ -1,6 +1,7 @@
 #include "XdgMimeApps.h"
 
 #include <QDir>
+#include <utility>
 
 #include "KeyFile.h"
 #include "XdgDesktopEntries.h"
@@ -12,6 +13,7 @@ namespace {
 const QString kDefaults = QStringLiteral("Default Applications");
 const QString kAdded = QStringLiteral("Added Associations");
 const QString kRemoved = QStringLiteral("Removed Associations");
+const QString kCache = QStringLiteral("MIME Cache");
 
 }  // namespace
 
@@ -37,6 +39,15 @@ std::optional<QString> DefaultApplication(const TPlaces& places, const QString& 
       if (!DesktopFile(places, id).isEmpty()) return id;
     }
   }
+  for (const QString& dir : places.DataDirsWithHome()) {
+    for (const auto& [list, group] : {std::pair{QStringLiteral("/applications/defaults.list"), kDefaults},
+                                      std::pair{QStringLiteral("/applications/mimeinfo.cache"), kCache}}) {
+      TKeyFile file;
+      if (!file.Load(dir + list)) continue;
+      const QStringList ids = file.List(group, type);
+      if (!ids.isEmpty() && !DesktopFile(places, ids.first()).isEmpty()) return ids.first();
+    }
+  }
   return std::nullopt;
 }
 
@@ -58,6 +69,7 @@ void AddHandler(const TPlaces& places, const QString& type, const QString& id, b
   QStringList removed = mimeapps.List(kRemoved, type);
   removed.removeAll(id);
   mimeapps.SetList(kRemoved, type, removed);
+  mimeapps.RemoveGroupIfEmpty(kRemoved);
   if (!QDir().mkpath(places.Dirs.ConfigHome) || !mimeapps.Save(places.MimeappsFile())) FailedToSetData();
 
   // A desktop's own list would outrank the common one.
@@ -82,6 +94,7 @@ void ForgetHandlers(const TPlaces& places, const QStringList& ids) {
       for (const QString& id : ids) changed = listed.removeAll(id) > 0 || changed;
       if (changed) mimeapps.SetList(group, type, listed);
     }
+    mimeapps.RemoveGroupIfEmpty(group);
   }
   mimeapps.Save(places.MimeappsFile());
 }

@@ -11,8 +11,9 @@ namespace folion::xdg {
 // The mimeapps.list files the desktop reads, in the order it reads them.
 QStringList MimeappsLists(const TPlaces& places);
 
-// The desktop entry the desktop opens the type's files with; only a default
-// that was chosen counts.
+// The desktop entry the desktop opens the type's files with: the default
+// chosen in a mimeapps.list, else, as the desktop falls back, the first one
+// the data folders' defaults.list or desktop database list for the type.
 std::optional<QString> DefaultApplication(const TPlaces& places, const QString& type);
 
 // Lists the entry for the type in the user's mimeapps.list: first, and as the

@@ -17,6 +17,8 @@ namespace {
 
 const QString kMimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 const QString kOwnNamespace = QStringLiteral("urn:folion:file-class");
+// The language of the program's texts, as the class descriptions it compares.
+const QString kProgramLanguage = QStringLiteral("cs");
 
 bool WriteXml(const QString& fileName, const std::function<void(QXmlStreamWriter&)>& body) {
   QDir().mkpath(QFileInfo(fileName).absolutePath());
@@ -67,8 +69,15 @@ std::optional<TMimePackage> ReadMimePackage(const QString& fileName) {
     if (xml.namespaceUri() == kMimeNamespace) {
       if (name == QLatin1String("mime-type")) {
         package.MimeType = xml.attributes().value(QLatin1String("type")).toString();
-      } else if (name == QLatin1String("comment") && !xml.attributes().hasAttribute(QLatin1String("xml:lang"))) {
-        package.Comment = xml.readElementText();
+      } else if (name == QLatin1String("comment")) {
+        const auto language = xml.attributes().value(QLatin1String("xml:lang"));
+        if (language.isEmpty()) {
+          package.Comment = xml.readElementText();
+        } else if (language == kProgramLanguage) {
+          package.LocalComment = xml.readElementText();
+        }
+      } else if (name == QLatin1String("icon")) {
+        package.Icon = xml.attributes().value(QLatin1String("name")).toString();
       }
     } else if (xml.namespaceUri() == kOwnNamespace) {
       if (name == QLatin1String("class")) {
@@ -122,6 +131,17 @@ bool WriteExtensionPackage(const QString& fileName, const QString& ext, const QS
     xml.writeAttribute(QStringLiteral("class"), cls);
     xml.writeEndElement();
   });
+}
+
+std::optional<TMimePackage> InstalledPackageOf(const QStringList& dataDirs, const QString& mimeType) {
+  for (const QString& dir : dataDirs) {
+    const QDir packages(dir + QStringLiteral("/mime/packages"));
+    for (const QString& name : packages.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+      auto package = ReadMimePackage(packages.filePath(name));
+      if (package && package->MimeType.compare(mimeType, Qt::CaseInsensitive) == 0) return package;
+    }
+  }
+  return std::nullopt;
 }
 
 QString IconName(const QString& mimeType) { return QString(mimeType).replace(QLatin1Char('/'), QLatin1Char('-')); }

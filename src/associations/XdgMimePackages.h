@@ -16,6 +16,10 @@ struct TMimePackage {
   QString ClassName;
   std::optional<QString> Comment;      // a class's; the untranslated one
   std::optional<QString> DefaultIcon;  // a class's icon value
+  // The comment in the program's language, which installed packages give,
+  // and the name of the type's icon.
+  std::optional<QString> LocalComment;
+  QString Icon;
 };
 
 // Nothing for a file that cannot be read or defines no type.
@@ -23,6 +27,10 @@ std::optional<TMimePackage> ReadMimePackage(const QString& fileName);
 bool WriteClassPackage(const QString& fileName, const TMimePackage& package, const TXdgClassHints* hint);
 bool WriteExtensionPackage(const QString& fileName, const QString& ext, const QString& mimeType,
                            const QString& cls);
+
+// The first package in the folders' mime/packages that defines the type:
+// what a program's own installation put there.
+std::optional<TMimePackage> InstalledPackageOf(const QStringList& dataDirs, const QString& mimeType);
 
 // The icon name the desktop looks up for a type.
 QString IconName(const QString& mimeType);

@@ -12,6 +12,7 @@
 #include "XdgKeys.h"
 #include "XdgMimeApps.h"
 #include "XdgMimePackages.h"
+#include "ProgramIcons.h"
 
 namespace folion {
 
@@ -61,6 +62,27 @@ class TXdgRegistry::TImpl {
     return xdg::ReadMimePackage(Places.ClassPackageFile(cls));
   }
 
+  // What the class key reads: the user's own package, else the one the
+  // program's installation put in the system's folders, read as the same
+  // values (its description in the program's language; its icon, when it is
+  // one of the program's own and in a system theme, as the program's icon).
+  std::optional<TMimePackage> ClassKeyPackage(const QString& cls) const {
+    if (auto own = ReadClassPackage(cls)) return own;
+    auto installed = xdg::InstalledPackageOf(Places.Dirs.DataDirs, DerivedMimeType(cls));
+    if (!installed) return std::nullopt;
+    TMimePackage package;
+    package.MimeType = installed->MimeType;
+    package.ClassName = cls;
+    package.Comment = installed->LocalComment ? installed->LocalComment : installed->Comment;
+    for (int index = 0; index < ProgramIconCount(); ++index) {
+      if (!ProgramFile.isEmpty() && installed->Icon == ProgramIconName(index) &&
+          xdg::HasSystemIcon(Places, installed->Icon)) {
+        package.DefaultIcon = ProgramFile + QLatin1Char(',') + QString::number(index);
+      }
+    }
+    return package;
+  }
+
   // The type a class stands for: its package's, else the derived one.
   QString ClassType(const QString& cls) const {
     if (auto package = ReadClassPackage(cls)) return package->MimeType;
@@ -105,7 +127,9 @@ class TXdgRegistry::TImpl {
   // The class's package, created when missing.
   std::optional<TMimePackage> EnsureClassPackage(const QString& cls) {
     if (auto package = ReadClassPackage(cls)) return package;
-    TMimePackage package{DerivedMimeType(cls), cls, std::nullopt, std::nullopt};
+    TMimePackage package;
+    package.MimeType = DerivedMimeType(cls);
+    package.ClassName = cls;
     if (!SaveClassPackage(cls, package)) return std::nullopt;
     MimeDirty = true;
     return package;
@@ -248,13 +272,13 @@ bool TXdgRegistry::OpenKeyReadOnly(const QString& key) {
     case K::kNone:
       break;
     case K::kClass:
-      exists = impl_->ReadClassPackage(parsed.Class).has_value();
+      exists = impl_->ClassKeyPackage(parsed.Class).has_value();
       break;
     case K::kExtension:
       exists = impl_->ReadExtension(parsed.Extension).has_value();
       break;
     case K::kIcon: {
-      const auto package = impl_->ReadClassPackage(parsed.Class);
+      const auto package = impl_->ClassKeyPackage(parsed.Class);
       exists = package && package->DefaultIcon;
       break;
     }
@@ -278,14 +302,14 @@ QString TXdgRegistry::ReadDefault() {
   using K = xdg::TKind;
   switch (key.Kind) {
     case K::kClass:
-      if (auto package = impl_->ReadClassPackage(key.Class)) {
+      if (auto package = impl_->ClassKeyPackage(key.Class)) {
         return package->Comment.value_or(QString());
       }
       return QString();
     case K::kExtension:
       return impl_->ReadExtension(key.Extension).value_or(QString());
     case K::kIcon:
-      if (auto package = impl_->ReadClassPackage(key.Class)) {
+      if (auto package = impl_->ClassKeyPackage(key.Class)) {
         return package->DefaultIcon.value_or(QString());
       }
       return QString();

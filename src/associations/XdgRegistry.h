@@ -29,7 +29,10 @@ namespace folion {
 // whose type the MIME database gives to *.e, and a command key reads the
 // command of the type's default application, so another default, a moved
 // program or a foreign type for the extension all read differently from what
-// was written.
+// was written. Like HKEY_CLASSES_ROOT, which merges the machine's classes and
+// the user's, a class the user has no package for reads from the package the
+// program's installation put in XDG_DATA_DIRS, and the default application
+// falls back as the desktop's does; writes always go to the user's folders.
 class TXdgRegistry final : public TRegistryLayer {
  public:
   explicit TXdgRegistry(TXdgDirs dirs = TXdgDirs::FromEnvironment(),

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -189,6 +190,71 @@ TEST_F(XdgTest, RegisteringMakesTheDesktopOpenDocumentsWithTheProgram) {
   Start(program_);
   component_->Loaded();
   EXPECT_EQ(dialogs_, 3);
+}
+
+// Unregistering takes out only what registering put in mimeapps.list, and
+// leaves no group without keys behind.
+TEST_F(XdgTest, UnregisteringLeavesNoEmptyGroups) {
+  const QString list = root_.filePath("home/config/mimeapps.list");
+  {
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Added Associations]\ntext/plain=keep.desktop;\n\n"
+               "[Removed Associations]\napplication/x-folion-document=folion.document-open.desktop;\n");
+  }
+  Start(program_);
+  component_->RegisterAssociation(component_->associations.Get(0));
+  ASSERT_TRUE(component_->AllRegistered());
+  component_->UnregisterAssociation(component_->associations.Get(0));
+  TKeyFile mimeapps;
+  ASSERT_TRUE(mimeapps.Load(list));
+  EXPECT_FALSE(mimeapps.HasGroup("Default Applications"));
+  EXPECT_FALSE(mimeapps.HasGroup("Removed Associations"));
+  EXPECT_EQ(mimeapps.Keys("Added Associations"), QStringList({"text/plain"}));
+  EXPECT_EQ(mimeapps.List("Added Associations", "text/plain"), QStringList({"keep.desktop"}));
+}
+
+// The program's package installs its type, icon and desktop entry for every
+// user; the file classes a user sees are the system's and their own
+// together, so that installation counts as registered, before and after the
+// user picks the installed entry as the default.
+TEST_F(XdgTest, AnInstallationForEveryoneCountsAsRegistered) {
+  const QString system = root_.filePath("system");
+  qputenv("XDG_DATA_DIRS", QFile::encodeName(system + ":/usr/share"));
+  // The installed entry runs "folion" from the path, as a package's does.
+  const QByteArray path = qgetenv("PATH");
+  const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+  qputenv("PATH", QFile::encodeName(QFileInfo(program_).absolutePath()) + ":" + path);
+  ASSERT_TRUE(QDir().mkpath(system + "/mime/packages"));
+  ASSERT_TRUE(QFile::copy(FOLION_DATA_DIR "/folion.xml", system + "/mime/packages/folion.xml"));
+  ASSERT_EQ(QProcess::execute("update-mime-database", {system + "/mime"}), 0);
+  ASSERT_TRUE(QDir().mkpath(system + "/icons/hicolor/48x48/mimetypes"));
+  ASSERT_TRUE(QFile::copy(FOLION_DATA_BUILD_DIR "/icons/application-x-folion-document-48.png",
+                          system + "/icons/hicolor/48x48/mimetypes/application-x-folion-document.png"));
+  TKeyFile entry;
+  ASSERT_TRUE(entry.Load(FOLION_DATA_BUILD_DIR "/folion.desktop"));
+  entry.SetValue("Desktop Entry", "Exec", "folion %f");
+  ASSERT_TRUE(QDir().mkpath(system + "/applications"));
+  ASSERT_TRUE(entry.Save(system + "/applications/folion.desktop"));
+  ASSERT_EQ(QProcess::execute("update-desktop-database", {system + "/applications"}), 0);
+  ASSERT_EQ(QueryDefault(), "folion.desktop");
+
+  Start(program_);
+  EXPECT_TRUE(component_->AllRegistered());
+  component_->Loaded();
+  EXPECT_EQ(dialogs_, 0);
+  // Nothing was written to the user's folders.
+  EXPECT_FALSE(QDir(DataHome() + "/mime/packages").exists());
+
+  Run("xdg-mime", {"default", "folion.desktop", kType});
+  Start(program_);
+  EXPECT_TRUE(component_->AllRegistered());
+
+  // Another program started from elsewhere is not the installed one.
+  const QString other = root_.filePath("elsewhere/folion");
+  MakeProgram(other);
+  Start(other);
+  EXPECT_FALSE(component_->AllRegistered());
 }
 
 TEST_F(XdgTest, AnotherDefaultApplicationEndsTheRegistration) {
