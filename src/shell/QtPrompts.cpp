@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
@@ -14,6 +15,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -86,13 +89,45 @@ class TDocumentFileDialog final : public QFileDialog {
   }
 };
 
+// Qt's own icon provider guesses a file's type from its contents when the
+// name does not tell; reading a special file (/proc/kmsg, say) can block the
+// dialog, and with it the program, for good. This one goes by the name and
+// the kind of entry only.
+class TNameOnlyIconProvider final : public QFileIconProvider {
+ public:
+  TNameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isDir()) return QFileIconProvider::icon(Folder);
+    const QMimeType type = TypeByName(info);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+    return icon.isNull() ? QFileIconProvider::icon(File) : icon;
+  }
+
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
+    return TypeByName(info).comment();
+  }
+
+ private:
+  static QMimeType TypeByName(const QFileInfo& info) {
+    return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+  }
+};
+
 // Both dialogs open where the commands last put them, show the name part of
 // the document's file and the persisted filter; only OK changes the filter.
 std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
                                      TFileDialogState& state, const QString& fileName) {
+  // Outlives the dialog, which keeps a pointer to it.
+  TNameOnlyIconProvider icons;
   TDocumentFileDialog dialog(parent);
   // Qt's own dialog: its list can be told what "*.*" means.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+  dialog.setIconProvider(&icons);
   dialog.setAcceptMode(mode);
   // The open dialog looks names up itself (above), so it takes any name here.
   dialog.setFileMode(QFileDialog::AnyFile);

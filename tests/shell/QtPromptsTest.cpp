@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +22,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 #include "QtPrompts.h"
 #include "ScriptedPrompts.h"
@@ -151,6 +159,59 @@ TEST_F(FileDialogs, SaveAppendsTheDefaultExtensionAndKeepsTheChosenFilter) {
   // The folder is the commands' to set.
   EXPECT_EQ(state.InitialDir, dir_.path());
 }
+
+#ifdef Q_OS_LINUX
+// The dialogs' icons and types come from names only: guessing a type from
+// the contents would read a special file (as root, /proc/kmsg blocks) and
+// freeze the program. The kernel reports every open of a file in the folder.
+TEST_F(FileDialogs, NeitherDialogReadsAListedFileToShowItsIconOrType) {
+  const QString listed = dir_.filePath(QStringLiteral("obsah"));  // no extension
+  QFile file(listed);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%PDF-1.4\n");
+  file.close();
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir_.path()).constData(), IN_OPEN), 0);
+  const auto opened = [watch] {
+    QStringList names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0) names << QString::fromLocal8Bit(event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    return names;
+  };
+  TQtPrompts prompts;
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    TFileDialogState state{dir_.path(), 3};
+    WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+      auto* model = dialog.findChild<QFileSystemModel*>();
+      ASSERT_NE(model, nullptr);
+      const QModelIndex row = model->index(listed);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(row.parent()) > 0; }));
+      // What the list and its type column show, and the provider's answers.
+      model->data(row, Qt::DecorationRole);
+      model->data(row.siblingAtColumn(2), Qt::DisplayRole);
+      ASSERT_NE(dialog.iconProvider(), nullptr);
+      EXPECT_FALSE(dialog.iconProvider()->icon(QFileInfo(listed)).isNull());
+      EXPECT_FALSE(dialog.iconProvider()->type(QFileInfo(listed)).isEmpty());
+      QTest::qWait(100);
+      dialog.reject();
+    });
+    if (save) {
+      prompts.SaveFileName(nullptr, state, QStringLiteral("plán.fld"));
+    } else {
+      prompts.OpenFileName(nullptr, state, QStringLiteral("plán.fld"));
+    }
+    EXPECT_FALSE(opened().contains(QStringLiteral("obsah")));
+  }
+  close(watch);
+}
+#endif
 
 // "*.*" is every file: one without an extension too, in both dialogs, whether
 // the filter is the one they open with or the one the user picks.
