@@ -15,8 +15,22 @@ TPageTextEdit::TPageTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setTabChangesFocus(false);
+  setAccessibleName(QStringLiteral("Text stránky"));
+  setAccessibleDescription(QStringLiteral("Text vybrané skupiny nebo stránky"));
   SetBound(false);
   SetTabStops();
+  UsePointSizedDocumentFont();
+}
+
+void TPageTextEdit::UsePointSizedDocumentFont() {
+  // A font given in pixels has no point size, and a screen reader would be
+  // told "-1pt"; the text is laid out in the same font given in points, which
+  // comes to the same pixels on this screen.
+  const QFont given = font();
+  if (given.pixelSize() <= 0) return;
+  QFont points = given;
+  points.setPointSizeF(given.pixelSize() * 72.0 / logicalDpiY());
+  document()->setDefaultFont(points);
 }
 
 void TPageTextEdit::SetTabStops() {
@@ -26,7 +40,10 @@ void TPageTextEdit::SetTabStops() {
 
 void TPageTextEdit::changeEvent(QEvent* event) {
   QPlainTextEdit::changeEvent(event);
-  if (event->type() == QEvent::FontChange) SetTabStops();
+  if (event->type() == QEvent::FontChange) {
+    UsePointSizedDocumentFont();
+    SetTabStops();
+  }
 }
 
 void TPageTextEdit::SetBound(bool bound) {

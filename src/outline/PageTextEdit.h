@@ -32,6 +32,7 @@ class TPageTextEdit final : public QPlainTextEdit {
 
  private:
   void SetTabStops();
+  void UsePointSizedDocumentFont();
   void SetColours();
 
   bool bound_ = false;

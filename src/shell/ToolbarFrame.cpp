@@ -23,12 +23,26 @@ TToolbarFrame::TToolbarFrame(QToolBar& bar)
   close_->setObjectName(QStringLiteral("CloseButton"));
   close_->setAutoRaise(true);
   close_->setFocusPolicy(Qt::NoFocus);
+  // What a screen reader names: the caption window by the toolbar's title,
+  // the button by what it does.
+  close_->setAccessibleName(QStringLiteral("Zavřít"));
+  close_->setAccessibleDescription(QStringLiteral("Skryje panel nástrojů"));
+  close_->setToolTip(QStringLiteral("Zavřít"));
+  const auto name = [this] {
+    setWindowTitle(bar_.windowTitle());
+    setAccessibleName(bar_.windowTitle());
+  };
+  name();
+  setAccessibleDescription(QStringLiteral("Záhlaví plovoucího panelu nástrojů"));
   connect(close_, &QToolButton::clicked, this, [this] {
     bar_.hide();
     emit Closed();
   });
   connect(&bar_, &QToolBar::topLevelChanged, this, &TToolbarFrame::Update);
-  connect(&bar_, &QToolBar::windowTitleChanged, this, [this] { update(); });
+  connect(&bar_, &QToolBar::windowTitleChanged, this, [this, name] {
+    name();
+    update();
+  });
   bar_.installEventFilter(this);
 }
 

@@ -432,6 +432,15 @@ TEST_F(MainWindow, FloatingIsNoCloseTheCaptionsCloseButtonIs) {
   EXPECT_TRUE(Actions().StandardItem->isChecked());
 }
 
+TEST_F(MainWindow, TheFloatingCaptionAndItsCloseButtonHaveCzechNames) {
+  TMainForm& window = Start();
+  TToolbarFrame* frame = window.StandardBarFrame();
+  EXPECT_EQ(frame->windowTitle(), QStringLiteral("Standartní"));
+  EXPECT_EQ(frame->accessibleName(), QStringLiteral("Standartní"));
+  EXPECT_EQ(frame->CloseButton()->accessibleName(), QStringLiteral("Zavřít"));
+  EXPECT_FALSE(frame->CloseButton()->accessibleDescription().isEmpty());
+}
+
 TEST_F(MainWindow, DockedToolbarShowsNoCaption) {
   TMainForm& window = Start();
   Show();
