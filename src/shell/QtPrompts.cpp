@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -231,6 +232,36 @@ class TFontColorControl {
   QMetaObject::Connection samplePainter_;
 };
 
+// The font as the system shows it: the family fontconfig put in place of
+// the one asked for (the layout's "Courier New" is seldom installed), the
+// size in points and the style. The font dialog lists only what exists.
+QFont ShownFont(const QFont& font) {
+  const QFontInfo info(font);
+  QFont shown(info.family());
+  shown.setStyleName(info.styleName());
+  shown.setWeight(static_cast<QFont::Weight>(info.weight()));
+  shown.setItalic(info.italic());
+  shown.setPointSize(info.pointSize());
+  shown.setUnderline(font.underline());
+  shown.setStrikeOut(font.strikeOut());
+  return shown;
+}
+
+// What the dialog gave, as the box's font: only what the user changed there
+// changes, so OK unchanged leaves the box exactly as it was and the family
+// name stays the one asked for until another is chosen.
+QFont ChosenFont(const QFont& initial, const QFont& shown, const QFont& chosen) {
+  // Another family: the user's choice as the dialog gives it.
+  if (chosen.family() != shown.family()) return chosen;
+  QFont font = initial;
+  if (chosen.pointSize() != shown.pointSize()) font.setPointSize(chosen.pointSize());
+  if (chosen.weight() != shown.weight()) font.setWeight(chosen.weight());
+  if (chosen.italic() != shown.italic()) font.setItalic(chosen.italic());
+  font.setUnderline(chosen.underline());
+  font.setStrikeOut(chosen.strikeOut());
+  return font;
+}
+
 }  // namespace
 
 QStringList FileDialogFilters() {
@@ -270,18 +301,24 @@ std::optional<TFontChoice> TQtPrompts::ChooseFont(
     QWidget* parent, const TFontChoice& initial,
     const std::function<void(const TFontChoice&)>& apply) {
   // Qt's own dialog, not the platform's, so that it has a button box to take
-  // the Apply button and an effects box to take the colour.
-  QFontDialog dialog(initial.Font, parent);
+  // the Apply button and an effects box to take the colour. It opens on the
+  // font the box really shows.
+  const QFont shown = ShownFont(initial.Font);
+  QFontDialog dialog(shown, parent);
   dialog.setOption(QFontDialog::DontUseNativeDialog);
+  dialog.setCurrentFont(shown);
   const TFontColorControl color(dialog, initial.Color);
   if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
     QPushButton* applyButton = buttons->addButton(QDialogButtonBox::Apply);
-    QObject::connect(applyButton, &QPushButton::clicked, &dialog, [&dialog, &apply, &color] {
-      if (apply) apply({dialog.currentFont(), color.Color()});
-    });
+    QObject::connect(applyButton, &QPushButton::clicked, &dialog,
+                     [&dialog, &apply, &color, &initial, &shown] {
+                       if (apply)
+                         apply({ChosenFont(initial.Font, shown, dialog.currentFont()),
+                                color.Color()});
+                     });
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return TFontChoice{dialog.selectedFont(), color.Color()};
+  return TFontChoice{ChosenFont(initial.Font, shown, dialog.selectedFont()), color.Color()};
 }
 
 void TQtPrompts::ShowError(QWidget* parent, const QString& caption, const QString& text) {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -394,6 +395,102 @@ TEST(QtPrompts, TheFontDialogOffersTheColoursAmongTheEffects) {
     });
     EXPECT_FALSE(prompts.ChooseFont(nullptr, {QFont(), c.Initial}, {}).has_value());
     EXPECT_TRUE(seen);
+  }
+}
+
+// The layout's font in pixels, as the box is given it.
+QFont PixelFont(const char* family, bool bold = false, bool italic = false) {
+  QFont font(QString::fromLatin1(family));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPixelSize(13);
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+TEST(QtPrompts, TheFontDialogOpensOnTheFontTheBoxShowsAndOkUnchangedKeepsIt) {
+  QFont points(QStringLiteral("DejaVu Sans Mono"));
+  points.setPointSize(11);
+  struct TCase {
+    const char* Name;
+    QFont Font;
+  };
+  const TCase cases[] = {
+      {"a family the system substitutes", PixelFont("Courier New")},
+      {"substituted, bold and italic", PixelFont("Courier New", true, true)},
+      {"an installed family in points", points},
+  };
+  TQtPrompts prompts;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QFontInfo shown(c.Font);
+    WhenShown<QFontDialog>([&](QFontDialog& dialog) {
+      const QFont current = dialog.currentFont();
+      EXPECT_EQ(current.family(), shown.family());
+      EXPECT_EQ(current.pointSize(), shown.pointSize());
+      EXPECT_EQ(current.bold(), shown.bold());
+      EXPECT_EQ(current.italic(), shown.italic());
+      // The dialog's own sample is in what the box shows.
+      EXPECT_EQ(QFontInfo(current).family(), shown.family());
+      dialog.accept();
+    });
+    const auto chosen = prompts.ChooseFont(nullptr, {c.Font, QColor()}, {});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->Font, c.Font);
+    EXPECT_EQ(chosen->Font.family(), c.Font.family());
+  }
+}
+
+TEST(QtPrompts, TheFontDialogChangesOnlyWhatTheUserChanged) {
+  const QFont box = PixelFont("Courier New");
+  const QString other = QFontInfo(box).family() == QStringLiteral("DejaVu Sans")
+                            ? QStringLiteral("DejaVu Serif")
+                            : QStringLiteral("DejaVu Sans");
+  struct TCase {
+    const char* Name;
+    std::function<void(QFontDialog&)> Change;
+    std::function<void(const QFont&)> Check;
+  };
+  const TCase cases[] = {
+      {"the size",
+       [](QFontDialog& dialog) {
+         QFont font = dialog.currentFont();
+         font.setPointSize(16);
+         dialog.setCurrentFont(font);
+       },
+       [&box](const QFont& font) {
+         EXPECT_EQ(font.family(), box.family());  // the name asked for stays
+         EXPECT_EQ(font.pointSize(), 16);
+       }},
+      {"another family",
+       [&other](QFontDialog& dialog) {
+         QFont font = dialog.currentFont();
+         font.setFamily(other);
+         dialog.setCurrentFont(font);
+       },
+       [&other](const QFont& font) { EXPECT_EQ(font.family(), other); }},
+      {"underline",
+       [](QFontDialog& dialog) {
+         QFont font = dialog.currentFont();
+         font.setUnderline(true);
+         dialog.setCurrentFont(font);
+       },
+       [&box](const QFont& font) {
+         EXPECT_EQ(font.family(), box.family());
+         EXPECT_EQ(font.pixelSize(), 13);
+         EXPECT_TRUE(font.underline());
+       }},
+  };
+  TQtPrompts prompts;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WhenShown<QFontDialog>([&c](QFontDialog& dialog) {
+      c.Change(dialog);
+      dialog.accept();
+    });
+    const auto chosen = prompts.ChooseFont(nullptr, {box, QColor()}, {});
+    ASSERT_TRUE(chosen.has_value());
+    c.Check(chosen->Font);
   }
 }
 
