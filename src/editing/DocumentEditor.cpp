@@ -656,6 +656,11 @@ void TDocumentEditor::MarkSaved(bool named) {
   doc_.Named = named;
 }
 
+void TDocumentEditor::MarkUnsaved() {
+  saved_ = kLost;
+  doc_.Modified = true;
+}
+
 void TDocumentEditor::BeginStep() {
   if (depth_++ == 0) {
     open_ = {};

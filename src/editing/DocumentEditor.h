@@ -173,6 +173,9 @@ class TDocumentEditor final {
   void Reset(const std::function<void(TAppDocument&)>& fill);
   // The document is as on disk now: Modified false, Named as given.
   void MarkSaved(bool named);
+  // The document is like no file on disk (a recovered state): Modified until
+  // the next MarkSaved, whatever is undone.
+  void MarkUnsaved();
 
   // One step for everything between BeginStep and the matching EndStep.
   void BeginStep();
