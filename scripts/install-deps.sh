@@ -19,7 +19,7 @@ run_packages=(
 # The tests, benchmarks, sanitizers, fuzzers, the Windows build, packaging and
 # the end-to-end desktop. Add a test tool here.
 test_packages=(
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64
   file libfile-mimeinfo-perl
