@@ -6,15 +6,18 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "AppDocument.h"
 #include "BinaryFile.h"
+#include "CodePage1250.h"
 #include "DocumentJson.h"
 #include "RecoveryPlatform.h"
 #include "VersionStore.h"
+#include "TextSearch.h"
 
 namespace folion {
 
@@ -32,12 +35,19 @@ constexpr std::string_view kUsage =
     "                        velikost v bajtech, jméno), nejnovější první\n"
     "  restore SOUBOR VERZE VÝSTUP\n"
     "                        zkopíruje verzi (jméno nebo pořadí z výpisu) do souboru VÝSTUP\n"
+    "  find VSTUP VZOR       vypíše každý výskyt vzoru ve jménech a textech jako\n"
+    "                        skupina/strana:řádek:text (řádek 0 je jméno; text skupiny\n"
+    "                        samotné jen skupina:řádek:text); bez ohledu na velikost\n"
+    "                        písmen a diakritiku, pokud je nezapnou --case a --diacritics;\n"
+    "                        návratový kód 0 nalezeno, 1 nenalezeno, 2 chyba\n"
     "\n"
     "Formát souboru určuje jeho přípona: \".tsd\" je starší seznam stran, cokoli jiného\n"
     "nativní dokument.\n"
     "\n"
     "Přepínače:\n"
     "  -h, --help            vypíše tuto nápovědu\n"
+    "  --case                find: rozlišuje velikost písmen\n"
+    "  --diacritics          find: rozlišuje diakritiku\n"
     "  --                    další argumenty jsou jména souborů\n"
     "\n"
     "Návratový kód: 0 úspěch, 1 chyba, 2 chybné použití.\n";
@@ -180,6 +190,40 @@ void CommandRestore(const std::vector<std::string>& args) {
   out.Commit();
 }
 
+// A name in a hit's path or a line of it, kept on one output line.
+std::string OutputText(std::string_view bytes) {
+  std::string text = Cp1250ToUtf8(bytes);
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+// grep's statuses: 0 found, 1 nothing found, 2 trouble.
+int CommandFind(const std::vector<std::string>& args, TSearchOptions options) {
+  if (args[1].empty()) throw EUsageError("Prázdný vzor.");
+  TAppDocument document;
+  Load(document, args[0]);
+  // A character the code page cannot hold is in no document.
+  const std::optional<std::string> pattern = PatternFromUtf8(args[1]);
+  if (!pattern) return teFailure;
+
+  const std::vector<TSearchHit> hits = FindInNotebook(document.Groups, *pattern, options);
+  TStreamSink sink(stdout);
+  for (const TSearchHit& hit : hits) {
+    const TFLDGroup& group = document.Groups.Get(hit.Group);
+    std::string line = OutputText(group.Name);
+    if (hit.Item >= 0) line += "/" + OutputText(group.Items.Get(hit.Item).Name);
+    const std::string_view field = FieldOf(document.Groups, hit.Group, hit.Item, hit.Field);
+    const TLine bounds = LineAt(field, hit.Offset);
+    line += ":" + std::to_string(hit.Field == sfName ? 0 : hit.Line) + ":";
+    line += OutputText(field.substr(bounds.Start, bounds.End - bounds.Start));
+    line += '\n';
+    sink.Write(line);
+  }
+  sink.Finish();
+  return hits.empty() ? teFailure : teSuccess;
+}
+
 struct TCommand {
   std::string_view name;
   std::size_t argumentCount;
@@ -197,6 +241,8 @@ constexpr TCommand kCommands[] = {
 
 struct TCommandLine {
   bool help = false;
+  TSearchOptions search;
+  bool searchOption = false;
   std::vector<std::string> words;
 };
 
@@ -209,6 +255,9 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
       line.help = true;
+    } else if (options && (arg == "--case" || arg == "--diacritics")) {
+      (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
+      line.searchOption = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       throw EUsageError("Neznámý přepínač \"" + arg + "\".");
     } else {
@@ -236,6 +285,18 @@ int RunTool(int argc, char** argv) {
 
     const std::string& name = line.words.front();
     const std::vector<std::string> args(line.words.begin() + 1, line.words.end());
+    if (name == "find") {
+      if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"find\".");
+      try {
+        return CommandFind(args, line.search);
+      } catch (const EUsageError&) {
+        throw;
+      } catch (const std::exception& e) {
+        PrintError(e.what());
+        return teUsage;
+      }
+    }
+    if (line.searchOption) throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
     for (const TCommand& command : kCommands) {
       if (command.name != name) continue;
       if (args.size() != command.argumentCount)

@@ -485,6 +485,82 @@ TEST_F(ToolTest, DumpThenImportGivesTheSameFileBack) {
   EXPECT_EQ(Read(target), original);
 }
 
+// --- find --------------------------------------------------------------------
+
+// Two groups; "červen" in names and in texts with every kind of line break.
+const std::string kFindNative =
+    NativeHeader(2)
+        .Short("\xC8" "erven\xE9").Byte(0).Byte(0).Long("nic\r\n\xE8" "erven\xE1 a \xC8" "ERVEN\xC1").Int(0).Int(0).Int(2)
+        .Short("Strana").Long("a\rb\nc\r\nd cerveny").Int(0).Int(0)
+        .Short("Cervena").Long("").Int(0).Int(0)
+        .Short("Modr\xE9").Byte(0).Byte(0).Long("").Int(0).Int(0).Int(1)
+        .Short("Jin\xE1").Long("\xE8" "erven\xE1").Int(0).Int(0)
+        .Int(0).Int(0)
+        .Data();
+
+TEST_F(ToolTest, FindPrintsEveryHitWithItsPlaceAndLine) {
+  const std::string path = Write("a.fld", kFindNative);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+  } cases[] = {
+      {"case and diacritics ignored", {"find", path, "cerven"}, 0,
+       "Červené:0:Červené\n"
+       "Červené:2:červená a ČERVENÁ\n"
+       "Červené:2:červená a ČERVENÁ\n"
+       "Červené/Strana:4:d cerveny\n"
+       "Červené/Cervena:0:Cervena\n"
+       "Modré/Jiná:1:červená\n"},
+      {"case matched", {"find", "--case", path, "cerven"}, 0,
+       "Červené:2:červená a ČERVENÁ\n"
+       "Červené/Strana:4:d cerveny\n"
+       "Modré/Jiná:1:červená\n"},
+      {"diacritics matched", {"find", path, "červen", "--diacritics"}, 0,
+       "Červené:0:Červené\n"
+       "Červené:2:červená a ČERVENÁ\n"
+       "Červené:2:červená a ČERVENÁ\n"
+       "Modré/Jiná:1:červená\n"},
+      {"both matched", {"find", "--case", "--diacritics", path, "Červen"}, 0, "Červené:0:Červené\n"},
+      {"every line break ends a line", {"find", path, "b"}, 0, "Červené/Strana:2:b\n"},
+      {"nothing found", {"find", path, "zelen"}, 1, ""},
+      {"a character no document can hold", {"find", path, "červen日"}, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// Unlike the other commands, and like grep, trouble is 2: 1 means "not found".
+TEST_F(ToolTest, FindReportsUsageAndFailuresWithTwo) {
+  const std::string help = HelpText();
+  const std::string path = Write("a.fld", kFindNative);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"no pattern", {"find", path}, "Chybný počet argumentů příkazu \"find\".\n" + help},
+      {"empty pattern", {"find", path, ""}, "Prázdný vzor.\n" + help},
+      {"an option of find elsewhere", {"dump", "--case", path}, "Přepínače --case a --diacritics patří jen k příkazu \"find\".\n" + help},
+      {"no such file", {"find", PathOf("missing.fld"), "x"}, "File not found\n"},
+      {"not a document", {"find", Write("b.fld", "QVFF9999"), "x"},
+       "Soubor \"" + PathOf("b.fld") + "\" má chybný formát nebo je poškozen.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
+  }
+}
+
 // --- usage -------------------------------------------------------------------
 
 TEST_F(ToolTest, HelpPrintsUsageAndSucceeds) {
@@ -494,7 +570,8 @@ TEST_F(ToolTest, HelpPrintsUsageAndSucceeds) {
     const TResult result = Run(args);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.rfind("Použití: folion-tool ", 0), 0u) << result.out;
-    for (const char* command : {"new VÝSTUP", "convert VSTUP VÝSTUP", "dump VSTUP", "import JSON VÝSTUP"})
+    for (const char* command :
+         {"new VÝSTUP", "convert VSTUP VÝSTUP", "dump VSTUP", "import JSON VÝSTUP", "find VSTUP VZOR"})
       EXPECT_NE(result.out.find(command), std::string::npos) << command;
     EXPECT_EQ(result.err, "");
   }
