@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DocumentEditor.h"
+#include "EditJournal.h"
+#include "FileIdentity.h"
+#include "Journal.h"
+#include "VersionStore.h"
+
+namespace folion {
+
+// What keeps one window's document safe besides Save: the identity of the
+// file it loaded or last saved, the journal of its unsaved changes and the
+// versions its saves replace. The window tells it what happened to the
+// document; it never writes the document file.
+class TDocumentSession final {
+ public:
+  // stateFolder: "<state>/folion"; journals go to "recovery", versions to
+  // "versions" in it. onFault runs once on the journal's thread when writing
+  // the journal fails.
+  TDocumentSession(TDocumentEditor& editor, const std::string& stateFolder,
+                   TJournalWriter::TFaultHandler onFault);
+  ~TDocumentSession();
+  TDocumentSession(const TDocumentSession&) = delete;
+  TDocumentSession& operator=(const TDocumentSession&) = delete;
+
+  // The document was loaded from its FileName, or saved there.
+  void Loaded();
+  void Saved();
+  // A new document, or a kept version opened as one (path: the version).
+  void Created(const std::string& fromFile = {});
+  // The unsaved changes were given up: the journal goes.
+  void ChangesDiscarded();
+
+  // Whether the file at the document's name is still the one loaded or saved.
+  TDiskChange CheckDiskFile();
+  // Before a save replaces the file at the document's name.
+  TKeepResult KeepVersion();
+  std::vector<TKeptVersion> Versions() const;
+
+  // Journals of programs no longer running: all, or those of one document.
+  std::vector<TOrphanJournal> Orphans(const std::string& documentPath = {});
+  enum class TRecovered : std::uint8_t {
+    // Applied to the document file, which has not changed.
+    rcNamed,
+    // The document file changed (or never had a name): a new, unnamed document.
+    rcUnnamed,
+  };
+  // Replays the orphan into the editor's document, which becomes modified
+  // and unsaved with an empty history; the journal carries on. Throws when
+  // the journal cannot be applied (the document is then left as it was).
+  TRecovered Recover(TOrphanJournal& orphan, const std::string& unnamedTitle);
+  void Discard(TOrphanJournal& orphan);
+
+  TDocumentJournal& Journal() { return *journal_; }
+  TVersionStore& Store() { return versions_; }
+  TRecoveryFolder& Folder() { return folder_; }
+
+ private:
+  void RememberFile();
+
+  TDocumentEditor& editor_;
+  TVersionStore versions_;
+  TRecoveryFolder folder_;
+  std::unique_ptr<TDocumentJournal> journal_;
+  TFileIdentity identity_;
+};
+
+}  // namespace folion

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DocumentSession.h"
+#include "EditingTestSupport.h"
+#include "RecoveryTestSupport.h"
+
+namespace folion {
+namespace {
+
+using test::TScratch;
+namespace fs = std::filesystem;
+
+// One run of the program: a document, its editor and its session.
+struct TRun {
+  explicit TRun(const std::string& state) : session(editor, state, nullptr) {}
+  TAppDocument doc;
+  TDocumentEditor editor{doc};
+  TDocumentSession session;
+
+  void Open(const std::string& path) {
+    doc.SetFileName(path);
+    editor.Reset([](TAppDocument& d) { d.Load(); });
+    editor.MarkSaved(true);
+    session.Loaded();
+  }
+  void Save() {
+    doc.BeforeReplace = [this] { session.KeepVersion(); };
+    doc.Save();
+    editor.MarkSaved(true);
+    session.Saved();
+  }
+  void Type(const std::string& text) {
+    const std::int32_t at = static_cast<std::int32_t>(doc.Groups.Get(0).Items.Get(0).Text.size());
+    editor.ReplaceText({0, 0}, at, 0, text, TTextInput::tiTyping);
+  }
+  std::string Text() const { return doc.Groups.Get(0).Items.Get(0).Text; }
+};
+
+class DocumentSessionTest : public ::testing::Test {
+ protected:
+  TScratch dir;
+  std::string state = dir / "state";
+  std::string path = dir / "doc.fld";
+
+  void SetUp() override {
+    TAppDocument doc;
+    test::FillDocument(doc, {{"Skupina", {"Strana"}}}, 0, 0);
+    doc.SetFileName(path);
+    doc.Save();
+  }
+};
+
+TEST_F(DocumentSessionTest, ARecoveredNamedDocumentIsModifiedUnsavedAndCarriesOn) {
+  {
+    TRun crashed(state);
+    crashed.Open(path);
+    crashed.Type("první");
+    crashed.Type(" druhá");
+  }  // killed before saving: the journal stays
+  for (const char* more : {" třetí", ""}) {
+    TRun next(state);
+    next.editor.Reset([](TAppDocument& d) { d.New(); });
+    next.session.Created();
+    auto orphans = next.session.Orphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_EQ(orphans[0].Content.Header.DocumentPath, FullPathOf(path));
+    EXPECT_EQ(next.session.Recover(orphans[0], "(beze jména)"),
+              TDocumentSession::TRecovered::rcNamed);
+    EXPECT_EQ(next.Text(),
+              std::string("první druhá") + (std::string(more).empty() ? " třetí" : ""));
+    EXPECT_TRUE(next.doc.Named);
+    EXPECT_EQ(next.doc.FileName, FullPathOf(path));
+    EXPECT_TRUE(next.doc.Modified);
+    EXPECT_FALSE(next.editor.CanUndo()) << "the history starts at the recovered state";
+    next.Type(more);
+    if (std::string(more).empty()) {
+      // Undoing what came after the recovery leaves it unsaved.
+      next.editor.Undo();
+      EXPECT_TRUE(next.doc.Modified);
+      // A save ends the journal.
+      next.Save();
+      EXPECT_TRUE(next.session.Orphans().empty());
+    }
+    // The run ends without saving the first time round: the journal, carried on, stays.
+  }
+}
+
+TEST_F(DocumentSessionTest, AFileChangedSinceOpensTheRecoveredStateUnnamed) {
+  {
+    TRun crashed(state);
+    crashed.Open(path);
+    crashed.Type("moje změna");
+  }
+  // Another program saves the file meanwhile.
+  TAppDocument other;
+  test::FillDocument(other, {{"Cizí", {"Jiná"}}}, 0, 0);
+  other.SetFileName(path + ".new");
+  other.Save();
+  fs::rename(path + ".new", path);
+  const std::string theirs = test::Get(path);
+
+  TRun next(state);
+  next.Open(path);
+  auto orphans = next.session.Orphans(path);
+  ASSERT_EQ(orphans.size(), 1u);
+  EXPECT_EQ(next.session.Recover(orphans[0], "(beze jména)"),
+            TDocumentSession::TRecovered::rcUnnamed);
+  EXPECT_EQ(next.Text(), "moje změna");
+  EXPECT_EQ(test::Outline(next.doc), "Skupina[Strana]");
+  EXPECT_FALSE(next.doc.Named);
+  EXPECT_EQ(next.doc.Title, "(beze jména)");
+  EXPECT_TRUE(next.doc.Modified);
+  EXPECT_EQ(test::Get(path), theirs) << "the changed file is not touched";
+}
+
+TEST_F(DocumentSessionTest, ANeverSavedDocumentComesBack) {
+  {
+    TRun crashed(state);
+    crashed.editor.Reset([](TAppDocument& d) {
+      d.New();
+      d.SetFileName("(beze jména)");
+    });
+    crashed.editor.MarkSaved(false);
+    crashed.session.Created();
+    crashed.Type("nikdy neuloženo");
+  }
+  TRun next(state);
+  auto orphans = next.session.Orphans();
+  ASSERT_EQ(orphans.size(), 1u);
+  EXPECT_FALSE(orphans[0].Content.Header.Named);
+  EXPECT_EQ(next.session.Recover(orphans[0], "(beze jména)"),
+            TDocumentSession::TRecovered::rcUnnamed);
+  EXPECT_EQ(next.Text(), "nikdy neuloženo");
+  // Journals of one document are not offered when another is opened.
+  EXPECT_TRUE(next.session.Orphans(path).empty());
+}
+
+TEST_F(DocumentSessionTest, DiscardedAndDeclinedJournals) {
+  {
+    TRun crashed(state);
+    crashed.Open(path);
+    crashed.Type("zahodit");
+  }
+  {
+    TRun next(state);
+    auto orphans = next.session.Orphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    next.session.Discard(orphans[0]);
+    EXPECT_TRUE(next.session.Orphans().empty());
+    EXPECT_FALSE(fs::is_empty(fs::path(state) / "recovery/discarded"));
+  }
+  {
+    TRun run(state);
+    run.Open(path);
+    run.Type("změna");
+    // "Ne" at the save question, or a New or Open that gives the changes up.
+    run.session.ChangesDiscarded();
+    EXPECT_TRUE(run.session.Orphans().empty());
+  }
+}
+
+TEST_F(DocumentSessionTest, AJournalThatNoLongerFitsChangesNothing) {
+  {
+    TRun crashed(state);
+    crashed.Open(path);
+    crashed.Type("změna");
+  }
+  // The file changed and the base beside the journal is gone.
+  test::ReplaceByRename(path, "cizí bajty");
+  for (const auto& entry : fs::directory_iterator(fs::path(state) / "recovery"))
+    if (entry.path().string().find(".base") != std::string::npos) fs::remove(entry.path());
+  TRun next(state);
+  next.editor.Reset([](TAppDocument& d) { d.New(); });
+  const std::string before = test::Snapshot(next.doc);
+  auto orphans = next.session.Orphans();
+  ASSERT_EQ(orphans.size(), 1u);
+  EXPECT_THROW(next.session.Recover(orphans[0], "(beze jména)"), EJournalError);
+  EXPECT_EQ(test::Snapshot(next.doc), before);
+}
+
+TEST_F(DocumentSessionTest, ChangesElsewhereAndKeptVersions) {
+  TRun run(state);
+  run.Open(path);
+  EXPECT_EQ(run.session.CheckDiskFile(), TDiskChange::Unchanged);
+  test::SetAge(path, -60);  // touched only
+  EXPECT_EQ(run.session.CheckDiskFile(), TDiskChange::Unchanged);
+  const std::string original = test::Get(path);
+  run.Type("a");
+  run.Save();
+  EXPECT_EQ(run.session.CheckDiskFile(), TDiskChange::Unchanged) << "our own save is no change";
+  ASSERT_EQ(run.session.Versions().size(), 1u);
+  EXPECT_EQ(test::Get(run.session.Versions()[0].Path), original);
+  // A second window saves the same file.
+  TRun second(state);
+  second.Open(path);
+  second.Type("b");
+  second.Save();
+  EXPECT_EQ(run.session.CheckDiskFile(), TDiskChange::Changed);
+  EXPECT_EQ(second.session.CheckDiskFile(), TDiskChange::Unchanged);
+}
+
+TEST_F(DocumentSessionTest, ASaveRemovesTheTemporariesOfAnInterruptedOne) {
+  const std::string stale = dir / ".doc.fld.zzzzzzzz.tmp";
+  test::Put(stale, "half a save");
+  test::SetAge(stale, 600);
+  TRun run(state);
+  run.Open(path);
+  run.Type("a");
+  run.Save();
+  EXPECT_FALSE(fs::exists(stale));
+}
+
+}  // namespace
+}  // namespace folion
