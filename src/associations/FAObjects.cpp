@@ -31,21 +31,6 @@ void TPersistent::AssignTo(TPersistent* dest) const { AssignError(this, *dest); 
 
 void TPersistent::DefineProperties(TFiler& /*filer*/) {}
 
-template <class T>
-T& TOwnedList<T>::Get(std::int32_t index) const {
-  if (index < 0 || index >= Count()) throw EListError(index);
-  return *items_[static_cast<std::size_t>(index)];
-}
-
-template <class T>
-void TOwnedList<T>::Insert(std::int32_t index, std::unique_ptr<T> item) {
-  if (index < 0 || index > Count()) throw EListError(index);
-  items_.insert(items_.begin() + index, std::move(item));
-}
-
-template class TOwnedList<TAction>;
-template class TOwnedList<TAssociation>;
-
 void TAssociation::ReadData(TReader& reader) {
   ClassName = reader.ReadString();
   Description = reader.ReadString();

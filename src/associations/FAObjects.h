@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Filer.h"
+#include "OwnedList.h"
 
 namespace folion {
 
@@ -41,24 +42,6 @@ struct TAction {
   TAppSource AppSource = asCurrentApp;
   QString AppFile;  // used only for asOtherApp
   QString Params;   // written after the program path; "%1" stands for the file
-};
-
-// An ordered list that owns its elements. A bad index raises EListError.
-template <class T>
-class TOwnedList {
- public:
-  TOwnedList() = default;
-  TOwnedList(const TOwnedList&) = delete;
-  TOwnedList& operator=(const TOwnedList&) = delete;
-
-  std::int32_t Count() const noexcept { return static_cast<std::int32_t>(items_.size()); }
-  T& Get(std::int32_t index) const;
-  void Insert(std::int32_t index, std::unique_ptr<T> item);
-  void Add(std::unique_ptr<T> item) { Insert(Count(), std::move(item)); }
-  void Clear() noexcept { items_.clear(); }
-
- private:
-  std::vector<std::unique_ptr<T>> items_;
 };
 
 class TActions final : public TOwnedList<TAction> {};

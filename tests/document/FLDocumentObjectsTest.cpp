@@ -20,7 +20,7 @@ struct Tracked {
   static inline int alive = 0;
 };
 
-using List = TFLDList<Tracked>;
+using List = TOwnedList<Tracked>;
 
 void Fill(List& list, std::string_view names) {
   for (const char n : names) list.Add(std::make_unique<Tracked>(n));
