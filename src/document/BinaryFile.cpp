@@ -15,10 +15,10 @@ namespace folion {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 // A string longer than what is known to be left in the file grows in steps of
 // at least this much, so a damaged length cannot claim memory the file lacks.
-constexpr std::size_t kMinStringStep = 64 * 1024;
+constexpr std::size_t kMinStringStep = std::size_t{64} * 1024;
 
 std::string Format(const char* pattern, int value) {
   std::array<char, 64> text{};
