@@ -20,7 +20,7 @@ run_packages=(
 # the end-to-end desktop. Add a test tool here.
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   g++-mingw-w64-x86-64-posix wine64
   file libfile-mimeinfo-perl
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox wmctrl
