@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <exception>
 
@@ -258,13 +259,18 @@ void TMainForm::WriteSettings() {
 }
 
 void TMainForm::FormCreate() {
-  settings_.RestoreToolbar(*this, *standardBar_);
   // Floating, the toolbar is a window of its own and would show at once,
-  // alone beside an error box of the start; it shows with the window.
-  if (standardBar_->isWindow() && !standardBar_->isHidden() && !isVisible()) {
-    standardBar_->hide();
+  // alone beside an error box of the start, and before its main window, so
+  // not as a tool window of it; it shows with the window.
+  TToolbarLayout bar = TFormSettings::CaptureToolbarLayout(*this, *standardBar_);
+  const TToolbarLayout designed = bar;
+  settings_.ReadToolbarLayout(bar);
+  if (bar.Dock == tdFloating && bar.Visible && !isVisible()) {
+    bar.Visible = false;
     showBarWithWindow_ = true;
   }
+  if (!(bar == designed)) TFormSettings::ApplyToolbarLayout(*this, *standardBar_, bar);
+  if (showBarWithWindow_ && !standardBar_->isWindow()) showBarWithWindow_ = false;
   // The status-tip events that carry the hints arrive in event().
   if (options_.Arguments.isEmpty()) {
     NewDocument();
@@ -287,7 +293,9 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormDestroy() {
-  TToolbarLayout layout = TFormSettings::CaptureToolbarLayout(*this, *standardBar_);
+  TToolbarLayout layout = barLayoutAtClose_
+                              ? *barLayoutAtClose_
+                              : TFormSettings::CaptureToolbarLayout(*this, *standardBar_);
   if (showBarWithWindow_) layout.Visible = true;
   settings_.WriteToolbarLayout(layout);
 }
@@ -433,6 +441,14 @@ bool TMainForm::event(QEvent* event) {
     ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
     return true;
   }
+  // A window manager stacks a tool window that was mapped before its main
+  // window (a toolbar floating at the start) behind it; the floating toolbar
+  // and its caption stay above.
+  if (event->type() == QEvent::WindowActivate && standardBar_->isWindow() &&
+      standardBar_->isVisible()) {
+    standardBar_->raise();
+    standardBarFrame_->raise();
+  }
   return QMainWindow::event(event);
 }
 
@@ -466,8 +482,13 @@ void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   laidOut_ = true;
   if (event->spontaneous()) return;
+  barLayoutAtClose_.reset();
   if (showBarWithWindow_) {
     showBarWithWindow_ = false;
+    // A tool window of the main window: the window manager keeps it above
+    // the main window and leaves it where it was put.
+    standardBar_->winId();
+    if (QWindow* bar = standardBar_->windowHandle()) bar->setTransientParent(windowHandle());
     standardBar_->show();
   }
   FormShow();
@@ -482,6 +503,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     FormCloseQuery(canClose);
     event->setAccepted(canClose);
   });
+  // The layout as the user left it, taken while the window is still up: a
+  // window manager unmaps a floating toolbar with its window, and read after
+  // that the toolbar would count as hidden.
+  if (event->isAccepted())
+    barLayoutAtClose_ = TFormSettings::CaptureToolbarLayout(*this, *standardBar_);
 }
 
 bool TMainForm::AcceptsDrop(const QMimeData* data) const {

@@ -137,6 +137,8 @@ class TMainForm final : public QMainWindow {
   bool laidOut_ = false;
   // A restored floating toolbar waits for the window to show.
   bool showBarWithWindow_ = false;
+  // The toolbar's layout when the window last closed.
+  std::optional<TToolbarLayout> barLayoutAtClose_;
   std::unique_ptr<TMainActions> actions_;
   TRecentFiles* recentFiles_ = nullptr;
   TSettingsWriteGuard* writeGuard_ = nullptr;

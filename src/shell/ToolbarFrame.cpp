@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 
 namespace folion {
@@ -17,6 +18,8 @@ TToolbarFrame::TToolbarFrame(QToolBar& bar)
     : QWidget(&bar, Qt::Tool | Qt::FramelessWindowHint), bar_(bar), close_(new QToolButton(this)) {
   setObjectName(QStringLiteral("FloatingCaption"));
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+  bar_.setAttribute(Qt::WA_ShowWithoutActivating);
   QFont font = this->font();
   font.setBold(true);
   setFont(font);
@@ -57,6 +60,12 @@ void TToolbarFrame::Update() {
     hide();
     return;
   }
+  // A floating toolbar never takes the keyboard focus from the main window,
+  // neither when it appears nor when its buttons are clicked. Qt sets the
+  // toolbar's window flags itself when it floats, so the hint goes to the
+  // window it made.
+  if (QWindow* window = bar_.windowHandle())
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
   const QRect bar = bar_.frameGeometry();
   const int height = CaptionHeight();
   setGeometry(bar.left(), bar.top() - height, bar.width(), height);

@@ -77,6 +77,7 @@ def main():
             import screenreader as sr
             try:
                 scenario(run, desk, sr, env, saved, legacy)
+                floating_toolbar_and_about(run, desk, sr, env)
             except Exception:
                 run.failed += 1
                 print("FAILED: the run stopped early")
@@ -354,6 +355,117 @@ def scenario(run, desk, sr, env, saved, legacy):
     desk.key("ctrl+q")
     wait_for("the program to end", lambda: proc.poll() is not None, 15)
     run.check("Ctrl+Q ends the program", proc.returncode == 0, proc.returncode)
+
+
+# -- the floating toolbar and the About box, under the window manager ------------
+
+def _stacking(desk):
+    """Window ids from the bottom of the stack to the top."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], env=desk.env,
+                         capture_output=True, text=True, timeout=10).stdout
+    return [int(w, 16) for w in out.split("#", 1)[-1].replace(",", " ").split()]
+
+
+def _window_ids(desk, title):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         env=desk.env, capture_output=True, text=True, timeout=10).stdout
+    return [int(w) for w in out.split()]
+
+
+def _floating_bar(sr, app):
+    return sr.window(app, "Standartní", role="tool bar")
+
+
+def _quit_answering_no(desk, sr, proc, app, keys):
+    desk.key(keys)
+    wait_for("the question or the end",
+             lambda: proc.poll() is not None or sr.window(app, "Folion"), 15)
+    if proc.poll() is None:
+        question = sr.window(app, "Folion")
+        sr.press(next(b for b in sr.find_all(question, role="push button")
+                      if b.get_name().replace("&", "") == "Ne"))
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
+
+
+def _standard_item_checked(sr, app):
+    items = [m for m in sr.find_all(app, role="check menu item", showing=False)
+             + sr.find_all(app, role="menu item", showing=False)
+             if m.get_name().replace("&", "") == "Standartní"]
+    return bool(items) and sr.has_state(items[0], "checked")
+
+
+def floating_toolbar_and_about(run, desk, sr, env):
+    title = "(beze jména) - Folion"
+    proc, app = start(desk, sr, env, [], "folion-toolbar-1")
+    frame = wait_for("the main window", lambda: sr.window(app, title), 15)
+    desk.wait_visible(title)
+
+    # The About box, shortened, is centred on the screen (client area).
+    focus(desk, sr, frame)
+    desk.key("alt+v")
+    desk.key("o")
+    about = wait_for("the About box", lambda: sr.window(app, "O aplikaci"), 10)
+    desk.wait_visible("O aplikaci")
+    ext = about.get_extents(0)
+    w, h = desk.size
+    off = (ext.x + ext.width // 2 - w // 2, ext.y + ext.height // 2 - h // 2)
+    run.check("the About box is centred on the screen", max(map(abs, off)) <= 3, off)
+    desk.key("Return")
+    wait_for("the About box to close", lambda: sr.window(app, "O aplikaci") is None, 10)
+
+    # Floating the toolbar by its handle leaves the keyboard with the text.
+    text_box = [t for t in sr.find_all(frame, role="text") if sr.has_state(t, "editable")][0]
+    click(desk, text_box)
+    desk.type_text("a")
+    bar = sr.find(frame, role="tool bar").get_extents(0)
+    desk.xdotool("mousemove", "--sync", str(bar.x + 4), str(bar.y + bar.height // 2))
+    desk.xdotool("mousedown", "1")
+    for step in range(1, 11):
+        desk.xdotool("mousemove", "--sync", str(bar.x + 4 + 30 * step),
+                     str(bar.y + bar.height // 2 + 25 * step))
+        time.sleep(0.05)
+    desk.xdotool("mouseup", "1")
+    floating = wait_for("the toolbar to float", lambda: _floating_bar(sr, app), 10)
+    time.sleep(0.5)
+    desk.type_text("b")
+    run.check("floating the toolbar keeps the keyboard focus in the window",
+              eventually(lambda: sr.text_of(text_box) == "ab", 5), repr(sr.text_of(text_box)))
+    place = floating.get_extents(0)
+    place = (place.x, place.y)
+
+    # Ended floating, with Konec and with Alt+F4: the next start shows it
+    # floating where it was, above the main window, "Standartní" checked.
+    for keys, maximise in (("ctrl+q", True), ("alt+F4", False)):
+        _quit_answering_no(desk, sr, proc, app, keys)
+        proc, app = start(desk, sr, env, [], "folion-toolbar-" + keys)
+        frame = wait_for("the main window", lambda: sr.window(app, title), 15)
+        desk.wait_visible(title)
+        bar = eventually(lambda: _floating_bar(sr, app), 10) and _floating_bar(sr, app)
+        run.check(f"after {keys} the toolbar starts floating", bool(bar), sr.top_windows(app))
+        if not bar:
+            break
+        at = bar.get_extents(0)
+        run.check(f"after {keys} the toolbar starts where it was", (at.x, at.y) == place,
+                  ((at.x, at.y), place))
+        run.check(f"after {keys} \"Standartní\" is checked", _standard_item_checked(sr, app))
+        main_ids = _window_ids(desk, title.replace("(", "\\(").replace(")", "\\)"))
+        bar_ids = _window_ids(desk, "Standartní")
+        stack = _stacking(desk)
+        above = bool(main_ids and bar_ids) and all(
+            stack.index(b) > stack.index(main_ids[0]) for b in bar_ids if b in stack)
+        run.check(f"after {keys} the floating toolbar is above its window", above,
+                  (main_ids, bar_ids, stack))
+        if maximise:
+            subprocess.run(["wmctrl", "-r", title, "-b", "add,maximized_vert,maximized_horz"],
+                           env=desk.env, check=True, timeout=10)
+            time.sleep(1)
+    _quit_answering_no(desk, sr, proc, app, "ctrl+q")
+    # The runs after this one start with the toolbar docked again.
+    conf = os.path.join(env["XDG_CONFIG_HOME"], "Brenmoor Software", "Folion.conf")
+    with open(conf, encoding="utf-8") as f:
+        lines = [line for line in f if not line.startswith("StandardBar\\")]
+    with open(conf, "w", encoding="utf-8") as f:
+        f.writelines(lines)
 
 
 if __name__ == "__main__":

@@ -223,6 +223,47 @@ TEST_F(Startup, QuitWritesTheSettingsAfterTheSaveQuestionHasSavedTheFile) {
             QFileInfo(saved).absolutePath());
 }
 
+// A window manager unmaps a floating toolbar together with its main window.
+class TTakesTheToolbarDown final : public QObject {
+ public:
+  explicit TTakesTheToolbarDown(QToolBar& bar) : bar_(bar) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && bar_.isWindow()) bar_.hide();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QToolBar& bar_;
+};
+
+TEST_F(Startup, AToolbarFloatingAtTheEndIsVisibleAtTheNextStart) {
+  for (const bool quit : {true, false}) {
+    SCOPED_TRACE(quit ? "Konec" : "close request");
+    TMainForm& first = Start();
+    Show();
+    QToolBar* bar = first.StandardBar();
+    const QRect floatedAt(first.frameGeometry().bottomRight() + QPoint(40, 40), QSize(400, 40));
+    TFormSettings::ApplyToolbarLayout(first, *bar, {true, tdFloating, floatedAt});
+    Settle();
+    TTakesTheToolbarDown manager(*bar);
+    first.installEventFilter(&manager);
+    if (quit) {
+      Click(Actions().QuitItem);
+    } else {
+      first.close();
+    }
+    ASSERT_FALSE(first.isVisible());
+    window_.reset();
+
+    TMainForm& next = Start();
+    Show();
+    Settle();
+    EXPECT_TRUE(next.StandardBar()->isFloating());
+    EXPECT_TRUE(next.StandardBar()->isVisible());
+    EXPECT_TRUE(Actions().StandardItem->isChecked());
+  }
+}
+
 TEST_F(Startup, TheToolbarStartsWhereTheLastRunLeftIt) {
   struct TCase {
     const char* Name;
