@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -46,9 +47,16 @@ int main(int argc, char** argv) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
+      // A drawing made for this size ("<name>-<size>.svg" beside the icon)
+      // has its edges on the pixel grid; the large one would blur.
+      const QFileInfo info(args[1]);
+      const QString sized = info.path() + QLatin1Char('/') + info.completeBaseName() +
+                            QLatin1Char('-') + QString::number(size) + QStringLiteral(".svg");
+      QSvgRenderer sizedRenderer;
+      const bool own = QFileInfo::exists(sized) && sizedRenderer.load(sized);
       QPainter painter(&image);
       painter.setRenderHint(QPainter::Antialiasing);
-      renderer.render(&painter, QRectF(0, 0, size, size));
+      (own ? sizedRenderer : renderer).render(&painter, QRectF(0, 0, size, size));
     }
     const QString file = args[2] + QString::number(size) + QStringLiteral(".png");
     if (!image.save(file, "PNG")) {

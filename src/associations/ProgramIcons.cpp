@@ -19,8 +19,19 @@ constexpr std::array kProgramIconFiles = {
 
 constexpr int kSmallIconSize = 16;
 
+// A drawing made for one pixel size, "<name>-<size>.svg" beside the icon,
+// puts its edges on that size's pixel grid; scaled down from the large
+// drawing the small sizes blur.
+QString DrawingFor(const QString& fileName, const QSize& size) {
+  if (size.width() != size.height()) return fileName;
+  const QFileInfo info(fileName);
+  const QString sized = info.path() + QLatin1Char('/') + info.completeBaseName() +
+                        QLatin1Char('-') + QString::number(size.width()) + QStringLiteral(".svg");
+  return QFileInfo::exists(sized) ? sized : fileName;
+}
+
 QImage RenderSvg(const QString& fileName, const QSize& size) {
-  QSvgRenderer renderer(fileName);
+  QSvgRenderer renderer(DrawingFor(fileName, size));
   if (!renderer.isValid() || size.isEmpty()) return QImage();
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);

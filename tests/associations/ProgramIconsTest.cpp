@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -152,6 +154,40 @@ TEST(ExtractSmallIcon, ReadsTheBuildsIcoFiles) {
     EXPECT_TRUE(HasOpaquePixel(first));
     EXPECT_FALSE(ExtractSmallIcon(ico, 7).isNull());
     EXPECT_TRUE(ExtractSmallIcon(ico, 8).isNull());
+  }
+}
+
+// Pixels that are neither clear nor solid: what blurs a small icon.
+int BlendedPixels(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  int blended = 0;
+  for (int y = 0; y < argb.height(); ++y)
+    for (int x = 0; x < argb.width(); ++x) {
+      const int alpha = qAlpha(argb.pixel(x, y));
+      if (alpha != 0 && alpha != 255) ++blended;
+    }
+  return blended;
+}
+
+TEST(ProgramIcons, TheSixteenPixelDocumentIconIsDrawnOnThePixelGrid) {
+  struct TCase {
+    const char* Name;
+    QImage Image;
+  };
+  const TCase cases[] = {
+      {"the program's image", ProgramIconImage(piDocument, 16)},
+      {"the program's icon", ProgramIcon(piDocument).pixmap(16, 16).toImage()},
+      {"the installed PNG",
+       QImage(QStringLiteral(FOLION_DATA_BUILD_DIR "/icons/application-x-folion-document-16.png"))},
+      {"the Windows resource",
+       ExtractSmallIcon(QStringLiteral(FOLION_DATA_BUILD_DIR "/icons/application-x-folion-document.ico"), 0)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(c.Image.size(), QSize(16, 16));
+    // Only the folded corner's diagonal may be smoothed.
+    EXPECT_LE(BlendedPixels(c.Image), 8);
+    EXPECT_TRUE(HasOpaquePixel(c.Image));
   }
 }
 
