@@ -20,6 +20,25 @@ QLabel* PromptLabel(QWidget* parent, const QRect& geometry) {
   return label;
 }
 
+// The list of file types: extensions and description, one row each, no tree.
+QTreeWidget* AssocList(QWidget* parent) {
+  auto* view = new QTreeWidget(parent);
+  view->setObjectName(QStringLiteral("AssocView"));
+  view->setGeometry(8, 104, 321, 97);
+  view->setColumnCount(2);
+  view->setHeaderLabels({QStringLiteral("Přípony"), QStringLiteral("Popis")});
+  view->setColumnWidth(0, 118);
+  view->setColumnWidth(1, 199);
+  view->setRootIsDecorated(false);
+  view->setItemsExpandable(false);
+  view->setSortingEnabled(false);
+  view->header()->setSectionsClickable(false);
+  view->header()->setSortIndicatorShown(false);
+  view->setIconSize(QSize(16, 16));
+  view->setUniformRowHeights(true);
+  return view;
+}
+
 }  // namespace
 
 TCheckForm::TCheckForm(QWidget* parent) : QDialog(parent) {
@@ -34,20 +53,7 @@ TCheckForm::TCheckForm(QWidget* parent) : QDialog(parent) {
   PromptLabel2 = PromptLabel(this, QRect(8, 56, 321, 33));
   PromptLabel2->setObjectName(QStringLiteral("PromptLabel2"));
 
-  AssocView = new QTreeWidget(this);
-  AssocView->setObjectName(QStringLiteral("AssocView"));
-  AssocView->setGeometry(8, 104, 321, 97);
-  AssocView->setColumnCount(2);
-  AssocView->setHeaderLabels({QStringLiteral("Přípony"), QStringLiteral("Popis")});
-  AssocView->setColumnWidth(0, 118);
-  AssocView->setColumnWidth(1, 199);
-  AssocView->setRootIsDecorated(false);
-  AssocView->setItemsExpandable(false);
-  AssocView->setSortingEnabled(false);
-  AssocView->header()->setSectionsClickable(false);
-  AssocView->header()->setSortIndicatorShown(false);
-  AssocView->setIconSize(QSize(16, 16));
-  AssocView->setUniformRowHeights(true);
+  AssocView = AssocList(this);
 
   Label3 = new QLabel(QStringLiteral("&Typy souborů:"), this);
   Label3->setObjectName(QStringLiteral("Label3"));

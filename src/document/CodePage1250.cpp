@@ -130,6 +130,60 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
   return result;
 }
 
+namespace {
+
+// Decodes the sequence of two to four bytes that starts at in (left bytes
+// remain) into one Windows-1250 byte, '?' for what it cannot encode or what
+// is no valid UTF-8; returns the bytes it consumed.
+std::size_t DecodeSequence(const unsigned char* in, std::size_t left, char& into) {
+  const unsigned char b = in[0];
+  // The length a lead byte announces and the range its first continuation
+  // byte must fall in; the narrower ranges exclude overlong forms, surrogates
+  // and values above U+10FFFF.
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  char32_t c = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    c = b & 0x0F;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    c = b & 0x07;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    into = '?';
+    return 1;
+  }
+
+  // Consume the longest valid start; a sequence broken off counts as one
+  // bad character and decoding goes on at the byte that broke it.
+  std::size_t k = 1;
+  bool complete = true;
+  for (; k < length; ++k) {
+    if (k >= left) {
+      complete = false;
+      break;
+    }
+    const unsigned char next = in[k];
+    const bool fits = k == 1 ? (next >= low && next <= high) : IsContinuation(next);
+    if (!fits) {
+      complete = false;
+      break;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  into = static_cast<char>(complete ? UnicodeToCp1250(c) : '?');
+  return k;
+}
+
+}  // namespace
+
 std::string Utf8ToCp1250(std::string_view utf8) {
   const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
@@ -158,50 +212,7 @@ std::string Utf8ToCp1250(std::string_view utf8) {
       continue;
     }
 
-    // The length a lead byte announces and the range its first continuation
-    // byte must fall in; the narrower ranges exclude overlong forms, surrogates
-    // and values above U+10FFFF.
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    char32_t c = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-      c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      c = b & 0x0F;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      c = b & 0x07;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      *out++ = '?';
-      ++i;
-      continue;
-    }
-
-    // Consume the longest valid start; a sequence broken off counts as one
-    // bad character and decoding goes on at the byte that broke it.
-    std::size_t k = 1;
-    bool complete = true;
-    for (; k < length; ++k) {
-      if (i + k >= n) {
-        complete = false;
-        break;
-      }
-      const unsigned char next = in[i + k];
-      const bool fits = k == 1 ? (next >= low && next <= high) : IsContinuation(next);
-      if (!fits) {
-        complete = false;
-        break;
-      }
-      c = (c << 6) | (next & 0x3F);
-    }
-    *out++ = static_cast<char>(complete ? UnicodeToCp1250(c) : '?');
-    i += k;
+    i += DecodeSequence(in + i, n - i, *out++);
   }
   result.resize(static_cast<std::size_t>(out - result.data()));
   return result;
