@@ -400,6 +400,14 @@ def floating_toolbar_and_about(run, desk, sr, env):
     frame = wait_for("the main window", lambda: sr.window(app, title), 15)
     desk.wait_visible(title)
 
+    # What a screen reader meets: named controls, the text's real font size.
+    tree = sr.find(frame, role="tree")
+    run.check("the tree has a Czech accessible name", tree is not None
+              and tree.get_name() == "Stránky", tree and tree.get_name())
+    box = [t for t in sr.find_all(frame, role="text") if sr.has_state(t, "editable")]
+    run.check("the text box has a Czech accessible name",
+              bool(box) and box[0].get_name() == "Text stránky", box and box[0].get_name())
+
     # The About box, shortened, is centred on the screen (client area).
     focus(desk, sr, frame)
     desk.key("alt+v")
@@ -430,8 +438,16 @@ def floating_toolbar_and_about(run, desk, sr, env):
     desk.type_text("b")
     run.check("floating the toolbar keeps the keyboard focus in the window",
               eventually(lambda: sr.text_of(text_box) == "ab", 5), repr(sr.text_of(text_box)))
+    size = sr.Atspi.Text.get_text_attribute_value(text_box, 0, "size")
+    run.check("the text box reports a real font size",
+              bool(size) and size.removesuffix("pt").replace(".", "", 1).isdigit()
+              and float(size.removesuffix("pt")) > 0, size)
     place = floating.get_extents(0)
     place = (place.x, place.y)
+    caption = sr.window(app, "Standartní", role="filler")
+    close = caption and sr.find(caption, role="push button")
+    run.check("the floating caption and its close button have Czech names",
+              bool(close) and close.get_name() == "Zavřít", sr.top_windows(app))
 
     # Ended floating, with Konec and with Alt+F4: the next start shows it
     # floating where it was, above the main window, "Standartní" checked.

@@ -38,7 +38,9 @@ TEST_F(Accessible, TheTextBoxHasACzechNameAndReportsItsRealFontSize) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     box->setFont(c.Font);
-    box->setPlainText(QStringLiteral("Příliš žluťoučký kůň"));
+    box->clear();
+    box->setFocus();
+    Type(QStringLiteral("Příliš žluťoučký kůň"));
     const QString attributes = TextAttributes(box);
     EXPECT_FALSE(attributes.contains(QStringLiteral("font-size:-1"))) << attributes.toStdString();
     const double expected = c.Font.pointSizeF() > 0
