@@ -24,27 +24,15 @@ QString LiteralWindowTitle(QString title) {
   return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
-void RunCommand(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (...) {
-    if (TApplication* app = TApplication::Instance()) {
-      app->ShowCurrentException();
-    } else {
-      TQtPrompts prompts;
-      ShowException(std::current_exception(), prompts, nullptr);
-    }
-  }
-}
-
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The name, not the display name: Qt would add a display name to every
   // window title. Components that name the program read it from here.
   setApplicationName(QStringLiteral("Folion"));
   SetApplicationTitle(QStringLiteral("Folion"));
+  SetCommandErrorHandler([this] { ShowCurrentException(); });
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() { SetCommandErrorHandler({}); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "CommandBoundary.h"
+
 namespace folion {
 
 class TPrompts;
@@ -20,14 +22,10 @@ void SetApplicationTitle(const QString& title);
 // window title as the modified mark, and a doubled one shows as itself.
 QString LiteralWindowTitle(QString title);
 
-// Runs a command and shows an exception that leaves it in the application's
-// error display, so that none crosses Qt's signal and event machinery. The
-// window's commands are connected through this.
-void RunCommand(const std::function<void()>& command);
-
-// The application object. Every event passes through notify(), so an
-// exception that leaves any other event handler (a widget's, say) is caught
-// and shown there; the program then goes on.
+// The application object. It shows what RunCommand catches, and every event
+// passes through notify(), so an exception that leaves any other event
+// handler (a widget's, say) is caught and shown there too; the program then
+// goes on.
 class TApplication final : public QApplication {
   Q_OBJECT
  public:
