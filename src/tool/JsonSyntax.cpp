@@ -58,6 +58,23 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
   }
 }
 
+// A key as a message shows it: on one line, and a long one shortened.
+std::string Shown(const std::string& key) {
+  constexpr std::size_t kLongest = 40;  // characters
+  std::string shown;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < key.size();) {
+    const std::size_t length = Utf8Length(key, i);
+    if (characters++ == kLongest) return shown + "…";
+    if (static_cast<unsigned char>(key[i]) < 0x20)
+      shown += ' ';
+    else
+      shown.append(key, i, length == 0 ? 1 : length);
+    i += length == 0 ? 1 : length;
+  }
+  return shown;
+}
+
 class TChecker {
  public:
   explicit TChecker(std::string_view text) : text_(text) {}
@@ -128,7 +145,7 @@ class TChecker {
       String(&key);
       if (!keys.insert(key).second) {
         at_ = keyAt;
-        Fail("klíč \"" + key + "\" je v objektu podruhé");
+        Fail("klíč \"" + Shown(key) + "\" je v objektu podruhé");
       }
       Space();
       if (AtEnd() || Peek() != ':') Expected("a dvojtečka");

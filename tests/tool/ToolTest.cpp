@@ -698,6 +698,12 @@ TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
       {"a key twice in a page, once escaped",
        R"({"groups":[{"pages":[{"name":"a","n\u0061me":"b"}]}]})",
        R"(není platný JSON: řádek 1, sloupec 34: klíč "name" je v objektu podruhé.)"},
+      {"a repeated key shown on one line", R"({"a\nb":1,"a\u000ab":2})",
+       R"(není platný JSON: řádek 1, sloupec 11: klíč "a b" je v objektu podruhé.)"},
+      {"a long repeated key shortened",
+       R"({")" + std::string(50, 'k') + R"(":1,")" + std::string(50, 'k') + R"(":2})",
+       R"(není platný JSON: řádek 1, sloupec 57: klíč ")" + std::string(40, 'k') +
+           R"(…" je v objektu podruhé.)"},
       {"the place on a later line, by characters",
        "{\r\n  \"groups\": [\r\n    {\"name\": \"Žďár\", \"tag\": 01}]}",
        "není platný JSON: řádek 3, sloupec 29: číslo nesmí začínat nulou."},
