@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -52,6 +53,12 @@ class TPrompts {
       const std::function<void(const TFontChoice&)>& apply) = 0;
   // Error box: error icon and a single OK button.
   virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A list to choose one row from, the first one chosen at the start; the
+  // row's index, nullopt when cancelled.
+  virtual std::optional<int> ChooseFromList(QWidget* /*parent*/, const QString& /*caption*/,
+                                            const QString& /*label*/, const QStringList& /*rows*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace folion

@@ -34,6 +34,7 @@ const TActionRow kActions[] = {
   {&TMainActions::NewItem, "NewItem", "&Nový", "Nový|Vytvoří nový dokument.", Key(Qt::CTRL | Qt::Key_N), "new", false, true},
   {&TMainActions::OpenItem, "OpenItem", "&Otevřít...", "Otevřít|Otevře stávající dokument.", Key(Qt::CTRL | Qt::Key_O), "open", false, true},
   {&TMainActions::RecentFilesItem, "RecentFilesItem", "&Poslední soubory", "", 0, nullptr, false, true},
+  {&TMainActions::VersionsItem, "VersionsItem", "Předchozí &verze...", "Předchozí verze|Otevře některou z dříve uložených verzí dokumentu.", 0, nullptr, false, true},
   {&TMainActions::SaveItem, "SaveItem", "&Uložit", "Uložit|Uloží aktivní dokument.", Key(Qt::CTRL | Qt::Key_S), "save", false, true},
   {&TMainActions::SaveAsItem, "SaveAsItem", "Uložit &jako...", "Uložit jako|Uloží aktivní dokument pod jiným jménem.", 0, nullptr, false, true},
   {&TMainActions::PrintItem, "PrintItem", "&Tisk", "Tisk|Vytiskne aktivní dokument.", Key(Qt::CTRL | Qt::Key_P), "print", false, false},
@@ -122,7 +123,7 @@ void TMainActions::FillMenuBar(QMenuBar& bar) {
   FileItem = AddMenu(bar, "FileItem", "&Soubor");
   Fill(*FileItem,
        {Item(&TMainActions::NewItem), Item(&TMainActions::OpenItem),
-        Item(&TMainActions::RecentFilesItem), Separator("N2"), Item(&TMainActions::SaveItem),
+        Item(&TMainActions::RecentFilesItem), Item(&TMainActions::VersionsItem), Separator("N2"), Item(&TMainActions::SaveItem),
         Item(&TMainActions::SaveAsItem), Separator("N3"), Item(&TMainActions::PrintItem),
         Separator("N4"), Item(&TMainActions::QuitItem)},
        *this);

@@ -29,6 +29,7 @@ class TMainActions final {
   QAction* NewItem = nullptr;
   QAction* OpenItem = nullptr;
   QAction* RecentFilesItem = nullptr;  // the recent-files list hangs its submenu here
+  QAction* VersionsItem = nullptr;
   QAction* SaveItem = nullptr;
   QAction* SaveAsItem = nullptr;
   QAction* PrintItem = nullptr;

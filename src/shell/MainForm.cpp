@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QDateTime>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -26,6 +28,7 @@
 #include "FileNameParts.h"
 #include "MainActions.h"
 #include "OutlineEditor.h"
+#include "RecoveryPlatform.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
 #include "ToolbarFrame.h"
@@ -67,11 +70,21 @@ class TFileNameRollback final {
   bool armed_ = true;
 };
 
-void LoadAs(TAppDocument& document, const std::string& fileName) {
-  TFileNameRollback rollback(document);
-  document.SetFileName(fileName);
-  document.Load();
+void LoadAs(TDocumentEditor& editing, const std::string& fileName) {
+  TFileNameRollback rollback(editing.Document());
+  editing.Document().SetFileName(fileName);
+  editing.Reset([](TAppDocument& document) { document.Load(); });
   rollback.Dismiss();
+}
+
+// "24. 12. 2026 18:30:05", in the user's time zone.
+QString LocalTime(std::int64_t timeNs) {
+  const QDateTime time = QDateTime::fromMSecsSinceEpoch(timeNs / 1'000'000);
+  return time.toString(QStringLiteral("d. M. yyyy H:mm:ss"));
+}
+
+QString SizeText(std::uint64_t bytes) {
+  return QLocale(QLocale::Czech).toString(static_cast<qulonglong>(bytes)) + QStringLiteral(" B");
 }
 
 void SaveAs(TAppDocument& document, const std::string& fileName) {
@@ -103,6 +116,16 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
                                                 : std::make_unique<TXbelRecentDocuments>()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(LiteralWindowTitle(FromFileName(NewDocumentName())));
+  const std::string state = options_.StateFolder.isEmpty() ? platform::DefaultStateFolder()
+                                                           : ToFileName(options_.StateFolder);
+  if (!state.empty()) {
+    // Told from the journal's thread; shown on this one, once.
+    session_ = std::make_unique<TDocumentSession>(editing_, state, [this](const std::string& message) {
+      const QString text = QString::fromLocal8Bit(message.c_str());
+      QMetaObject::invokeMethod(this, [this, text] { JournalFault(text); }, Qt::QueuedConnection);
+    });
+    document_.BeforeReplace = [this] { session_->KeepVersion(); };
+  }
   if (TApplication* app = TApplication::Instance()) app->SetErrorDisplay(prompts_.get(), this);
   CreateLayout();
   ConnectCommands();
@@ -198,6 +221,7 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.SaveAsItem, this, &TMainForm::FileSaveAs);
   ConnectCommand(a.PrintItem, this, &TMainForm::FilePrint);
   ConnectCommand(a.QuitItem, this, &TMainForm::FileQuit);
+  ConnectCommand(a.VersionsItem, this, &TMainForm::FileVersions);
 
   ConnectCommand(a.CutItem, outline_, &TOutlineEditor::EditCut);
   ConnectCommand(a.CopyItem, outline_, &TOutlineEditor::EditCopy);
@@ -284,6 +308,11 @@ void TMainForm::FormCreate() {
       NewDocument();
     }
   }
+  try {
+    OfferRecovery({});
+  } catch (...) {
+    ShowException(std::current_exception(), *prompts_, this);
+  }
   setAcceptDrops(true);
 }
 
@@ -302,20 +331,63 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::NewDocument() {
   document_.SetFileName(NewDocumentName());
-  document_.New();
+  editing_.Reset([](TAppDocument& document) { document.New(); });
   UpdateCaption();
   outline_->RefreshView();
-  document_.Modified = false;
-  document_.Named = false;
+  editing_.MarkSaved(false);
+  if (session_) session_->Created();
 }
 
 void TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
-  LoadAs(document_, ToFileName(path));
+  LoadAs(editing_, ToFileName(path));
   if (listInRecentFiles) AddRecentFile(document_.FileName);
   UpdateCaption();
   outline_->RefreshView();
-  document_.Modified = false;
-  document_.Named = true;
+  editing_.MarkSaved(true);
+  if (session_) session_->Loaded();
+}
+
+void TMainForm::OfferRecovery(const std::string& documentPath) {
+  if (!session_) return;
+  std::vector<TOrphanJournal> orphans = session_->Orphans(documentPath);
+  for (TOrphanJournal& orphan : orphans) {
+    const TJournalHeader& header = orphan.Content.Header;
+    const QString name = header.Named ? FromFileName(header.DocumentPath) : FromFileName(NewDocumentName());
+    const QString text = QStringLiteral("Dokument \"") + name +
+                         QStringLiteral("\" má neuložené změny, naposledy změněno ") +
+                         LocalTime(orphan.LastChangeNs) +
+                         QStringLiteral(". Program skončil, aniž by je uložil.\n\nObnovit je?");
+    switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
+      case TPrompts::paYes:
+        try {
+          session_->Recover(orphan, NewDocumentName());
+        } catch (const std::exception& e) {
+          session_->Discard(orphan);
+          prompts_->ShowError(this, QString::fromLatin1(kProgramName),
+                              QStringLiteral("Změny dokumentu \"") + name +
+                                  QStringLiteral("\" nelze obnovit: ") + QString::fromLocal8Bit(e.what()));
+          continue;
+        }
+        UpdateCaption();
+        outline_->RefreshView();
+        if (document_.Named) SetDialogFolders();
+        // One document per window: the others wait for the next start.
+        return;
+      case TPrompts::paNo:
+        session_->Discard(orphan);
+        break;
+      case TPrompts::paCancel:
+        break;
+    }
+  }
+}
+
+void TMainForm::JournalFault(const QString& message) {
+  if (journalFaultShown_) return;
+  journalFaultShown_ = true;
+  prompts_->ShowError(this, QString::fromLatin1(kProgramName),
+                      QStringLiteral("Neuložené změny se teď nedají zapisovat pro obnovu po pádu (") + message +
+                          QStringLiteral("). Program pracuje dál; dokument uložte příkazem Uložit."));
 }
 
 TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
@@ -328,6 +400,8 @@ TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
       // Cancelling the save dialog cancels the command too: nothing is lost.
       return FileSave() ? TSaveAnswer::Yes : TSaveAnswer::Cancel;
     case TPrompts::paNo:
+      // The journal goes with the document it belongs to: at the close, or
+      // when the next document has come in its place.
       return TSaveAnswer::No;
     case TPrompts::paCancel:
       break;
@@ -336,7 +410,9 @@ TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
 }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
-  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) canClose = false;
+  const TSaveAnswer answer = AskSaveChanges(document_.FileName);
+  if (answer == TSaveAnswer::Cancel) canClose = false;
+  if (answer == TSaveAnswer::No && session_) session_->ChangesDiscarded();
 }
 
 void TMainForm::UpdateCaption() {
@@ -370,14 +446,35 @@ void TMainForm::FileOpen() {
   if (!path) return;
   OpenDocument(*path, true);
   SetDialogFolders();
+  OfferRecovery(document_.FileName);
+}
+
+bool TMainForm::MayOverwrite(bool& savedAs) {
+  savedAs = false;
+  if (!session_ || session_->CheckDiskFile() != TDiskChange::Changed) return true;
+  const QString text = QStringLiteral("Soubor \"") + FromFileName(document_.FileName) +
+                       QStringLiteral("\" od otevření nebo posledního uložení změnil jiný program.\n\n"
+                                      "Přepsat ho? (Ne: uložit jako jiný soubor)");
+  switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
+    case TPrompts::paYes:
+      return true;
+    case TPrompts::paNo:
+      savedAs = FileSaveAs();
+      return false;
+    case TPrompts::paCancel:
+      break;
+  }
+  return false;
 }
 
 bool TMainForm::FileSave() {
   if (!document_.Named) return FileSaveAs();
   outline_->CommitText();
+  bool savedAs = false;
+  if (!MayOverwrite(savedAs)) return savedAs;
   document_.Save();
-  document_.Modified = false;
-  document_.Named = true;
+  editing_.MarkSaved(true);
+  if (session_) session_->Saved();
   return true;
 }
 
@@ -389,10 +486,40 @@ bool TMainForm::FileSaveAs() {
   SaveAs(document_, ToFileName(*path));
   AddRecentFile(document_.FileName);
   UpdateCaption();
-  document_.Modified = false;
-  document_.Named = true;
+  editing_.MarkSaved(true);
+  if (session_) session_->Saved();
   SetDialogFolders();
   return true;
+}
+
+void TMainForm::FileVersions() {
+  const std::vector<TKeptVersion> versions =
+      session_ && document_.Named ? session_->Versions() : std::vector<TKeptVersion>{};
+  QStringList rows;
+  for (const TKeptVersion& version : versions)
+    rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size);
+  const QString label =
+      rows.isEmpty() ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.").arg(FromFileName(document_.Title))
+                     : QStringLiteral("Předchozí verze dokumentu \"%1\":").arg(FromFileName(document_.Title));
+  const std::optional<int> chosen =
+      prompts_->ChooseFromList(this, QStringLiteral("Předchozí verze"), label, rows);
+  if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(versions.size())) return;
+  const std::string versionPath = versions[static_cast<std::size_t>(*chosen)].Path;
+  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
+  // Opened as a new document: the user decides where it is saved.
+  TAppDocument version;
+  version.SetFileName(versionPath);
+  version.Load();
+  editing_.Reset([&](TAppDocument& document) {
+    document.Groups = std::move(version.Groups);
+    document.CurrentGroup = version.CurrentGroup;
+    document.CurrentItem = version.CurrentItem;
+    document.SetFileName(NewDocumentName());
+  });
+  UpdateCaption();
+  outline_->RefreshView();
+  editing_.MarkSaved(false);
+  if (session_) session_->Created(versionPath);
 }
 
 void TMainForm::FilePrint() { document_.Print(); }
@@ -411,6 +538,7 @@ void TMainForm::WMDropFiles(const QString& path) {
   AddRecentFile(ToFileName(path));
   OpenDocument(path, false);
   SetDialogFolders();
+  OfferRecovery(document_.FileName);
 }
 
 void TMainForm::PFormSettingsMRUClick(const QString& path) {
@@ -418,6 +546,7 @@ void TMainForm::PFormSettingsMRUClick(const QString& path) {
   // The entry keeps its place in the list.
   OpenDocument(path, false);
   SetDialogFolders();
+  OfferRecovery(document_.FileName);
 }
 
 void TMainForm::ViewStandardBar() {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "AppDocument.h"
+#include "DocumentEditor.h"
+#include "DocumentSession.h"
 #include "FileAssociations.h"
 #include "FormSettings.h"
 #include "Prompts.h"
@@ -39,6 +41,9 @@ struct TMainFormOptions {
   TFileAssociations::TCheckDialogRunner CheckDialogRunner;
   // The system's list of recently used documents; null: the desktop's.
   std::unique_ptr<TRecentDocuments> RecentDocuments;
+  // Where the recovery journals and kept versions go; empty: the user's
+  // state folder.
+  QString StateFolder;
 };
 
 // The main window: the page tree and the text of the one document, the menu,
@@ -51,6 +56,10 @@ class TMainForm final : public QMainWindow {
   ~TMainForm() override;
 
   TAppDocument& Document() { return document_; }
+  // Every change to the document goes through it.
+  TDocumentEditor& Editing() { return editing_; }
+  // Journal, versions and the file's identity; null without a state folder.
+  TDocumentSession* Session() { return session_.get(); }
   TOutlineEditor& Outline() { return *outline_; }
   TMainActions& Actions() { return *actions_; }
   QToolBar* StandardBar() const { return standardBar_; }
@@ -76,6 +85,8 @@ class TMainForm final : public QMainWindow {
   bool FileSaveAs();
   void FilePrint();
   void FileQuit();
+  // Lists the kept versions; the one chosen opens as a new unnamed document.
+  void FileVersions();
 
   void ViewStandardBar();
   void StandardBarClose();
@@ -116,6 +127,13 @@ class TMainForm final : public QMainWindow {
   // opening that list the file add it to the recent files.
   void OpenDocument(const QString& path, bool listInRecentFiles);
   TSaveAnswer AskSaveChanges(const std::string& name);
+  // Offers back the journals of programs no longer running: those of
+  // documentPath, or all of them.
+  void OfferRecovery(const std::string& documentPath);
+  // Whether Save may write over the file on disk; asks when another program
+  // changed it. False: nothing is to be written (Save As may have run).
+  bool MayOverwrite(bool& savedAs);
+  void JournalFault(const QString& message);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
   void ShowHint(const QString& hint);
@@ -128,6 +146,10 @@ class TMainForm final : public QMainWindow {
   std::unique_ptr<TPrompts> prompts_;
   std::unique_ptr<TRecentDocuments> recentDocuments_;
   TAppDocument document_;
+  TDocumentEditor editing_{document_};
+  // After the editor: it goes first and leaves the editor no observer.
+  std::unique_ptr<TDocumentSession> session_;
+  bool journalFaultShown_ = false;
   TFileDialogState openDlg_;
   TFileDialogState saveDlg_;
   TFormSettings settings_;

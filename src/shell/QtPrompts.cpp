@@ -14,7 +14,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -285,6 +287,32 @@ TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& cap
     default:
       return paCancel;
   }
+}
+
+std::optional<int> TQtPrompts::ChooseFromList(QWidget* parent, const QString& caption,
+                                              const QString& label, const QStringList& rows) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(LiteralWindowTitle(caption));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QLabel(label, &dialog);
+  text->setTextFormat(Qt::PlainText);
+  auto* list = new QListWidget(&dialog);
+  list->addItems(rows);
+  list->setCurrentRow(0);
+  text->setBuddy(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Otevřít"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
+  buttons->button(QDialogButtonBox::Ok)->setEnabled(!rows.isEmpty());
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+  layout->addWidget(text);
+  layout->addWidget(list);
+  layout->addWidget(buttons);
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(420, 320)));
+  if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+  return list->currentRow();
 }
 
 std::optional<QString> TQtPrompts::OpenFileName(QWidget* parent, TFileDialogState& state,

@@ -43,6 +43,7 @@ TEST_F(MainWindow, GoldenCommandsHaveTheirCaptionHintsShortcutAndState) {
   // clang-format off
   const TMenuRow rows[] = {
     {"NewItem", "&Nový", "Nový", "Vytvoří nový dokument.", "Ctrl+N", true, false},
+    {"VersionsItem", "Předchozí &verze...", "Předchozí verze", "Otevře některou z dříve uložených verzí dokumentu.", "", true, false},
     {"SaveAsItem", "Uložit &jako...", "Uložit jako", "Uloží aktivní dokument pod jiným jménem.", "", true, false},
     {"PrintItem", "&Tisk", "Tisk", "Vytiskne aktivní dokument.", "Ctrl+P", false, false},
     {"PasteItem", "V&ložit", "Vložit", "Vloží obsah schránky.", "Ctrl+V", true, false},
@@ -225,7 +226,7 @@ TEST_F(MainWindow, MenusHoldTheirEntriesInOrder) {
   };
   const TMenuCase menus[] = {
       {"&Soubor",
-       {"NewItem", "OpenItem", "RecentFilesItem", "N2", "SaveItem", "SaveAsItem", "N3", "PrintItem",
+       {"NewItem", "OpenItem", "RecentFilesItem", "VersionsItem", "N2", "SaveItem", "SaveAsItem", "N3", "PrintItem",
         "N4", "QuitItem"}},
       {"Úpr&avy", {"CutItem", "CopyItem", "PasteItem", "DeleteItem", "N1", "SelectAllItem"}},
       {"&Zobrazit", {"menu:&Panely nástrojů", "N5", "StatusBarItem"}},

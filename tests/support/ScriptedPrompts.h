@@ -39,12 +39,14 @@ class TScriptedPrompts final : public TPrompts {
   std::deque<std::optional<QString>> OpenAnswers;
   std::deque<std::optional<QString>> SaveAnswers;
   std::deque<TFontDialogScript> FontAnswers;
+  std::deque<std::optional<int>> ListAnswers;
 
   std::vector<TMessage> Questions;
   std::vector<TFileDialog> OpenDialogs;
   std::vector<TFileDialog> SaveDialogs;
   std::vector<TMessage> Errors;
   std::vector<TFontChoice> FontDialogs;  // what each font dialog opened with
+  std::vector<QStringList> Lists;        // the rows of each list shown
 
   TAnswer AskYesNoCancel(QWidget*, const QString& caption, const QString& text) override {
     Questions.push_back({caption, text});
@@ -83,6 +85,18 @@ class TScriptedPrompts final : public TPrompts {
 
   void ShowError(QWidget*, const QString& caption, const QString& text) override {
     Errors.push_back({caption, text});
+  }
+
+  std::optional<int> ChooseFromList(QWidget*, const QString&, const QString&,
+                                    const QStringList& rows) override {
+    Lists.push_back(rows);
+    if (ListAnswers.empty()) {
+      ADD_FAILURE() << "unexpected list dialog";
+      return std::nullopt;
+    }
+    const std::optional<int> answer = ListAnswers.front();
+    ListAnswers.pop_front();
+    return answer;
   }
 
  private:

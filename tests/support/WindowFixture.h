@@ -78,6 +78,8 @@ class TWindowTest : public ::testing::Test {
     window_.reset();  // a run ends before the next begins
     SetApplicationTitle(QStringLiteral("Folion"));
     auto prompts = std::make_unique<TScriptedPrompts>();
+    prompts->Answers = std::move(startAnswers_);
+    startAnswers_.clear();
     prompts_ = prompts.get();
     TMainFormOptions options;
     options.Arguments = std::move(arguments);
@@ -99,6 +101,8 @@ class TWindowTest : public ::testing::Test {
       return static_cast<int>(checkDialogAnswer_);
     };
     options.RecentDocuments = std::make_unique<TRecordedRecentDocuments>(systemRecent_);
+    // Journals and versions of this test alone.
+    options.StateFolder = dir_.filePath(QStringLiteral(".state"));
     window_ = std::make_unique<TMainForm>(std::move(prompts), std::move(options));
     return *window_;
   }
@@ -206,6 +210,8 @@ class TWindowTest : public ::testing::Test {
   std::function<void(TMemoryRegistry&)> prepareRegistry_;
   std::unique_ptr<TMainForm> window_;
   TScriptedPrompts* prompts_ = nullptr;
+  // Answers to the questions of the next start (a journal to recover).
+  std::deque<TPrompts::TAnswer> startAnswers_;
 };
 
 }  // namespace folion::testing

@@ -1,0 +1,233 @@
+#include <QDir>
+#include <QFileInfo>
+
+#include "CodePage1250.h"
+#include "DocumentSession.h"
+#include "WindowFixture.h"
+
+namespace folion::testing {
+namespace {
+
+// What the window does with journals, kept versions and files changed by
+// another program.
+class Recovery : public TWindowTest {
+ protected:
+  std::string State() const { return Native(dir_.filePath(QStringLiteral(".state"))); }
+
+  // A program that typed into the document at path (or a new one) and was
+  // killed before saving.
+  void CrashWhileTyping(const QString& path, const std::string& typed) {
+    TAppDocument doc;
+    TDocumentEditor editor(doc);
+    TDocumentSession session(editor, State(), nullptr);
+    if (path.isEmpty()) {
+      doc.SetFileName(TMainForm::NewDocumentName());
+      editor.Reset([](TAppDocument& d) { d.New(); });
+      editor.MarkSaved(false);
+      session.Created();
+    } else {
+      doc.SetFileName(Native(path));
+      editor.Reset([](TAppDocument& d) { d.Load(); });
+      editor.MarkSaved(true);
+      session.Loaded();
+    }
+    const auto at = static_cast<std::int32_t>(doc.Groups.Get(0).Items.Get(0).Text.size());
+    editor.ReplaceText({0, 0}, at, 0, Utf8ToCp1250(typed), TTextInput::tiTyping);
+  }
+
+  std::string FirstPageText() {
+    return Cp1250ToUtf8(window_->Document().Groups.Get(0).Items.Get(0).Text);
+  }
+
+  QStringList Journals() const {
+    return QDir(dir_.filePath(QStringLiteral(".state/recovery")))
+        .entryList({QStringLiteral("*.journal")}, QDir::Files);
+  }
+  QStringList Discarded() const {
+    return QDir(dir_.filePath(QStringLiteral(".state/recovery/discarded")))
+        .entryList({QStringLiteral("*.journal")}, QDir::Files);
+  }
+};
+
+TEST_F(Recovery, AtStartTheJournalOfAKilledProgramIsOfferedBack) {
+  const QString path = WriteDocument(QStringLiteral("poznámky.fld"), {{"Skupina", {"Strana"}}});
+  CrashWhileTyping(path, " a ještě tohle");
+  startAnswers_ = {TPrompts::paYes};
+  TMainForm& window = Start();
+  ASSERT_EQ(prompts_->Questions.size(), 1u);
+  EXPECT_EQ(prompts_->Questions[0].Caption, "Folion");
+  EXPECT_TRUE(prompts_->Questions[0].Text.contains(path))
+      << prompts_->Questions[0].Text.toStdString();
+  EXPECT_TRUE(prompts_->Questions[0].Text.contains(QStringLiteral("Obnovit je?")));
+  EXPECT_EQ(FirstPageText(), "Text stránky Strana a ještě tohle");
+  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_TRUE(window.Document().Named);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(window.Document().FileName)), QFileInfo(path));
+  EXPECT_FALSE(window.Editing().CanUndo());
+  // A save ends the journal.
+  Click(Actions().SaveItem);
+  EXPECT_TRUE(Journals().isEmpty());
+  EXPECT_FALSE(window.Document().Modified);
+}
+
+TEST_F(Recovery, NeDiscardsStornoLeavesForLater) {
+  CrashWhileTyping({}, "nikdy neuloženo");
+  startAnswers_ = {TPrompts::paCancel};
+  Start();
+  EXPECT_EQ(prompts_->Questions.size(), 1u);
+  EXPECT_EQ(Journals().size(), 1);
+  EXPECT_EQ(FirstPageText(), "");
+  // Offered again at the next start; "Ne" sets it aside for 7 days.
+  startAnswers_ = {TPrompts::paNo};
+  Start();
+  EXPECT_EQ(prompts_->Questions.size(), 1u);
+  EXPECT_TRUE(Journals().isEmpty());
+  EXPECT_EQ(Discarded().size(), 1);
+  Start();
+  EXPECT_TRUE(prompts_->Questions.empty());
+}
+
+TEST_F(Recovery, AChangedFileGivesTheRecoveredStateAsANewDocument) {
+  const QString path = WriteDocument(QStringLiteral("sdílený.fld"), {{"Skupina", {"Strana"}}});
+  CrashWhileTyping(path, " moje");
+  WriteDocument(QStringLiteral("sdílený.fld"), {{"Cizí", {"Jiná"}}});
+  const QByteArray theirs = FileBytes(path);
+  startAnswers_ = {TPrompts::paYes};
+  TMainForm& window = Start({path});
+  ASSERT_EQ(prompts_->Questions.size(), 1u);
+  EXPECT_EQ(FirstPageText(), "Text stránky Strana moje");
+  EXPECT_FALSE(window.Document().Named);
+  EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_EQ(FileBytes(path), theirs);
+}
+
+TEST_F(Recovery, OfferedWhenTheDocumentIsOpened) {
+  const QString path = WriteDocument(QStringLiteral("později.fld"), {{"Skupina", {"Strana"}}});
+  Start();
+  // Another window on this document was killed meanwhile.
+  CrashWhileTyping(path, " z jiného okna");
+  prompts_->OpenAnswers = {path};
+  prompts_->Answers = {TPrompts::paYes};
+  Click(Actions().OpenItem);
+  ASSERT_EQ(prompts_->Questions.size(), 1u);
+  EXPECT_EQ(FirstPageText(), "Text stránky Strana z jiného okna");
+  EXPECT_TRUE(window_->Document().Named);
+}
+
+TEST_F(Recovery, SaveAsksWhenAnotherProgramChangedTheFile) {
+  const QString path = WriteDocument(QStringLiteral("dva.fld"), {{"Skupina", {"Strana"}}});
+  const struct {
+    const char* name;
+    bool change;  // else only touched
+    std::deque<TPrompts::TAnswer> answers;
+    std::deque<std::optional<QString>> saveAs;
+    bool overwritten;
+  } cases[] = {
+      {"touched only: no question", false, {}, {}, true},
+      {"Ano overwrites", true, {TPrompts::paYes}, {}, true},
+      {"Ne saves as", true, {TPrompts::paNo}, {Path(QStringLiteral("jinam.fld"))}, false},
+      {"Storno does nothing", true, {TPrompts::paCancel}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDocument(QStringLiteral("dva.fld"), {{"Skupina", {"Strana"}}});
+    TMainForm& window = Start({path});
+    window.Document().Modified = true;
+    if (c.change) {
+      WriteDocument(QStringLiteral("dva.fld"), {{"Cizí", {"Jiná"}}});
+    } else {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                   QFileDevice::FileModificationTime));
+    }
+    const QByteArray before = FileBytes(path);
+    prompts_->Answers = c.answers;
+    prompts_->SaveAnswers = c.saveAs;
+    Click(Actions().SaveItem);
+    EXPECT_EQ(prompts_->Questions.size(), c.answers.size());
+    EXPECT_EQ(FileBytes(path) != before, c.overwritten);
+    EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Skupina")});
+  }
+}
+
+TEST_F(Recovery, TwoWindowsOnOneFileTheSecondSaveAsks) {
+  const QString path = WriteDocument(QStringLiteral("spolu.fld"), {{"Skupina", {"Strana"}}});
+  TMainForm& first = Start({path});
+  TMainForm second(std::make_unique<TScriptedPrompts>(), [&] {
+    TMainFormOptions options;
+    options.Arguments = {path};
+    options.Registry = std::make_unique<TMemoryRegistry>();
+    options.CheckDialogRunner = [](TCheckForm&) { return static_cast<int>(QDialog::Rejected); };
+    options.RecentDocuments = std::make_unique<TRecordedRecentDocuments>(systemRecent_);
+    options.StateFolder = dir_.filePath(QStringLiteral(".state"));
+    return options;
+  }());
+  second.Document().Modified = true;
+  second.FileSave();
+  first.Document().Modified = true;
+  prompts_->Answers = {TPrompts::paCancel};
+  first.FileSave();
+  ASSERT_EQ(prompts_->Questions.size(), 1u);
+  EXPECT_TRUE(prompts_->Questions[0].Text.contains(QStringLiteral("změnil jiný program")));
+}
+
+TEST_F(Recovery, APreviousVersionOpensAsANewDocument) {
+  const QString path = WriteDocument(QStringLiteral("verze.fld"), {{"První", {"Strana"}}});
+  TMainForm& window = Start({path});
+  const QByteArray first = FileBytes(path);
+  window.Editing().Rename({0, -1}, Utf8ToCp1250("Druhá"));
+  Click(Actions().SaveItem);
+  // Cancelled: nothing happens.
+  prompts_->ListAnswers = {std::nullopt};
+  Click(Actions().VersionsItem);
+  ASSERT_EQ(prompts_->Lists.size(), 1u);
+  ASSERT_EQ(prompts_->Lists[0].size(), 1);
+  EXPECT_TRUE(prompts_->Lists[0][0].endsWith(QStringLiteral(" B")));
+  EXPECT_TRUE(prompts_->Lists[0][0].contains(
+      QLocale(QLocale::Czech).toString(static_cast<qulonglong>(first.size()))));
+  prompts_->ListAnswers = {0};
+  Click(Actions().VersionsItem);
+  EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("První")});
+  EXPECT_FALSE(window.Document().Named);
+  EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+  EXPECT_NE(FileBytes(path), first) << "the document file stays as saved";
+}
+
+TEST_F(Recovery, TheWindowsChangesAreJournaledUntilGivenUp) {
+  const struct {
+    const char* name;
+    std::function<void(Recovery&)> giveUp;
+  } cases[] = {
+      {"Ne at the close", [](Recovery& t) { t.window_->close(); }},
+      {"New", [](Recovery& t) { Click(t.Actions().NewItem); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainForm& window = Start();
+    window.Editing().ReplaceText({0, 0}, 0, 0, "x", TTextInput::tiTyping);
+    ASSERT_TRUE(window.Session()->Journal().Flush());
+    EXPECT_EQ(Journals().size(), 1);
+    prompts_->Answers = {TPrompts::paNo};
+    c.giveUp(*this);
+    EXPECT_TRUE(Journals().empty());
+  }
+}
+
+TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldOnceAndEditingGoesOn) {
+  QFile blocker(dir_.filePath(QStringLiteral(".state")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  TMainForm& window = Start();
+  for (int i = 0; i < 5; ++i) {
+    window.Editing().ReplaceText({0, 0}, i, 0, "x", TTextInput::tiTyping);
+    Settle();
+  }
+  ASSERT_EQ(prompts_->Errors.size(), 1u);
+  EXPECT_TRUE(prompts_->Errors[0].Text.contains(QStringLiteral("obnovu po pádu")));
+  EXPECT_EQ(FirstPageText(), "xxxxx");
+}
+
+}  // namespace
+}  // namespace folion::testing
