@@ -110,7 +110,8 @@ class TNameOnlyIconProvider final : public QFileIconProvider {
   }
 
   QString type(const QFileInfo& info) const override {
-    if (info.isDir()) return QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
+    // Qt has no Czech text for it.
+    if (info.isDir()) return QStringLiteral("Složka");
     return TypeByName(info).comment();
   }
 
