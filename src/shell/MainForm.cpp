@@ -153,11 +153,6 @@ TMainForm::~TMainForm() {
   // Destroyed without a close or a hide: the settings are written now.
   writeGuard_->WriteNow();
   if (TApplication* app = TApplication::Instance()) app->ResetErrorDisplay(prompts_.get());
-  // The outline editor and its widgets refer to the document and the prompts,
-  // which are members and would go before the base class deletes its children.
-  std::unique_ptr<TOutlineEditor> outline(outline_);
-  outline.reset();
-  std::unique_ptr<QWidget> central(takeCentralWidget());
 }
 
 QStatusBar* TMainForm::StatusBar() const { return statusBar(); }
@@ -184,8 +179,8 @@ void TMainForm::CreateLayout() {
   // toolbar is a window of its own: its hints are taken here.
   standardBar_->installEventFilter(this);
 
-  outline_ = new TOutlineEditor(document_, *prompts_, this, this);
-  splitter_ = new QSplitter(Qt::Horizontal, this);
+  outline_ = std::make_unique<TOutlineEditor>(document_, *prompts_, this, this);
+  splitter_ = std::make_unique<QSplitter>(Qt::Horizontal, this);
   splitter_->setObjectName(QStringLiteral("Splitter1"));
   splitter_->setHandleWidth(2);
   splitter_->setChildrenCollapsible(false);
@@ -194,7 +189,7 @@ void TMainForm::CreateLayout() {
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   splitter_->setSizes({kPageTreeWidth, width() - kPageTreeWidth});
-  setCentralWidget(splitter_);
+  setCentralWidget(splitter_.get());
 
   // A file dragged onto the tree or the text opens like one dropped anywhere
   // else on the window.
@@ -223,31 +218,31 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.QuitItem, this, &TMainForm::FileQuit);
   ConnectCommand(a.VersionsItem, this, &TMainForm::FileVersions);
 
-  ConnectCommand(a.CutItem, outline_, &TOutlineEditor::EditCut);
-  ConnectCommand(a.CopyItem, outline_, &TOutlineEditor::EditCopy);
-  ConnectCommand(a.PasteItem, outline_, &TOutlineEditor::EditPaste);
-  ConnectCommand(a.DeleteItem, outline_, &TOutlineEditor::EditDelete);
-  ConnectCommand(a.SelectAllItem, outline_, &TOutlineEditor::EditSelectAll);
+  ConnectCommand(a.CutItem, outline_.get(), &TOutlineEditor::EditCut);
+  ConnectCommand(a.CopyItem, outline_.get(), &TOutlineEditor::EditCopy);
+  ConnectCommand(a.PasteItem, outline_.get(), &TOutlineEditor::EditPaste);
+  ConnectCommand(a.DeleteItem, outline_.get(), &TOutlineEditor::EditDelete);
+  ConnectCommand(a.SelectAllItem, outline_.get(), &TOutlineEditor::EditSelectAll);
 
   ConnectCommand(a.StandardItem, this, &TMainForm::ViewStandardBar);
   ConnectCommand(a.StatusBarItem, this, &TMainForm::StatusBarItemClick);
   connect(standardBarFrame_, &TToolbarFrame::Closed, this, &TMainForm::StandardBarClose);
 
-  ConnectCommand(a.NewGroupItem, outline_, &TOutlineEditor::TreeAddGroup);
-  ConnectCommand(a.NewPageItem, outline_, &TOutlineEditor::TreeAddItem);
-  ConnectCommand(a.RenameItem, outline_, &TOutlineEditor::TreeRename);
-  ConnectCommand(a.ChangeTagItem, outline_, &TOutlineEditor::TreeChangeTag);
-  ConnectCommand(a.DeleteItem2, outline_, &TOutlineEditor::TreeDelete);
-  ConnectCommand(a.PrevNodeItem, outline_, &TOutlineEditor::TreePrevNode);
-  ConnectCommand(a.NextNodeItem, outline_, &TOutlineEditor::TreeNextNode);
-  ConnectCommand(a.MoveUpItem, outline_, &TOutlineEditor::TreeMoveUp);
-  ConnectCommand(a.MoveDownItem, outline_, &TOutlineEditor::TreeMoveDown);
+  ConnectCommand(a.NewGroupItem, outline_.get(), &TOutlineEditor::TreeAddGroup);
+  ConnectCommand(a.NewPageItem, outline_.get(), &TOutlineEditor::TreeAddItem);
+  ConnectCommand(a.RenameItem, outline_.get(), &TOutlineEditor::TreeRename);
+  ConnectCommand(a.ChangeTagItem, outline_.get(), &TOutlineEditor::TreeChangeTag);
+  ConnectCommand(a.DeleteItem2, outline_.get(), &TOutlineEditor::TreeDelete);
+  ConnectCommand(a.PrevNodeItem, outline_.get(), &TOutlineEditor::TreePrevNode);
+  ConnectCommand(a.NextNodeItem, outline_.get(), &TOutlineEditor::TreeNextNode);
+  ConnectCommand(a.MoveUpItem, outline_.get(), &TOutlineEditor::TreeMoveUp);
+  ConnectCommand(a.MoveDownItem, outline_.get(), &TOutlineEditor::TreeMoveDown);
 
   connect(recentFiles_, &TRecentFiles::MRUClick, this, [this](QAction*, const QString& path, int) {
     RunCommand([&] { PFormSettingsMRUClick(path); });
   });
 
-  ConnectCommand(a.FontItem, outline_, &TOutlineEditor::OptionsFont);
+  ConnectCommand(a.FontItem, outline_.get(), &TOutlineEditor::OptionsFont);
   ConnectCommand(a.FileAssocItem, this, &TMainForm::ToolsFileAssoc);
   ConnectCommand(a.AboutItem, this, &TMainForm::HelpAbout);
 }

@@ -65,7 +65,7 @@ class TMainForm final : public QMainWindow {
   QToolBar* StandardBar() const { return standardBar_; }
   TToolbarFrame* StandardBarFrame() const { return standardBarFrame_; }
   QStatusBar* StatusBar() const;
-  QSplitter* Splitter1() const { return splitter_; }
+  QSplitter* Splitter1() const { return splitter_.get(); }
   TRecentFiles& RecentFiles() { return *recentFiles_; }
   TFileAssociations& FileAssociations() { return *fileAssociations_; }
 
@@ -165,10 +165,13 @@ class TMainForm final : public QMainWindow {
   TRecentFiles* recentFiles_ = nullptr;
   TSettingsWriteGuard* writeGuard_ = nullptr;
   TFileAssociations* fileAssociations_ = nullptr;
-  TOutlineEditor* outline_ = nullptr;
-  QSplitter* splitter_ = nullptr;
   QToolBar* standardBar_ = nullptr;
   TToolbarFrame* standardBarFrame_ = nullptr;
+  // Last, so that they go first: the central widget and the outline editor
+  // refer to the document and the prompts above, which would otherwise be
+  // gone before the base class deletes its children.
+  std::unique_ptr<QSplitter> splitter_;
+  std::unique_ptr<TOutlineEditor> outline_;
 };
 
 // A dropped mime data's first local file, whole.
