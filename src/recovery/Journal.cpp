@@ -224,11 +224,13 @@ TJournalContent ReadJournal(const std::string& path) {
 
 TJournalWriter::TJournalWriter(std::unique_ptr<platform::TLockedFile> file,
                                std::uint64_t nextSequence, TFaultHandler onFault,
-                               std::string prefix, std::chrono::milliseconds interval)
+                               std::string prefix, std::chrono::milliseconds interval,
+                               std::function<void()> prepare)
     : file_(std::move(file)),
       onFault_(std::move(onFault)),
       interval_(interval),
       prefix_(std::move(prefix)),
+      prepare_(std::move(prepare)),
       nextSequence_(nextSequence),
       written_(nextSequence) {
   thread_ = std::thread([this] { Run(); });
@@ -273,6 +275,7 @@ std::uint64_t TJournalWriter::NextSequence() const {
 }
 
 void TJournalWriter::Run() {
+  if (prepare_) prepare_();
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !pending_.empty() || !prefix_.empty(); });
@@ -320,23 +323,27 @@ std::unique_ptr<TJournalWriter> TRecoveryFolder::Start(TJournalHeader header,
   fs::create_directories(folder);
   const std::string stem = UniqueStem();
   header.BaseName.clear();
+  std::function<void()> prepare;
   if (!baseFile.empty()) {
     const std::string baseName = stem + ".base" + std::string(ExtractFileExt(baseFile));
     const std::string basePath = Utf8Of(folder / FsPath(baseName));
     std::string error;
     const platform::TLinkResult linked = platform::HardLink(baseFile, basePath, error);
     if (linked == platform::TLinkResult::CrossDevice) {
-      std::error_code copyError;
-      fs::copy_file(FsPath(baseFile), FsPath(basePath), copyError);
-      if (!copyError) header.BaseName = baseName;
-    } else if (linked == platform::TLinkResult::Linked) {
-      header.BaseName = baseName;
+      // Copied by the journal's thread, so the first keystroke does not wait
+      // for the bytes; a copy that fails leaves the journal without a base.
+      prepare = [from = baseFile, basePath] {
+        std::error_code ignored;
+        fs::copy_file(FsPath(from), FsPath(basePath), ignored);
+      };
     }
+    if (linked != platform::TLinkResult::Failed) header.BaseName = baseName;
   }
   journalPath = Utf8Of(folder / FsPath(stem + kJournalExtension));
   auto file = platform::CreateLocked(journalPath);
   return std::make_unique<TJournalWriter>(std::move(file), 0, std::move(onFault),
-                                          EncodeJournalHeader(header));
+                                          EncodeJournalHeader(header),
+                                          std::chrono::milliseconds(200), std::move(prepare));
 }
 
 std::unique_ptr<TJournalWriter> TRecoveryFolder::Continue(TOrphanJournal& orphan,

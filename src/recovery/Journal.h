@@ -71,10 +71,12 @@ class TJournalWriter final {
  public:
   using TFaultHandler = std::function<void(const std::string& message)>;
 
-  // prefix (a new journal's header) is written before the first record.
+  // prefix (a new journal's header) is written before the first record,
+  // after prepare (a copy of the journal's base) has run on the thread.
   TJournalWriter(std::unique_ptr<platform::TLockedFile> file, std::uint64_t nextSequence,
                  TFaultHandler onFault, std::string prefix = {},
-                 std::chrono::milliseconds interval = std::chrono::milliseconds(200));
+                 std::chrono::milliseconds interval = std::chrono::milliseconds(200),
+                 std::function<void()> prepare = {});
   // Writes what is still waiting, then stops.
   ~TJournalWriter();
   TJournalWriter(const TJournalWriter&) = delete;
@@ -97,6 +99,7 @@ class TJournalWriter final {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::string prefix_;
+  std::function<void()> prepare_;
   std::vector<TJournalRecord> pending_;
   std::uint64_t nextSequence_;
   std::uint64_t written_ = 0;  // sequence numbers below this are on disk

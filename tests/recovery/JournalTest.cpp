@@ -263,6 +263,26 @@ TEST_F(RecoveryFolderTest, AJournalOfAFileChangedSinceKeepsItsBase) {
   EXPECT_EQ(HashOfFile(base), header.Identity.hash);
 }
 
+TEST_F(RecoveryFolderTest, ABaseOnAnotherFileSystemIsCopiedByTheWriter) {
+  const fs::path shm = "/dev/shm";
+  std::error_code error;
+  if (!fs::is_directory(shm, error) ||
+      platform::StatFile(shm.string()).device == platform::StatFile(dir.Path().string()).device)
+    GTEST_SKIP() << "no second file system";
+  const fs::path elsewhere = shm / ("folion-recovery-" + std::to_string(NowNs()));
+  {
+    TRecoveryFolder other(elsewhere.string());
+    test::Put(doc, "as loaded");
+    std::string path;
+    auto writer = other.Start(HeaderFor(doc), doc, nullptr, path);
+    writer->Append("change");
+    ASSERT_TRUE(writer->Flush());
+    const TJournalContent content = ReadJournal(path);
+    EXPECT_EQ(test::Get(other.BasePath(content.Header)), "as loaded");
+  }
+  fs::remove_all(elsewhere, error);
+}
+
 TEST_F(RecoveryFolderTest, RemoveAndDiscard) {
   test::Put(doc, "document");
   std::string ended, discarded, empty;
