@@ -132,6 +132,8 @@ class TDocumentEditor final {
 
   TAppDocument& Document() const noexcept { return doc_; }
   TPosition Position() const noexcept { return {doc_.CurrentGroup, doc_.CurrentItem}; }
+  // True while a call into the editor runs (its observers are being told).
+  bool Busy() const noexcept { return calls_ > 0; }
 
   void AddObserver(TEditObserver& observer);
   void RemoveObserver(TEditObserver& observer);

@@ -9,6 +9,7 @@
 
 #include "AppDocument.h"
 #include "CodePage1250.h"
+#include "DocumentEditor.h"
 #include "OutlineRules.h"
 #include "PageTextBinding.h"
 #include "PageTextEdit.h"
@@ -46,8 +47,9 @@ QFont PageTitleFont() {
 
 }  // namespace
 
-struct TOutlineEditor::Impl {
-  Impl(TOutlineEditor& owner, TAppDocument& document, TPrompts& prompts, QWidget* dialogParent);
+struct TOutlineEditor::Impl final : TEditObserver {
+  Impl(TOutlineEditor& owner, TDocumentEditor& editing, std::unique_ptr<TDocumentEditor> own,
+       TPrompts& prompts, QWidget* dialogParent);
   ~Impl();
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -65,10 +67,19 @@ struct TOutlineEditor::Impl {
   // are stored first.
   void Prepare();
   void Move(int step);
+  // Expands the group nodes whose groups say so.
+  void ExpandFromDocument();
+  // Brings tree, title and text in step with what others changed.
+  void SyncView();
+  void BeginReset() override;
+  void Applied(const TEdit& edit) override;
+  void Settled() override;
   QLineEdit* ActiveNameEditor() const { return qobject_cast<QLineEdit*>(tree->NameEditor()); }
   bool TextBound() const { return text->isEnabled(); }
 
   TOutlineEditor& owner;
+  std::unique_ptr<TDocumentEditor> ownEditing;
+  TDocumentEditor& editing;
   TAppDocument& doc;
   TPrompts& prompts;
   QPointer<QWidget> dialogParent;
@@ -86,17 +97,54 @@ struct TOutlineEditor::Impl {
   // Set while the program itself moves the tree's selection: the position is
   // then set by the command, not by the selection handler.
   bool selecting = false;
+  // Nesting of this editor's own calls into the editing layer: what they
+  // change, the calling command shows itself.
+  int own = 0;
+  // Others changed the document; the view catches up when they are done.
+  bool stale = false;
 };
 
-TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TAppDocument& document, TPrompts& prompts_,
+namespace {
+
+class TOwnScope {
+ public:
+  explicit TOwnScope(int& own) : own_(own) { ++own_; }
+  ~TOwnScope() { --own_; }
+  TOwnScope(const TOwnScope&) = delete;
+  TOwnScope& operator=(const TOwnScope&) = delete;
+
+ private:
+  int& own_;
+};
+
+class TSingleEdit {
+ public:
+  explicit TSingleEdit(TPageTextEdit& box) : box_(box) { box_.BeginSingleEdit(); }
+  ~TSingleEdit() { box_.EndSingleEdit(); }
+  TSingleEdit(const TSingleEdit&) = delete;
+  TSingleEdit& operator=(const TSingleEdit&) = delete;
+
+ private:
+  TPageTextEdit& box_;
+};
+
+}  // namespace
+
+TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TDocumentEditor& editing_,
+                           std::unique_ptr<TDocumentEditor> own_, TPrompts& prompts_,
                            QWidget* dialogParent_)
-    : owner(owner_), doc(document), prompts(prompts_), dialogParent(dialogParent_) {
+    : owner(owner_),
+      ownEditing(std::move(own_)),
+      editing(editing_),
+      doc(editing_.Document()),
+      prompts(prompts_),
+      dialogParent(dialogParent_) {
   QWidget* host = dialogParent_;
   if (!host) {
     ownHost = std::make_unique<QWidget>();
     host = ownHost.get();
   }
-  model = new TPageTreeModel(doc, &owner);
+  model = new TPageTreeModel(editing, &owner);
 
   tree = new TPageTreeView(host);
   tree->setObjectName(QStringLiteral("PageTree"));
@@ -134,30 +182,34 @@ TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TAppDocument& document, TProm
   layout->addWidget(panel2);
   layout->addWidget(text);
 
-  binding = std::make_unique<TPageTextBinding>(doc, *text);
+  binding = std::make_unique<TPageTextBinding>(editing, *text);
+  editing.AddObserver(*this);
 
-  model->SetGroupOpenTest([this](std::int32_t group) {
-    return tree && tree->isExpanded(model->NodeAt(group, -1));
-  });
+  model->SetGroupOpenTest(
+      [this](std::int32_t group) { return tree && tree->isExpanded(model->NodeAt(group, -1)); });
   connections.push_back(QObject::connect(
       tree->selectionModel(), &QItemSelectionModel::currentChanged, &owner,
       [this](const QModelIndex& current) {
-        if (selecting) return;
+        // Rows inserted, removed or moved shift the selection; the position
+        // is the editing layer's to fit then.
+        if (selecting || editing.Busy()) return;
         // The view makes a node current without selecting it when it takes
         // the focus with nothing selected; the position's node is selected.
         if (current.isValid() && !tree->selectionModel()->isSelected(current)) {
           const bool was = selecting;
           selecting = true;
-          tree->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect |
-                                                      QItemSelectionModel::Rows);
+          tree->selectionModel()->select(
+              current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
           selecting = was;
         }
         PageTreeChange(current);
       }));
-  connections.push_back(QObject::connect(tree, &QTreeView::expanded, &owner,
-                                         [this](const QModelIndex& node) { PageTreeExpanded(node); }));
-  connections.push_back(QObject::connect(tree, &QTreeView::collapsed, &owner,
-                                         [this](const QModelIndex& node) { PageTreeCollapsed(node); }));
+  connections.push_back(
+      QObject::connect(tree, &QTreeView::expanded, &owner,
+                       [this](const QModelIndex& node) { PageTreeExpanded(node); }));
+  connections.push_back(
+      QObject::connect(tree, &QTreeView::collapsed, &owner,
+                       [this](const QModelIndex& node) { PageTreeCollapsed(node); }));
   connections.push_back(QObject::connect(model, &TPageTreeModel::NameEdited, &owner,
                                          [this](TPosition position) { PageTreeEdited(position); }));
   connections.push_back(QObject::connect(text, &TPageTextEdit::KeyReleased, &owner,
@@ -170,6 +222,7 @@ TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TAppDocument& document, TProm
 }
 
 TOutlineEditor::Impl::~Impl() {
+  editing.RemoveObserver(*this);
   for (const auto& connection : connections) QObject::disconnect(connection);
   model->SetGroupOpenTest({});
   if (tree) {
@@ -178,6 +231,9 @@ TOutlineEditor::Impl::~Impl() {
     tree->OnDoubleClick = nullptr;
     tree->setModel(nullptr);
   }
+  // The model observes the editing layer, which may go with this object.
+  std::unique_ptr<TPageTreeModel> gone(model);
+  model = nullptr;
 }
 
 void TOutlineEditor::Impl::SelectNode(const QModelIndex& node) {
@@ -186,8 +242,8 @@ void TOutlineEditor::Impl::SelectNode(const QModelIndex& node) {
     const bool was = selecting;
     selecting = true;
     if (node.isValid()) {
-      tree->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect |
-                                                        QItemSelectionModel::Rows);
+      tree->selectionModel()->setCurrentIndex(
+          node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
       tree->scrollTo(node);
     } else {
       tree->selectionModel()->clear();
@@ -210,9 +266,8 @@ void TOutlineEditor::Impl::RevealGroup(std::int32_t group) {
 void TOutlineEditor::Impl::PageTreeChange(const QModelIndex& node) {
   binding->Commit();
   if (node.isValid()) {
-    const TPosition position = TPageTreeModel::PositionOf(node);
-    doc.CurrentGroup = position.Group;
-    doc.CurrentItem = position.Item;
+    TOwnScope scope(own);
+    editing.SetPosition(TPageTreeModel::PositionOf(node));
   }
   ShowPageTitle();
   ShowPageText();
@@ -222,38 +277,40 @@ void TOutlineEditor::Impl::PageTreeChange(const QModelIndex& node) {
 void TOutlineEditor::Impl::PageTreeExpanded(const QModelIndex& node) {
   const TPosition position = TPageTreeModel::PositionOf(node);
   if (!position.IsGroup()) return;
-  doc.Groups.Get(position.Group).Expanded = true;
-  model->GroupImageChanged(position.Group);
+  {
+    TOwnScope scope(own);
+    editing.SetExpanded(position.Group, true);
+  }
   tree->viewport()->update();
 }
 
 void TOutlineEditor::Impl::PageTreeCollapsed(const QModelIndex& node) {
   const TPosition position = TPageTreeModel::PositionOf(node);
   if (!position.IsGroup()) return;
-  doc.Groups.Get(position.Group).Expanded = false;
-  model->GroupImageChanged(position.Group);
+  {
+    TOwnScope scope(own);
+    editing.SetExpanded(position.Group, false);
+  }
   tree->viewport()->update();
   // A selected page does not stay hidden: its group takes the selection.
   if (tree->currentIndex().parent() == node) SelectNode(node);
 }
 
-void TOutlineEditor::Impl::PageTreeEdited(TPosition) {
-  doc.Modified = true;
-  ShowPageTitle();
-}
+void TOutlineEditor::Impl::PageTreeEdited(TPosition) { ShowPageTitle(); }
 
 void TOutlineEditor::Impl::ShowPageTitle() {
   QString caption;
   if (doc.CurrentGroup != -1) {
     const TFLDGroup& group = doc.Groups.Get(doc.CurrentGroup);
-    caption = BytesToQString(doc.CurrentItem == -1 ? group.Name
-                                                   : group.Items.Get(doc.CurrentItem).Name);
+    caption =
+        BytesToQString(doc.CurrentItem == -1 ? group.Name : group.Items.Get(doc.CurrentItem).Name);
   }
   title->setText(caption);
   title->adjustSize();
 }
 
 void TOutlineEditor::Impl::Prepare() {
+  TOwnScope scope(own);
   binding->Commit();
   tree->CommitNameEditor();
 }
@@ -265,34 +322,86 @@ void TOutlineEditor::Impl::Move(int step) {
   const TPosition position = TPageTreeModel::PositionOf(node);
   const bool group = position.IsGroup();
   const std::int32_t row = group ? position.Group : position.Item;
-  const std::int32_t count = group ? doc.Groups.Count() : doc.Groups.Get(position.Group).Items.Count();
+  const std::int32_t count =
+      group ? doc.Groups.Count() : doc.Groups.Get(position.Group).Items.Count();
   const std::int32_t other = row + step;
   if (other < 0 || other >= count) return;
 
-  const std::int32_t list = group ? -1 : position.Group;
-  // Qt counts the destination before the row leaves: one further when moving down.
-  const std::int32_t destination = step < 0 ? other : other + 1;
   {
-    const bool was = selecting;
-    selecting = true;
-    model->MoveRow(list, row, list, destination, [&] {
-      if (group) {
-        doc.Groups.Exchange(row, other);
-        doc.CurrentGroup = other;
-      } else {
-        doc.Groups.Get(position.Group).Items.Exchange(row, other);
-        doc.CurrentItem = other;
-      }
-    });
-    selecting = was;
+    TOwnScope scope(own);
+    step < 0 ? editing.MoveUp(position) : editing.MoveDown(position);
   }
   SelectNode(model->NodeAt(doc.CurrentGroup, doc.CurrentItem));
-  doc.Modified = true;
 }
+
+void TOutlineEditor::Impl::ExpandFromDocument() {
+  // Expanding right after a reset only records the state; the tree lays
+  // itself out once.
+  for (std::int32_t g = 0; g < doc.Groups.Count(); ++g) {
+    const TFLDGroup& group = doc.Groups.Get(g);
+    const QModelIndex node = model->NodeAt(g, -1);
+    if (group.Expanded && group.Items.Count() > 0 && !tree->isExpanded(node)) tree->expand(node);
+  }
+}
+
+void TOutlineEditor::Impl::SyncView() {
+  stale = false;
+  // The record the box showed may have moved or gone: it is shown afresh.
+  binding->Detach();
+  ExpandFromDocument();
+  const QModelIndex node = model->NodeAt(doc.CurrentGroup, doc.CurrentItem);
+  if (node.isValid()) {
+    SelectNode(node);
+  } else {
+    {
+      const bool was = selecting;
+      selecting = true;
+      tree->selectionModel()->clear();
+      selecting = was;
+    }
+    ShowPageTitle();
+    ShowPageText();
+  }
+}
+
+void TOutlineEditor::Impl::BeginReset() {
+  // The records the name editor and the text box showed are gone, and
+  // nothing they hold belongs to the new ones.
+  tree->CloseNameEditor();
+  binding->Detach();
+}
+
+void TOutlineEditor::Impl::Applied(const TEdit& edit) {
+  if (own > 0 || binding->Reporting()) return;
+  switch (edit.Kind) {
+    case TEditKind::ekSetExpanded:
+    case TEditKind::ekSetSelection:
+      break;  // the tree shows these itself; the box is not reloaded for them
+    case TEditKind::ekRename:
+      // The tree shows the name itself (an edit in place ends here too).
+      if (edit.Group == doc.CurrentGroup && edit.Item == doc.CurrentItem) ShowPageTitle();
+      break;
+    default:
+      stale = true;
+  }
+}
+
+void TOutlineEditor::Impl::Settled() {
+  if (stale && own == 0) SyncView();
+}
+
+TOutlineEditor::TOutlineEditor(TDocumentEditor& editing, TPrompts& prompts, QWidget* dialogParent,
+                               QObject* parent)
+    : QObject(parent),
+      impl_(std::make_unique<Impl>(*this, editing, nullptr, prompts, dialogParent)) {}
 
 TOutlineEditor::TOutlineEditor(TAppDocument& document, TPrompts& prompts, QWidget* dialogParent,
                                QObject* parent)
-    : QObject(parent), impl_(std::make_unique<Impl>(*this, document, prompts, dialogParent)) {}
+    : QObject(parent) {
+  auto editing = std::make_unique<TDocumentEditor>(document);
+  TDocumentEditor& layer = *editing;
+  impl_ = std::make_unique<Impl>(*this, layer, std::move(editing), prompts, dialogParent);
+}
 
 TOutlineEditor::~TOutlineEditor() = default;
 
@@ -301,6 +410,7 @@ QWidget* TOutlineEditor::Panel1() const { return impl_->panel1; }
 QLabel* TOutlineEditor::PageTitle() const { return impl_->title; }
 QPlainTextEdit* TOutlineEditor::PageText() const { return impl_->text; }
 QAbstractItemModel* TOutlineEditor::PageTreeModel() const { return impl_->model; }
+TDocumentEditor& TOutlineEditor::Editing() const { return impl_->editing; }
 
 QModelIndex TOutlineEditor::NodeAt(std::int32_t group, std::int32_t item) const {
   return impl_->model->NodeAt(group, item);
@@ -315,38 +425,24 @@ void TOutlineEditor::SetPageTextColor(const QColor& color) { impl_->text->SetTex
 
 void TOutlineEditor::RefreshView() {
   Impl& d = *impl_;
-  // The document has been refilled: the records the name editor and the
-  // text box showed are gone, and nothing they hold belongs to the new ones.
   d.tree->CloseNameEditor();
   d.binding->Detach();
   d.model->Reset();
-  // Expanding right after the reset only records the state; the tree lays
-  // itself out once.
-  for (std::int32_t g = 0; g < d.doc.Groups.Count(); ++g) {
-    const TFLDGroup& group = d.doc.Groups.Get(g);
-    if (group.Expanded && group.Items.Count() > 0) d.tree->expand(d.model->NodeAt(g, -1));
-  }
-  const QModelIndex node = d.model->NodeAt(d.doc.CurrentGroup, d.doc.CurrentItem);
-  if (node.isValid()) {
-    d.SelectNode(node);  // shows title and text
-  } else {
-    d.ShowPageTitle();
-    d.ShowPageText();
-  }
+  d.SyncView();
 }
 
 void TOutlineEditor::CommitText() { impl_->binding->Commit(); }
 
 void TOutlineEditor::TreeAddGroup() {
   Impl& d = *impl_;
+  TOwnScope own(d.own);
   d.Prepare();
   auto group = std::make_unique<TFLDGroup>();
   group->Name = NewGroupName();
-  d.model->AppendGroup(std::move(group));
+  d.editing.AddGroup(std::move(group));
   const QModelIndex node = d.model->NodeAt(d.doc.Groups.Count() - 1, -1);
   d.SelectNode(node);
   d.tree->StartEditing(node);
-  d.doc.Modified = true;
   d.ShowPageTitle();
   d.ShowPageText();
 }
@@ -354,15 +450,15 @@ void TOutlineEditor::TreeAddGroup() {
 void TOutlineEditor::TreeAddItem() {
   Impl& d = *impl_;
   if (d.doc.CurrentGroup == -1) return;
+  TOwnScope own(d.own);
   d.Prepare();
   const std::int32_t g = d.doc.CurrentGroup;
   auto page = std::make_unique<TFLDItem>();
   page->Name = NewPageName();
-  d.model->AppendPage(g, std::move(page));
+  d.editing.AddPage(g, std::move(page));
   const QModelIndex node = d.model->NodeAt(g, d.doc.Groups.Get(g).Items.Count() - 1);
   d.SelectNode(node);
   d.tree->StartEditing(node);
-  d.doc.Modified = true;
   d.ShowPageTitle();
   d.ShowPageText();
 }
@@ -377,25 +473,14 @@ void TOutlineEditor::TreeDelete() {
   Impl& d = *impl_;
   const QModelIndex node = d.tree->currentIndex();
   if (!node.isValid()) return;
+  TOwnScope own(d.own);
   d.Prepare();
   TAppDocument& doc = d.doc;
-  {
-    const bool was = d.selecting;
-    d.selecting = true;
-    if (!node.parent().isValid()) {
-      d.model->RemoveGroup(doc.CurrentGroup);
-      if (doc.CurrentGroup > doc.Groups.Count() - 1) doc.CurrentGroup = doc.Groups.Count() - 1;
-    } else {
-      d.model->RemovePage(doc.CurrentGroup, doc.CurrentItem);
-      const std::int32_t pages = doc.Groups.Get(doc.CurrentGroup).Items.Count();
-      if (doc.CurrentItem > pages - 1) doc.CurrentItem = pages - 1;
-    }
-    d.selecting = was;
-  }
-  // The node of the clamped position takes the selection; with none left
-  // the text box goes empty and disabled.
+  // The selected node is the position's: the layer clamps the position to
+  // what is left. Its node takes the selection; with none left the text box
+  // goes empty and disabled.
+  d.editing.Delete({doc.CurrentGroup, doc.CurrentItem});
   d.SelectNode(d.model->NodeAt(doc.CurrentGroup, doc.CurrentItem));
-  doc.Modified = true;
   d.ShowPageTitle();
 }
 
@@ -405,9 +490,8 @@ void TOutlineEditor::TreeMoveDown() { impl_->Move(+1); }
 void TOutlineEditor::TreeChangeTag() {
   Impl& d = *impl_;
   if (d.doc.CurrentGroup != -1 && d.doc.CurrentItem == -1) {
-    TFLDGroup& group = d.doc.Groups.Get(d.doc.CurrentGroup);
-    group.Tag = group.Tag + 1 > 5 ? 0 : static_cast<std::uint8_t>(group.Tag + 1);
-    d.model->GroupImageChanged(d.doc.CurrentGroup);
+    TOwnScope own(d.own);
+    d.editing.ChangeTag(d.doc.CurrentGroup);
   }
   d.tree->viewport()->update();
 }
@@ -434,9 +518,12 @@ bool TOutlineEditor::PageTreeDragOver(const QPoint& point) {
   const TPosition target = TPageTreeModel::PositionOf(under);
   const bool accepted = DropAccepted(d.Selected(), target);
   if (target.IsGroup()) {
-    TFLDGroup& group = d.doc.Groups.Get(target.Group);
+    const TFLDGroup& group = d.doc.Groups.Get(target.Group);
     if (!group.Expanded) {
-      group.Expanded = true;
+      {
+        TOwnScope own(d.own);
+        d.editing.SetExpanded(target.Group, true);
+      }
       if (group.Items.Count() > 0) d.tree->expand(under);
     }
   }
@@ -448,27 +535,40 @@ void TOutlineEditor::PageTreeDragDrop(const QPoint& point) {
   const TPosition dragged = d.Selected();
   const TPosition target = TPageTreeModel::PositionOf(d.tree->indexAt(point));
   if (!DropAccepted(dragged, target)) return;
+  TOwnScope own(d.own);
   d.Prepare();
-  const TDropPlan plan = PlanDrop(d.doc.Groups, dragged, target);
-  const std::int32_t sourceRow = dragged.IsGroup() ? dragged.Group : dragged.Item;
-  {
-    const bool was = d.selecting;
-    d.selecting = true;
-    d.model->MoveRow(plan.SourceList, sourceRow, plan.TargetList, plan.InsertIndex,
-                     [&] {
-                       if (dragged.IsGroup()) {
-                         d.doc.Groups.Insert(plan.NewPosition.Group, d.doc.Groups.Take(dragged.Group));
-                       } else {
-                         auto page = d.doc.Groups.Get(dragged.Group).Items.Take(dragged.Item);
-                         d.doc.Groups.Get(plan.TargetList).Items.Insert(plan.NewPosition.Item, std::move(page));
-                       }
-                     });
-    d.selecting = was;
+  d.editing.Drop(dragged, target);
+  d.SelectNode(d.model->NodeAt(d.doc.CurrentGroup, d.doc.CurrentItem));
+}
+
+void TOutlineEditor::EditUndo() {
+  Impl& d = *impl_;
+  if (QLineEdit* editor = d.ActiveNameEditor()) {
+    editor->undo();
+    return;
   }
-  d.doc.CurrentGroup = plan.NewPosition.Group;
-  d.doc.CurrentItem = plan.NewPosition.Item;
-  d.SelectNode(d.model->NodeAt(plan.NewPosition));
-  d.doc.Modified = true;
+  d.binding->Commit();
+  bool undone = false;
+  {
+    TOwnScope own(d.own);
+    undone = d.editing.Undo();
+  }
+  if (undone) d.SyncView();
+}
+
+void TOutlineEditor::EditRedo() {
+  Impl& d = *impl_;
+  if (QLineEdit* editor = d.ActiveNameEditor()) {
+    editor->redo();
+    return;
+  }
+  d.binding->Commit();
+  bool redone = false;
+  {
+    TOwnScope own(d.own);
+    redone = d.editing.Redo();
+  }
+  if (redone) d.SyncView();
 }
 
 void TOutlineEditor::EditCut() {
@@ -476,6 +576,7 @@ void TOutlineEditor::EditCut() {
   if (QLineEdit* editor = d.ActiveNameEditor()) {
     editor->cut();
   } else if (d.TextBound()) {
+    TSingleEdit single(*d.text);
     d.text->cut();
   }
 }
@@ -494,6 +595,7 @@ void TOutlineEditor::EditPaste() {
   if (QLineEdit* editor = d.ActiveNameEditor()) {
     editor->paste();
   } else if (d.TextBound()) {
+    TSingleEdit single(*d.text);
     d.text->paste();
   }
 }
@@ -503,6 +605,7 @@ void TOutlineEditor::EditDelete() {
   if (QLineEdit* editor = d.ActiveNameEditor()) {
     if (editor->hasSelectedText()) editor->del();
   } else if (d.TextBound()) {
+    TSingleEdit single(*d.text);
     QTextCursor cursor = d.text->textCursor();
     cursor.removeSelectedText();
     d.text->setTextCursor(cursor);

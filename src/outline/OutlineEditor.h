@@ -17,16 +17,22 @@ class QWidget;
 namespace folion {
 
 class TAppDocument;
+class TDocumentEditor;
 class TPrompts;
 struct TFontChoice;
 
 // The outline editor of the main window: the page tree, the title strip and
 // the text box, bound to the window's one document and its current position.
 // The window creates it, places PageTree() and Panel1() either side of its
-// splitter and routes the Tree, Edit and font commands here.
+// splitter and routes the Tree, Edit and font commands here. Every change it
+// makes goes through the document's editor; it follows the changes others
+// make there (undo, redo, a replace) once each of them is done.
 class TOutlineEditor : public QObject {
   Q_OBJECT
  public:
+  TOutlineEditor(TDocumentEditor& editing, TPrompts& prompts, QWidget* dialogParent,
+                 QObject* parent = nullptr);
+  // With an editing layer of its own over the document.
   TOutlineEditor(TAppDocument& document, TPrompts& prompts, QWidget* dialogParent,
                  QObject* parent = nullptr);
   ~TOutlineEditor() override;
@@ -36,6 +42,7 @@ class TOutlineEditor : public QObject {
   QWidget* Panel1() const;
   QLabel* PageTitle() const;
   QPlainTextEdit* PageText() const;
+  TDocumentEditor& Editing() const;
 
   // The text box's font and text colour (persisted by the window); an invalid
   // colour is the system's window-text colour.
@@ -81,6 +88,9 @@ class TOutlineEditor : public QObject {
   void TreePrevNode();
   void TreeNextNode();
 
+  // The in-place name editor, while open, keeps its own undo.
+  void EditUndo();
+  void EditRedo();
   void EditCut();
   void EditCopy();
   void EditPaste();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "AppDocument.h"
+#include "DocumentEditor.h"
 #include "PageTextEdit.h"
 #include "TextCodec.h"
 
@@ -30,12 +31,11 @@ int ClampToInt(qsizetype value) {
 
 }  // namespace
 
-TPageTextBinding::TPageTextBinding(TAppDocument& document, TPageTextEdit& box)
-    : document_(document), box_(box) {
-  contentsChange_ = QObject::connect(box_.document(), &QTextDocument::contentsChange, &box_,
-                                     [this](int position, int removed, int added) {
-                                       ContentsChanged(position, removed, added);
-                                     });
+TPageTextBinding::TPageTextBinding(TDocumentEditor& editor, TPageTextEdit& box)
+    : editor_(editor), document_(editor.Document()), box_(box) {
+  contentsChange_ = QObject::connect(
+      box_.document(), &QTextDocument::contentsChange, &box_,
+      [this](int position, int removed, int added) { ContentsChanged(position, removed, added); });
 }
 
 TPageTextBinding::~TPageTextBinding() { QObject::disconnect(contentsChange_); }
@@ -45,6 +45,15 @@ TPageTextBinding::TRecord TPageTextBinding::Current() const {
   if (document_.CurrentItem == -1) return {&group.Text, &group.SelStart, &group.SelLength};
   TFLDItem& page = group.Items.Get(document_.CurrentItem);
   return {&page.Text, &page.SelStart, &page.SelLength};
+}
+
+void TPageTextBinding::Replace(std::size_t start, std::size_t end, std::string bytes) {
+  TFlagScope reporting(reporting_);
+  // A cut, a paste, a drop or the Delete command is a step of its own.
+  editor_.ReplaceText({document_.CurrentGroup, document_.CurrentItem},
+                      static_cast<std::int32_t>(start), static_cast<std::int32_t>(end - start),
+                      std::move(bytes),
+                      box_.SingleEdit() ? TTextInput::tiSingle : TTextInput::tiTyping);
 }
 
 int TPageTextBinding::BoxLength() const { return box_.document()->characterCount() - 1; }
@@ -101,7 +110,6 @@ void TPageTextBinding::ContentsChanged(int position, int removed, int added) {
     FullSync(*record.Text);
   }
   length_ = length;
-  document_.Modified = true;
 }
 
 int TPageTextBinding::MakeStorable(int position, int added) {
@@ -128,12 +136,10 @@ int TPageTextBinding::MakeStorable(int position, int added) {
   return ClampToInt(replaced.size());
 }
 
-bool TPageTextBinding::ApplyChange(std::string& text, int position, int removed,
-                                   int added) const {
+bool TPageTextBinding::ApplyChange(const std::string& text, int position, int removed, int added) {
   QTextDocument* document = box_.document();
-  const std::size_t start =
-      static_cast<std::size_t>(position) +
-      static_cast<std::size_t>(document->findBlock(position).blockNumber());
+  const std::size_t start = static_cast<std::size_t>(position) +
+                            static_cast<std::size_t>(document->findBlock(position).blockNumber());
   if (start > text.size()) return false;
   std::size_t end = start;
   for (int i = 0; i < removed; ++i) {
@@ -148,13 +154,13 @@ bool TPageTextBinding::ApplyChange(std::string& text, int position, int removed,
     range.setPosition(position + added, QTextCursor::KeepAnchor);
     inserted = range.selectedText();
   }
-  text.replace(start, end - start, BoxToRecordText(inserted));
+  Replace(start, end, BoxToRecordText(inserted));
   return true;
 }
 
-void TPageTextBinding::FullSync(std::string& text) {
-  text = BoxToRecordText(box_.document()->toRawText());
+void TPageTextBinding::FullSync(const std::string& text) {
   canonical_ = true;
+  Replace(0, text.size(), BoxToRecordText(box_.document()->toRawText()));
 }
 
 void TPageTextBinding::Commit() {
@@ -164,7 +170,6 @@ void TPageTextBinding::Commit() {
   if (BoxLength() != length_) {
     FullSync(*Current().Text);
     length_ = BoxLength();
-    document_.Modified = true;
   }
 }
 
@@ -172,7 +177,8 @@ std::int32_t TPageTextBinding::RecordOffset(const std::string& text, int boxPosi
   if (!canonical_) return BoxToRecordOffset(text, boxPosition);
   const qsizetype offset =
       qsizetype{boxPosition} + box_.document()->findBlock(boxPosition).blockNumber();
-  return static_cast<std::int32_t>(std::min<qsizetype>(offset, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::min<qsizetype>(offset, std::numeric_limits<std::int32_t>::max()));
 }
 
 void TPageTextBinding::SaveCaret() {
@@ -182,8 +188,7 @@ void TPageTextBinding::SaveCaret() {
   const QTextCursor cursor = box_.textCursor();
   const std::int32_t start = RecordOffset(*record.Text, cursor.selectionStart());
   const std::int32_t end = RecordOffset(*record.Text, cursor.selectionEnd());
-  *record.SelStart = start;
-  *record.SelLength = end - start;
+  editor_.SetSelection({document_.CurrentGroup, document_.CurrentItem}, start, end - start);
 }
 
 }  // namespace folion

@@ -7,14 +7,16 @@
 namespace folion {
 
 class TAppDocument;
+class TDocumentEditor;
 class TPageTextEdit;
 
 // Keeps the text box and the record at the document's position in step.
-// Every change in the box is applied to the record at once, but only the part
-// that changed: a keystroke costs the same in a short and in a long text.
+// Every change in the box goes to the document's editor at once as a replace
+// of the bytes that changed: a keystroke costs the same in a short and in a
+// long text, and is one entry of the undo history.
 class TPageTextBinding final {
  public:
-  TPageTextBinding(TAppDocument& document, TPageTextEdit& box);
+  TPageTextBinding(TDocumentEditor& editor, TPageTextEdit& box);
   ~TPageTextBinding();
   TPageTextBinding(const TPageTextBinding&) = delete;
   TPageTextBinding& operator=(const TPageTextBinding&) = delete;
@@ -29,6 +31,8 @@ class TPageTextBinding final {
   // The record shown is gone (the document was refilled): nothing in the box
   // is stored any more until the next Show.
   void Detach() { bound_ = false; }
+  // True while a change of the box is being passed to the editor.
+  bool Reporting() const { return reporting_; }
 
  private:
   struct TRecord {
@@ -37,17 +41,20 @@ class TPageTextBinding final {
     std::int32_t* SelLength;
   };
   TRecord Current() const;
+  void Replace(std::size_t start, std::size_t end, std::string bytes);
   void ContentsChanged(int position, int removed, int added);
   // Replaces what the record cannot hold in the added range by '?'; returns
   // the range's new length.
   int MakeStorable(int position, int added);
-  bool ApplyChange(std::string& text, int position, int removed, int added) const;
-  void FullSync(std::string& text);
+  bool ApplyChange(const std::string& text, int position, int removed, int added);
+  void FullSync(const std::string& text);
   std::int32_t RecordOffset(const std::string& text, int boxPosition) const;
   int BoxLength() const;
 
+  TDocumentEditor& editor_;
   TAppDocument& document_;
   TPageTextEdit& box_;
+  bool reporting_ = false;
   QMetaObject::Connection contentsChange_;
   bool loading_ = false;
   // The box shows a record (and not the empty state).

@@ -8,6 +8,28 @@
 #include "TextCodec.h"
 
 namespace folion {
+namespace {
+
+bool IsUndoKey(const QKeyEvent& key) {
+  const QKeyCombination combination = key.keyCombination();
+  return key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo) ||
+         combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+         combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+}
+
+// A cut, paste or drop counts as one step while it runs.
+class TSingleEditScope {
+ public:
+  explicit TSingleEditScope(TPageTextEdit& box) : box_(box) { box_.BeginSingleEdit(); }
+  ~TSingleEditScope() { box_.EndSingleEdit(); }
+  TSingleEditScope(const TSingleEditScope&) = delete;
+  TSingleEditScope& operator=(const TSingleEditScope&) = delete;
+
+ private:
+  TPageTextEdit& box_;
+};
+
+}  // namespace
 
 TPageTextEdit::TPageTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -17,6 +39,7 @@ TPageTextEdit::TPageTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setTabChangesFocus(false);
   setAccessibleName(QStringLiteral("Text stránky"));
   setAccessibleDescription(QStringLiteral("Text vybrané skupiny nebo stránky"));
+  setUndoRedoEnabled(false);
   SetBound(false);
   SetTabStops();
   UsePointSizedDocumentFont();
@@ -81,7 +104,21 @@ void TPageTextEdit::SetColours() {
   setPalette(colours);
 }
 
+bool TPageTextEdit::event(QEvent* event) {
+  // The box would claim the undo keys for itself even with its own undo off.
+  if (event->type() == QEvent::ShortcutOverride && IsUndoKey(*static_cast<QKeyEvent*>(event))) {
+    event->ignore();
+    return true;
+  }
+  return QPlainTextEdit::event(event);
+}
+
 void TPageTextEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {
+    TSingleEditScope single(*this);
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
   // Shift+Enter would put a line separator in the text; it is a line break.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (event->modifiers() & Qt::ShiftModifier)) {
@@ -135,6 +172,7 @@ void TPageTextEdit::insertFromMimeData(const QMimeData* source) {
   if (!source->hasText()) return;
   QMimeData storable;
   storable.setText(StorableText(source->text()));
+  TSingleEditScope single(*this);
   QPlainTextEdit::insertFromMimeData(&storable);
 }
 

@@ -5,7 +5,8 @@
 namespace folion {
 
 // The page text box. It only lets in what the code page can hold: a character
-// it cannot is typed, pasted or dropped as '?'. Tab types a tab.
+// it cannot is typed, pasted or dropped as '?'. Tab types a tab. It keeps no
+// undo of its own: Ctrl+Z and Ctrl+Y go to the window's commands.
 class TPageTextEdit final : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -16,12 +17,18 @@ class TPageTextEdit final : public QPlainTextEdit {
   // The colour of the text in either state; invalid: the system's.
   void SetTextColor(const QColor& color);
   QColor TextColor() const { return textColor_; }
+  // True while a cut, paste, drop or delete changes the text: such a change
+  // is one undo step, never merged with typing.
+  bool SingleEdit() const { return single_ > 0; }
+  void BeginSingleEdit() { ++single_; }
+  void EndSingleEdit() { --single_; }
 
  signals:
   void KeyReleased();
   void MouseReleased();
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -37,6 +44,7 @@ class TPageTextEdit final : public QPlainTextEdit {
 
   bool bound_ = false;
   QColor textColor_;
+  int single_ = 0;
 };
 
 }  // namespace folion

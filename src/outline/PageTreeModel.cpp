@@ -6,8 +6,12 @@
 
 namespace folion {
 
-TPageTreeModel::TPageTreeModel(TAppDocument& document, QObject* parent)
-    : QAbstractItemModel(parent), document_(document) {}
+TPageTreeModel::TPageTreeModel(TDocumentEditor& editor, QObject* parent)
+    : QAbstractItemModel(parent), editor_(editor), document_(editor.Document()) {
+  editor_.AddObserver(*this);
+}
+
+TPageTreeModel::~TPageTreeModel() { editor_.RemoveObserver(*this); }
 
 void TPageTreeModel::SetGroupOpenTest(std::function<bool(std::int32_t)> test) {
   groupOpen_ = std::move(test);
@@ -25,61 +29,67 @@ TPosition TPageTreeModel::PositionOf(const QModelIndex& node) {
   return {static_cast<std::int32_t>(node.internalId() - 1), node.row()};
 }
 
-void TPageTreeModel::Reset(const std::function<void()>& change) {
+void TPageTreeModel::Reset() {
   beginResetModel();
-  if (change) change();
   endResetModel();
 }
 
-void TPageTreeModel::AppendGroup(std::unique_ptr<TFLDGroup> group) {
-  const int row = document_.Groups.Count();
-  beginInsertRows({}, row, row);
-  document_.Groups.Add(std::move(group));
+void TPageTreeModel::BeginInsert(std::int32_t list, std::int32_t row) {
+  beginInsertRows(ListParent(list), row, row);
+}
+
+void TPageTreeModel::EndInsert(std::int32_t list, std::int32_t) {
   endInsertRows();
+  // A group's first page gives it the open or closed folder.
+  if (list != -1 && rowCount(ListParent(list)) == 1) GroupImageChanged(list);
 }
 
-void TPageTreeModel::AppendPage(std::int32_t group, std::unique_ptr<TFLDItem> page) {
-  TFLDItems& items = document_.Groups.Get(group).Items;
-  const int row = items.Count();
-  beginInsertRows(NodeAt(group, -1), row, row);
-  items.Add(std::move(page));
-  endInsertRows();
-  if (row == 0) GroupImageChanged(group);
+void TPageTreeModel::BeginRemove(std::int32_t list, std::int32_t row) {
+  beginRemoveRows(ListParent(list), row, row);
 }
 
-void TPageTreeModel::RemoveGroup(std::int32_t group) {
-  document_.Groups.Get(group);  // a bad index fails before the views hear of it
-  beginRemoveRows({}, group, group);
-  document_.Groups.Delete(group);
+void TPageTreeModel::EndRemove(std::int32_t list, std::int32_t) {
   endRemoveRows();
+  if (list != -1 && rowCount(ListParent(list)) == 0) GroupImageChanged(list);
 }
 
-void TPageTreeModel::RemovePage(std::int32_t group, std::int32_t item) {
-  TFLDItems& items = document_.Groups.Get(group).Items;
-  items.Get(item);
-  beginRemoveRows(NodeAt(group, -1), item, item);
-  items.Delete(item);
-  endRemoveRows();
-  if (items.Count() == 0) GroupImageChanged(group);
+void TPageTreeModel::BeginMove(std::int32_t fromList, std::int32_t fromRow, std::int32_t toList,
+                               std::int32_t toRow) {
+  // Qt counts the destination before the row leaves: one further down in
+  // the same list.
+  const std::int32_t destination = fromList == toList && toRow > fromRow ? toRow + 1 : toRow;
+  // A move onto its own place is no move for the views.
+  moving_ = beginMoveRows(ListParent(fromList), fromRow, fromRow, ListParent(toList), destination);
 }
 
-void TPageTreeModel::MoveRow(std::int32_t sourceList, std::int32_t row,
-                             std::int32_t destinationList, std::int32_t destinationRow,
-                             const std::function<void()>& change) {
-  const QModelIndex from = ListParent(sourceList);
-  const QModelIndex to = ListParent(destinationList);
-  // A move onto its own place is no move for the views; the document still
-  // does its part (it may replace the record by an equal copy).
-  const bool moving = beginMoveRows(from, row, row, to, destinationRow);
-  change();
-  if (moving) {
+void TPageTreeModel::EndMove(std::int32_t fromList, std::int32_t, std::int32_t toList,
+                             std::int32_t toRow) {
+  if (moving_) {
     endMoveRows();
   } else {
-    const QModelIndex node = index(row, 0, from);
+    const QModelIndex node = index(toRow, 0, ListParent(toList));
     emit dataChanged(node, node);
   }
-  for (const std::int32_t list : {sourceList, destinationList}) {
+  moving_ = false;
+  for (const std::int32_t list : {fromList, toList}) {
     if (list != -1) GroupImageChanged(list);
+  }
+}
+
+void TPageTreeModel::EndChange(TPosition record, TAspect aspect) {
+  switch (aspect) {
+    case TAspect::caName: {
+      const QModelIndex node = NodeAt(record);
+      if (node.isValid()) emit dataChanged(node, node, {Qt::DisplayRole, Qt::EditRole});
+      break;
+    }
+    case TAspect::caTag:
+    case TAspect::caExpanded:
+      GroupImageChanged(record.Group);
+      break;
+    case TAspect::caText:
+    case TAspect::caSelection:
+      break;  // not shown in the tree
   }
 }
 
@@ -117,7 +127,7 @@ int TPageTreeModel::columnCount(const QModelIndex& parent) const {
 
 bool TPageTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
-std::string& TPageTreeModel::NameOf(const QModelIndex& index) const {
+const std::string& TPageTreeModel::NameOf(const QModelIndex& index) const {
   const TPosition position = PositionOf(index);
   TFLDGroup& group = document_.Groups.Get(position.Group);
   return position.Item == -1 ? group.Name : group.Items.Get(position.Item).Name;
@@ -136,8 +146,8 @@ QVariant TPageTreeModel::data(const QModelIndex& index, int role) const {
       const TPosition position = PositionOf(index);
       if (position.IsPage()) return TreeImage(kPageImage);
       const TFLDGroup& group = document_.Groups.Get(position.Group);
-      const bool open = group.Items.Count() > 0 &&
-                        (groupOpen_ ? groupOpen_(position.Group) : group.Expanded);
+      const bool open =
+          group.Items.Count() > 0 && (groupOpen_ ? groupOpen_(position.Group) : group.Expanded);
       return TreeImage(GroupImageIndex(group.Tag, open));
     }
     default:
@@ -149,16 +159,16 @@ bool TPageTreeModel::setData(const QModelIndex& index, const QVariant& value, in
   if (!index.isValid() || role != Qt::EditRole || !HasNode(document_.Groups, PositionOf(index))) {
     return false;
   }
-  NameOf(index) = QStringToBytes(value.toString());
-  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-  emit NameEdited(PositionOf(index));
+  const TPosition position = PositionOf(index);
+  editor_.Rename(position, QStringToBytes(value.toString()));
+  emit NameEdited(position);
   return true;
 }
 
 Qt::ItemFlags TPageTreeModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable |
-                        Qt::ItemIsDragEnabled;
+  Qt::ItemFlags flags =
+      Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
   if (index.internalId() != 0) flags |= Qt::ItemNeverHasChildren;
   return flags;
 }

@@ -4,20 +4,20 @@
 #include <functional>
 #include <memory>
 
+#include "DocumentEditor.h"
 #include "OutlineRules.h"
 
 namespace folion {
 
-class TAppDocument;
-
 // The document's groups and pages as a two-level model. Rows are the
 // positions: a group index has no parent, a page index carries its group in
-// internalId (group + 1; 0 marks a group). The model keeps no copy; every
-// change of the outline goes through it so the views hear of it.
-class TPageTreeModel final : public QAbstractItemModel {
+// internalId (group + 1; 0 marks a group). The model keeps no copy: it hears
+// of every change from the document's editor and passes it on to the views.
+class TPageTreeModel final : public QAbstractItemModel, private TEditObserver {
   Q_OBJECT
  public:
-  explicit TPageTreeModel(TAppDocument& document, QObject* parent = nullptr);
+  explicit TPageTreeModel(TDocumentEditor& editor, QObject* parent = nullptr);
+  ~TPageTreeModel() override;
 
   // Whether the group's node shows its open picture; by default its Expanded
   // flag. The tree view answers with the node's own state.
@@ -27,18 +27,9 @@ class TPageTreeModel final : public QAbstractItemModel {
   QModelIndex NodeAt(TPosition position) const { return NodeAt(position.Group, position.Item); }
   static TPosition PositionOf(const QModelIndex& node);
 
-  // Changes of the outline.
-  void Reset(const std::function<void()>& change = {});
-  void AppendGroup(std::unique_ptr<TFLDGroup> group);
-  void AppendPage(std::int32_t group, std::unique_ptr<TFLDItem> page);
-  void RemoveGroup(std::int32_t group);
-  void RemovePage(std::int32_t group, std::int32_t item);
-  // Moves one row from list sourceList (-1: the group list) to destinationRow
-  // of destinationList, counted before the move; change makes the document do
-  // the same.
-  void MoveRow(std::int32_t sourceList, std::int32_t row, std::int32_t destinationList,
-               std::int32_t destinationRow, const std::function<void()>& change);
-  // The group's picture (colour or open state) has changed.
+  // The views rebuild everything from the document.
+  void Reset();
+  // The group's picture has changed with its node's state in the view.
   void GroupImageChanged(std::int32_t group);
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -55,10 +46,24 @@ class TPageTreeModel final : public QAbstractItemModel {
   void NameEdited(folion::TPosition position);
 
  private:
-  QModelIndex ListParent(std::int32_t list) const;
-  std::string& NameOf(const QModelIndex& index) const;
+  void BeginInsert(std::int32_t list, std::int32_t row) override;
+  void EndInsert(std::int32_t list, std::int32_t row) override;
+  void BeginRemove(std::int32_t list, std::int32_t row) override;
+  void EndRemove(std::int32_t list, std::int32_t row) override;
+  void BeginMove(std::int32_t fromList, std::int32_t fromRow, std::int32_t toList,
+                 std::int32_t toRow) override;
+  void EndMove(std::int32_t fromList, std::int32_t fromRow, std::int32_t toList,
+               std::int32_t toRow) override;
+  void EndChange(TPosition record, TAspect aspect) override;
+  void BeginReset() override { beginResetModel(); }
+  void EndReset() override { endResetModel(); }
 
+  QModelIndex ListParent(std::int32_t list) const;
+  const std::string& NameOf(const QModelIndex& index) const;
+
+  TDocumentEditor& editor_;
   TAppDocument& document_;
+  bool moving_ = false;
   std::function<bool(std::int32_t)> groupOpen_;
 };
 
