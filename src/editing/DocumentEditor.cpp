@@ -632,7 +632,10 @@ void TDocumentEditor::Reset(const std::function<void(TAppDocument&)>& fill) {
   try {
     fill(doc_);
   } catch (...) {
+    // The views have let go of everything; they show the document as it
+    // stayed before the error goes on.
     Notify([](TEditObserver& o) { o.EndReset(); });
+    if (calls_ == 1) Notify([](TEditObserver& o) { o.Settled(); });
     throw;
   }
   steps_.clear();

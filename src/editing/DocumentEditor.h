@@ -114,7 +114,8 @@ class TEditObserver {
   virtual void EndReset() {}
   virtual void Applied(const TEdit& /*edit*/) {}
   // The outermost call into the editor is returning: a good moment for a view
-  // to catch up once with what it heard.
+  // to catch up once with what it heard. Not when the call fails, except
+  // for a reset whose fill failed.
   virtual void Settled() {}
 };
 

@@ -369,6 +369,7 @@ void TOutlineEditor::Impl::BeginReset() {
   // nothing they hold belongs to the new ones.
   tree->CloseNameEditor();
   binding->Detach();
+  stale = true;
 }
 
 void TOutlineEditor::Impl::Applied(const TEdit& edit) {
@@ -387,7 +388,16 @@ void TOutlineEditor::Impl::Applied(const TEdit& edit) {
 }
 
 void TOutlineEditor::Impl::Settled() {
-  if (stale && own == 0) SyncView();
+  if (!stale || own > 0) return;
+  const TPosition position{doc.CurrentGroup, doc.CurrentItem};
+  if (!position.IsNone() && !HasNode(doc.Groups, position)) {
+    // A position without its record (a document not yet filled, a damaged
+    // file): showing it is RefreshView's to fail with, not this catching up.
+    stale = false;
+    binding->Detach();
+    return;
+  }
+  SyncView();
 }
 
 TOutlineEditor::TOutlineEditor(TDocumentEditor& editing, TPrompts& prompts, QWidget* dialogParent,

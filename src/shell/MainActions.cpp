@@ -39,6 +39,8 @@ const TActionRow kActions[] = {
   {&TMainActions::SaveAsItem, "SaveAsItem", "Uložit &jako...", "Uložit jako|Uloží aktivní dokument pod jiným jménem.", 0, nullptr, false, true},
   {&TMainActions::PrintItem, "PrintItem", "&Tisk", "Tisk|Vytiskne aktivní dokument.", Key(Qt::CTRL | Qt::Key_P), "print", false, false},
   {&TMainActions::QuitItem, "QuitItem", "&Konec", "Konec|Ukončí aplikaci.", Key(Qt::CTRL | Qt::Key_Q), nullptr, false, true},
+  {&TMainActions::UndoItem, "UndoItem", "&Zpět", "Zpět|Vrátí poslední změnu.", Key(Qt::CTRL | Qt::Key_Z), nullptr, false, true},
+  {&TMainActions::RedoItem, "RedoItem", "Z&novu", "Znovu|Provede znovu vrácenou změnu.", Key(Qt::CTRL | Qt::Key_Y), nullptr, false, true},
   {&TMainActions::CutItem, "CutItem", "&Vyjmout", "Vyjmout|Přesune výběr do schránky.", Key(Qt::CTRL | Qt::Key_X), "cut", false, true},
   {&TMainActions::CopyItem, "CopyItem", "&Kopírovat", "Kopírovat|Zkopíruje výběr do schránky.", Key(Qt::CTRL | Qt::Key_C), "copy", false, true},
   {&TMainActions::PasteItem, "PasteItem", "V&ložit", "Vložit|Vloží obsah schránky.", Key(Qt::CTRL | Qt::Key_V), "paste", false, true},
@@ -60,6 +62,14 @@ const TActionRow kActions[] = {
   {&TMainActions::AboutItem, "AboutItem", "&O aplikaci...", "Info|Zobrazí informace o aplikaci.", 0, nullptr, false, true},
 };
 // clang-format on
+
+// Commands with a second shortcut besides the one in the table.
+const struct {
+  TMember Member;
+  int Shortcut;
+} kSecondShortcuts[] = {
+    {&TMainActions::RedoItem, Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+};
 
 // A menu's entries: an action, or a separator with its name.
 struct TMenuEntry {
@@ -117,6 +127,10 @@ TMainActions::TMainActions(QWidget& owner) {
     this->*row.Member = action;
     all_.push_back(action);
   }
+  for (const auto& second : kSecondShortcuts) {
+    QAction* action = this->*second.Member;
+    action->setShortcuts({action->shortcut(), QKeySequence(second.Shortcut)});
+  }
 }
 
 void TMainActions::FillMenuBar(QMenuBar& bar) {
@@ -130,7 +144,8 @@ void TMainActions::FillMenuBar(QMenuBar& bar) {
 
   EditItem = AddMenu(bar, "EditItem", "Úpr&avy");
   Fill(*EditItem,
-       {Item(&TMainActions::CutItem), Item(&TMainActions::CopyItem), Item(&TMainActions::PasteItem),
+       {Item(&TMainActions::UndoItem), Item(&TMainActions::RedoItem), Separator("N9"),
+        Item(&TMainActions::CutItem), Item(&TMainActions::CopyItem), Item(&TMainActions::PasteItem),
         Item(&TMainActions::DeleteItem), Separator("N1"), Item(&TMainActions::SelectAllItem)},
        *this);
 

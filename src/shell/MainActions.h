@@ -35,6 +35,8 @@ class TMainActions final {
   QAction* PrintItem = nullptr;
   QAction* QuitItem = nullptr;
   // "Úpr&avy"
+  QAction* UndoItem = nullptr;
+  QAction* RedoItem = nullptr;
   QAction* CutItem = nullptr;
   QAction* CopyItem = nullptr;
   QAction* PasteItem = nullptr;

@@ -179,7 +179,7 @@ void TMainForm::CreateLayout() {
   // toolbar is a window of its own: its hints are taken here.
   standardBar_->installEventFilter(this);
 
-  outline_ = std::make_unique<TOutlineEditor>(document_, *prompts_, this, this);
+  outline_ = std::make_unique<TOutlineEditor>(editing_, *prompts_, this, this);
   splitter_ = std::make_unique<QSplitter>(Qt::Horizontal, this);
   splitter_->setObjectName(QStringLiteral("Splitter1"));
   splitter_->setHandleWidth(2);
@@ -218,6 +218,8 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.QuitItem, this, &TMainForm::FileQuit);
   ConnectCommand(a.VersionsItem, this, &TMainForm::FileVersions);
 
+  ConnectCommand(a.UndoItem, outline_.get(), &TOutlineEditor::EditUndo);
+  ConnectCommand(a.RedoItem, outline_.get(), &TOutlineEditor::EditRedo);
   ConnectCommand(a.CutItem, outline_.get(), &TOutlineEditor::EditCut);
   ConnectCommand(a.CopyItem, outline_.get(), &TOutlineEditor::EditCopy);
   ConnectCommand(a.PasteItem, outline_.get(), &TOutlineEditor::EditPaste);

@@ -188,6 +188,27 @@ def status_text(sr, frame):
     return bar.get_name() if bar else None
 
 
+def undo_checks(run, desk, sr, frame, text_box):
+    """Ctrl+Z takes back typing and F8, with the focus in the text box."""
+    click(desk, text_box)
+    desk.key("End")
+    desk.type_text(" navíc")
+    wait_for("the typed addition", lambda: sr.text_of(text_box) == PAGE_TEXT + " navíc", 10)
+    desk.key("ctrl+z")
+    run.check("Ctrl+Z after typing restores the text",
+              eventually(lambda: sr.text_of(text_box) == PAGE_TEXT), repr(sr.text_of(text_box)))
+    click(desk, cell(sr, frame, GROUP_NAME))
+    click(desk, text_box)
+    desk.key("F8")
+    run.check("F8 with the focus in the text box deletes the group",
+              eventually(lambda: GROUP_NAME not in tree_names(sr, frame)), tree_names(sr, frame))
+    desk.key("ctrl+z")
+    run.check("Ctrl+Z brings the group back with its page",
+              eventually(lambda: tree_names(sr, frame)
+                         == ["Skupina 1", "Strana 1", GROUP_NAME, PAGE_NAME]),
+              tree_names(sr, frame))
+
+
 def scenario(run, desk, sr, env, saved, legacy):
     # -- first start: a new document ------------------------------------------
     proc, app = start(desk, sr, env, [], "folion-1")
@@ -298,6 +319,7 @@ def scenario(run, desk, sr, env, saved, legacy):
               repr(sr.text_of(text_box)))
     run.check("the caret is back where it was", sr.caret_of(text_box) == caret,
               (sr.caret_of(text_box), caret))
+    undo_checks(run, desk, sr, frame, text_box)
 
     # Open the old page list through the Open dialog, then come back to it
     # through the recent-files menu.

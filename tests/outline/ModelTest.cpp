@@ -47,7 +47,8 @@ class OutlineModel : public TEditorFixture {
     QTest::keyClick(line, Qt::Key_Return);
     QCoreApplication::processEvents();
   }
-  void DragTo(TPosition target) {
+  // Whether a drop was tried: there may be no empty space on screen.
+  bool DragTo(TPosition target) {
     QTreeView* tree = editor->PageTree();
     QPoint point;
     if (target.IsNone()) {
@@ -55,9 +56,11 @@ class OutlineModel : public TEditorFixture {
       QCoreApplication::processEvents();
       const QModelIndex last = editor->NodeAt(document.Groups.Count() - 1, -1);
       const QModelIndex lastShown =
-          tree->isExpanded(last) ? editor->NodeAt(last.row(), editor->PageTreeModel()->rowCount(last) - 1) : last;
+          tree->isExpanded(last)
+              ? editor->NodeAt(last.row(), editor->PageTreeModel()->rowCount(last) - 1)
+              : last;
       point = QPoint(10, tree->visualRect(lastShown).bottom() + 4);
-      if (point.y() >= tree->viewport()->height()) return;  // no empty space on screen
+      if (point.y() >= tree->viewport()->height()) return false;  // no empty space on screen
     } else {
       const QModelIndex node = editor->NodeAt(target.Group, target.Item);
       if (node.parent().isValid()) tree->expand(node.parent());
@@ -65,6 +68,7 @@ class OutlineModel : public TEditorFixture {
       point = tree->visualRect(node).center();
     }
     if (editor->PageTreeDragOver(point)) editor->PageTreeDragDrop(point);
+    return true;
   }
 };
 
@@ -133,8 +137,23 @@ TEST_F(OutlineModel, NodesWhoseRecordsAreGoneAnswerNothing) {
 // Long random runs of what a user does, each step checked against the tree's
 // invariant and the rules for Modified.
 TEST_F(OutlineModel, RandomCommandSequencesKeepTreeAndDocumentTogether) {
-  enum TStep { stAddGroup, stAddPage, stRename, stDelete, stMoveUp, stMoveDown, stDrop, stSelect,
-               stType, stExpand, stCollapse, stChangeTag, stPrevious, stNext, stCount };
+  enum TStep {
+    stAddGroup,
+    stAddPage,
+    stRename,
+    stDelete,
+    stMoveUp,
+    stMoveDown,
+    stDrop,
+    stSelect,
+    stType,
+    stExpand,
+    stCollapse,
+    stChangeTag,
+    stPrevious,
+    stNext,
+    stCount
+  };
   FillDocument(document, {{"n0", {"n1", "n2"}, true}, {"n3", {}}, {"n4", {"n5"}}}, 0, 0);
   editor->RefreshView();
   int nextName = 6;
@@ -199,7 +218,8 @@ TEST_F(OutlineModel, RandomCommandSequencesKeepTreeAndDocumentTogether) {
         expectedNames.erase(expectedNames.find(nameAt(position)));
         if (position.IsGroup()) {
           const TFLDItems& items = document.Groups.Get(position.Group).Items;
-          for (std::int32_t i = 0; i < items.Count(); ++i) expectedNames.erase(expectedNames.find(items.Get(i).Name));
+          for (std::int32_t i = 0; i < items.Count(); ++i)
+            expectedNames.erase(expectedNames.find(items.Get(i).Name));
         }
         editor->TreeDelete();
         modified = true;
@@ -218,8 +238,8 @@ TEST_F(OutlineModel, RandomCommandSequencesKeepTreeAndDocumentTogether) {
         const TPosition target = randomPosition(true);
         const bool accepted = DropAccepted(position, target);
         selectedName = nameAt(position);
-        DragTo(target);
-        modified = accepted && (target.IsNone() ? document.Modified : true);
+        // Every accepted drop counts as a change, also one onto its own place.
+        modified = DragTo(target) && accepted;
         break;
       }
       case stSelect: {
@@ -263,7 +283,8 @@ TEST_F(OutlineModel, RandomCommandSequencesKeepTreeAndDocumentTogether) {
     if (!selectedName.empty()) {
       ASSERT_EQ(nameAt({document.CurrentGroup, document.CurrentItem}), selectedName);
     }
-    if (document.Groups.Count() == 0) editor->TreeAddGroup(), CommitName("n" + std::to_string(nextName++));
+    if (document.Groups.Count() == 0)
+      editor->TreeAddGroup(), CommitName("n" + std::to_string(nextName++));
   }
   // Every kind of step ran often enough to matter.
   for (int kind = 0; kind < stCount; ++kind) EXPECT_GT(taken[kind], 20) << kind;

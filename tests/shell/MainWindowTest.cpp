@@ -46,6 +46,8 @@ TEST_F(MainWindow, GoldenCommandsHaveTheirCaptionHintsShortcutAndState) {
     {"VersionsItem", "Předchozí &verze...", "Předchozí verze", "Otevře některou z dříve uložených verzí dokumentu.", "", true, false},
     {"SaveAsItem", "Uložit &jako...", "Uložit jako", "Uloží aktivní dokument pod jiným jménem.", "", true, false},
     {"PrintItem", "&Tisk", "Tisk", "Vytiskne aktivní dokument.", "Ctrl+P", false, false},
+    {"UndoItem", "&Zpět", "Zpět", "Vrátí poslední změnu.", "Ctrl+Z", true, false},
+    {"RedoItem", "Z&novu", "Znovu", "Provede znovu vrácenou změnu.", "Ctrl+Y", true, false},
     {"PasteItem", "V&ložit", "Vložit", "Vloží obsah schránky.", "Ctrl+V", true, false},
     {"StandardItem", "&Standartní", "", "Zobrazí/skryje standartní panel nástrojů.", "", true, true},
     {"NewPageItem", "&Nová stránka", "Nová stránka", "Vytvoří novou stránku.", "Ins", true, false},
@@ -72,6 +74,10 @@ TEST_F(MainWindow, GoldenCommandsHaveTheirCaptionHintsShortcutAndState) {
       EXPECT_TRUE(action->isChecked());
     }
   }
+  // Redo answers both customs.
+  EXPECT_EQ(FindAction(window, "RedoItem")->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
+                                 QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
 }
 
 // The accelerator letters of a caption: what follows each single "&".
@@ -228,7 +234,7 @@ TEST_F(MainWindow, MenusHoldTheirEntriesInOrder) {
       {"&Soubor",
        {"NewItem", "OpenItem", "RecentFilesItem", "VersionsItem", "N2", "SaveItem", "SaveAsItem", "N3", "PrintItem",
         "N4", "QuitItem"}},
-      {"Úpr&avy", {"CutItem", "CopyItem", "PasteItem", "DeleteItem", "N1", "SelectAllItem"}},
+      {"Úpr&avy", {"UndoItem", "RedoItem", "N9", "CutItem", "CopyItem", "PasteItem", "DeleteItem", "N1", "SelectAllItem"}},
       {"&Zobrazit", {"menu:&Panely nástrojů", "N5", "StatusBarItem"}},
       {"S&trom",
        {"NewGroupItem", "NewPageItem", "N6", "RenameItem", "ChangeTagItem", "DeleteItem2", "N7",
