@@ -75,7 +75,10 @@ class TWindowTest : public ::testing::Test {
   void TearDown() override { window_.reset(); }
 
   TMainForm& Start(QStringList arguments = {}) {
-    window_.reset();  // a run ends before the next begins
+    // A run ends before the next begins, its unsaved changes given up as a
+    // "Ne" at the close would: its journal is no crash's to offer.
+    if (window_ && window_->Session()) window_->Session()->ChangesDiscarded();
+    window_.reset();
     SetApplicationTitle(QStringLiteral("Folion"));
     auto prompts = std::make_unique<TScriptedPrompts>();
     prompts->Answers = std::move(startAnswers_);
