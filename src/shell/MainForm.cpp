@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
 #include <QDateTime>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -21,6 +21,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <exception>
+#include <future>
 
 #include "AboutDlg.h"
 #include "Application.h"
@@ -28,9 +29,9 @@
 #include "FileNameParts.h"
 #include "MainActions.h"
 #include "OutlineEditor.h"
-#include "RecoveryPlatform.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
+#include "RecoveryPlatform.h"
 #include "ToolbarFrame.h"
 
 namespace folion {
@@ -120,11 +121,12 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
                                                            : ToFileName(options_.StateFolder);
   if (!state.empty()) {
     // Told from the journal's thread; shown on this one, once.
-    session_ = std::make_unique<TDocumentSession>(editing_, state, [this](const std::string& message) {
-      const QString text = QString::fromLocal8Bit(message.c_str());
-      QMetaObject::invokeMethod(this, [this, text] { JournalFault(text); }, Qt::QueuedConnection);
-    });
-    document_.BeforeReplace = [this] { session_->KeepVersion(); };
+    session_ =
+        std::make_unique<TDocumentSession>(editing_, state, [this](const std::string& message) {
+          const QString text = QString::fromLocal8Bit(message.c_str());
+          QMetaObject::invokeMethod(
+              this, [this, text] { JournalFault(text); }, Qt::QueuedConnection);
+        });
   }
   if (TApplication* app = TApplication::Instance()) app->SetErrorDisplay(prompts_.get(), this);
   CreateLayout();
@@ -349,7 +351,8 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
   std::vector<TOrphanJournal> orphans = session_->Orphans(documentPath);
   for (TOrphanJournal& orphan : orphans) {
     const TJournalHeader& header = orphan.Content.Header;
-    const QString name = header.Named ? FromFileName(header.DocumentPath) : FromFileName(NewDocumentName());
+    const QString name =
+        header.Named ? FromFileName(header.DocumentPath) : FromFileName(NewDocumentName());
     const QString text = QStringLiteral("Dokument \"") + name +
                          QStringLiteral("\" má neuložené změny, naposledy změněno ") +
                          LocalTime(orphan.LastChangeNs) +
@@ -362,7 +365,8 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
           session_->Discard(orphan);
           prompts_->ShowError(this, QString::fromLatin1(kProgramName),
                               QStringLiteral("Změny dokumentu \"") + name +
-                                  QStringLiteral("\" nelze obnovit: ") + QString::fromLocal8Bit(e.what()));
+                                  QStringLiteral("\" nelze obnovit: ") +
+                                  QString::fromLocal8Bit(e.what()));
           continue;
         }
         UpdateCaption();
@@ -382,9 +386,10 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
 void TMainForm::JournalFault(const QString& message) {
   if (journalFaultShown_) return;
   journalFaultShown_ = true;
-  prompts_->ShowError(this, QString::fromLatin1(kProgramName),
-                      QStringLiteral("Neuložené změny se teď nedají zapisovat pro obnovu po pádu (") + message +
-                          QStringLiteral("). Program pracuje dál; dokument uložte příkazem Uložit."));
+  prompts_->ShowError(
+      this, QString::fromLatin1(kProgramName),
+      QStringLiteral("Neuložené změny se teď nedají zapisovat pro obnovu po pádu (") + message +
+          QStringLiteral("). Program pracuje dál; dokument uložte příkazem Uložit."));
 }
 
 TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
@@ -446,12 +451,31 @@ void TMainForm::FileOpen() {
   OfferRecovery(document_.FileName);
 }
 
+void TMainForm::SaveKeepingVersion(const std::string& fileName, const std::function<void()>& save) {
+  if (!session_) {
+    save();
+    return;
+  }
+  // The file about to be replaced is kept on a thread of its own while the
+  // new one is written (a copy, across file systems, takes as long as the
+  // save); the rename waits for it.
+  std::future<void> kept = std::async(
+      std::launch::async, [this, fileName] { session_->Store().Keep(fileName, NowNs()); });
+  struct TUnhook {
+    TAppDocument& document;
+    ~TUnhook() { document.BeforeReplace = nullptr; }
+  } unhook{document_};
+  document_.BeforeReplace = [&kept] { kept.wait(); };
+  save();
+}
+
 bool TMainForm::MayOverwrite(bool& savedAs) {
   savedAs = false;
   if (!session_ || session_->CheckDiskFile() != TDiskChange::Changed) return true;
   const QString text = QStringLiteral("Soubor \"") + FromFileName(document_.FileName) +
-                       QStringLiteral("\" od otevření nebo posledního uložení změnil jiný program.\n\n"
-                                      "Přepsat ho? (Ne: uložit jako jiný soubor)");
+                       QStringLiteral(
+                           "\" od otevření nebo posledního uložení změnil jiný program.\n\n"
+                           "Přepsat ho? (Ne: uložit jako jiný soubor)");
   switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
     case TPrompts::paYes:
       return true;
@@ -469,7 +493,7 @@ bool TMainForm::FileSave() {
   outline_->CommitText();
   bool savedAs = false;
   if (!MayOverwrite(savedAs)) return savedAs;
-  document_.Save();
+  SaveKeepingVersion(document_.FileName, [this] { document_.Save(); });
   editing_.MarkSaved(true);
   if (session_) session_->Saved();
   return true;
@@ -480,7 +504,8 @@ bool TMainForm::FileSaveAs() {
   const std::optional<QString> path =
       prompts_->SaveFileName(this, saveDlg_, FromFileName(NamePart(document_.FileName)));
   if (!path) return false;
-  SaveAs(document_, ToFileName(*path));
+  const std::string fileName = ToFileName(*path);
+  SaveKeepingVersion(fileName, [&] { SaveAs(document_, fileName); });
   AddRecentFile(document_.FileName);
   UpdateCaption();
   editing_.MarkSaved(true);
@@ -496,8 +521,10 @@ void TMainForm::FileVersions() {
   for (const TKeptVersion& version : versions)
     rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size);
   const QString label =
-      rows.isEmpty() ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.").arg(FromFileName(document_.Title))
-                     : QStringLiteral("Předchozí verze dokumentu \"%1\":").arg(FromFileName(document_.Title));
+      rows.isEmpty()
+          ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.")
+                .arg(FromFileName(document_.Title))
+          : QStringLiteral("Předchozí verze dokumentu \"%1\":").arg(FromFileName(document_.Title));
   const std::optional<int> chosen =
       prompts_->ChooseFromList(this, QStringLiteral("Předchozí verze"), label, rows);
   if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(versions.size())) return;

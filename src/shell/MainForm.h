@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,6 +134,7 @@ class TMainForm final : public QMainWindow {
   // Whether Save may write over the file on disk; asks when another program
   // changed it. False: nothing is to be written (Save As may have run).
   bool MayOverwrite(bool& savedAs);
+  void SaveKeepingVersion(const std::string& fileName, const std::function<void()>& save);
   void JournalFault(const QString& message);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
