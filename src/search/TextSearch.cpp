@@ -317,19 +317,20 @@ void TNotebookSearch::Advance() noexcept {
   }
 }
 
-void TNotebookSearch::SearchField(std::string_view bytes, std::vector<TSearchHit>& hits) {
+void FindInField(const TMatcher& matcher, std::string_view bytes, std::int32_t group,
+                 std::int32_t item, TSearchField field, std::vector<TSearchHit>& hits) {
   // Lines are counted from one hit to the next, so a field is read for its
   // lines only up to its last hit.
   std::uint32_t line = 1;
   std::size_t counted = 0;
-  for (std::size_t at = matcher_.Find(bytes); at != TMatcher::npos;
-       at = matcher_.Find(bytes, at + matcher_.Size())) {
+  for (std::size_t at = matcher.Find(bytes); at != TMatcher::npos;
+       at = matcher.Find(bytes, at + matcher.Size())) {
     for (; counted < at; ++counted) {
       const char c = bytes[counted];
       if (c == '\n' || (c == '\r' && (counted + 1 == bytes.size() || bytes[counted + 1] != '\n')))
         ++line;
     }
-    hits.push_back(TSearchHit{group_, item_, field_, line, at});
+    hits.push_back(TSearchHit{group, item, field, line, at});
   }
 }
 
@@ -361,7 +362,7 @@ bool TNotebookSearch::Step(std::vector<TSearchHit>& hits, std::size_t budget) {
       for (std::size_t at = 0; at < next.size() && at < 1024; at += 64)
         __builtin_prefetch(next.data() + at);
     }
-    SearchField(bytes, hits);
+    FindInField(matcher_, bytes, group_, item_, field_, hits);
     read += bytes.size() + 1;
     Advance();
   } while (read < budget);

@@ -89,6 +89,10 @@ struct TSearchHit {
   friend bool operator==(const TSearchHit&, const TSearchHit&) = default;
 };
 
+// The hits in one field's bytes, with their lines.
+void FindInField(const TMatcher& matcher, std::string_view bytes, std::int32_t group,
+                 std::int32_t item, TSearchField field, std::vector<TSearchHit>& hits);
+
 // The bytes a hit lies in; empty when the record is gone.
 std::string_view FieldOf(const TFLDGroups& groups, std::int32_t group, std::int32_t item,
                          TSearchField field);
@@ -110,7 +114,6 @@ class TNotebookSearch {
   const TMatcher& Matcher() const noexcept { return matcher_; }
 
  private:
-  void SearchField(std::string_view bytes, std::vector<TSearchHit>& hits);
   void Advance() noexcept;
 
   const TFLDGroups& groups_;
