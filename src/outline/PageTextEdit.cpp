@@ -88,6 +88,11 @@ void TPageTextEdit::SetTextColor(const QColor& color) {
   SetColours();
 }
 
+void TPageTextEdit::SetSelectionAlwaysShown(bool shown) {
+  selectionAlwaysShown_ = shown;
+  SetColours();
+}
+
 void TPageTextEdit::SetColours() {
   // Only the background and the selection follow the state: the text colour
   // stays.
@@ -97,10 +102,16 @@ void TPageTextEdit::SetColours() {
   for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     colours.setColor(group, QPalette::Base, base);
   }
-  // The selection is not shown while the box has no focus.
-  colours.setColor(QPalette::Inactive, QPalette::Highlight, base);
-  colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   colours.color(QPalette::Inactive, QPalette::Text));
+  // The selection is not shown while the box has no focus, unless the find
+  // bar is showing its hit there.
+  if (selectionAlwaysShown_) {
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+      colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+  } else {
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, base);
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Inactive, QPalette::Text));
+  }
   setPalette(colours);
 }
 

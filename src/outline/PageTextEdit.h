@@ -17,6 +17,8 @@ class TPageTextEdit final : public QPlainTextEdit {
   // The colour of the text in either state; invalid: the system's.
   void SetTextColor(const QColor& color);
   QColor TextColor() const { return textColor_; }
+  // The selection shows while the focus is elsewhere too (the find bar's).
+  void SetSelectionAlwaysShown(bool shown);
   // True while a cut, paste, drop or delete changes the text: such a change
   // is one undo step, never merged with typing.
   bool SingleEdit() const { return single_ > 0; }
@@ -44,6 +46,7 @@ class TPageTextEdit final : public QPlainTextEdit {
 
   bool bound_ = false;
   QColor textColor_;
+  bool selectionAlwaysShown_ = false;
   int single_ = 0;
 };
 

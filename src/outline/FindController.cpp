@@ -1,0 +1,327 @@
+#include "FindController.h"
+
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "FindBar.h"
+#include "OutlineEditor.h"
+#include "PageTextEdit.h"
+#include "Prompts.h"
+#include "SearchPanel.h"
+#include "TextCodec.h"
+
+namespace folion {
+
+namespace {
+
+QString Count(std::size_t n, const char* one, const char* few, const char* many) {
+  const char* word = n == 1 ? one : (n >= 2 && n <= 4) ? few : many;
+  return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+}
+
+QString Pages(std::size_t n) {
+  return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? QStringLiteral("stránce")
+                                                   : QStringLiteral("stránkách"));
+}
+
+std::int32_t ToInt32(std::size_t n) {
+  return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX));
+}
+
+}  // namespace
+
+TFindController::TFindController(TOutlineEditor& outline, TDocumentEditor& editing, TFindBar& bar,
+                                 TSearchPanel& panel, QDockWidget& dock, TPrompts& prompts,
+                                 QWidget* dialogParent, QObject* parent)
+    : QObject(parent),
+      outline_(outline),
+      editing_(editing),
+      bar_(bar),
+      panel_(panel),
+      dock_(dock),
+      prompts_(prompts),
+      dialogParent_(dialogParent) {
+  editing_.AddObserver(*this);
+  connect(&bar_, &TFindBar::PatternChanged, this, &TFindController::SearchAsTyped);
+  connect(&bar_, &TFindBar::FindNext, this, [this] { FindInPage(+1, false); });
+  connect(&bar_, &TFindBar::FindPrevious, this, [this] { FindInPage(-1, false); });
+  connect(&bar_, &TFindBar::Replace, this, &TFindController::Replace);
+  connect(&bar_, &TFindBar::ReplaceAll, this, &TFindController::ReplaceAll);
+  connect(&bar_, &TFindBar::ReplaceEverywhere, this, &TFindController::ReplaceEverywhere);
+  connect(&bar_, &TFindBar::Closed, this, &TFindController::BarClosed);
+  // A hit chosen in the panel is shown in the box, which takes the focus so
+  // that the selection shows; F3 goes on to the next.
+  connect(&panel_, &TSearchPanel::Activated, this,
+          [this](const TSearchHit& hit, std::size_t length) {
+            ShowHit(hit, length);
+            outline_.PageText()->setFocus(Qt::OtherFocusReason);
+          });
+  connect(&outline_, &TOutlineEditor::PositionChanged, this, [this] {
+    if (bar_.isVisible()) UpdateCount();
+  });
+}
+
+TFindController::~TFindController() { editing_.RemoveObserver(*this); }
+
+std::optional<std::string> TFindController::BarPattern() const {
+  std::optional<std::string> pattern = PatternFromUtf8(bar_.Pattern().toStdString());
+  if (pattern && pattern->empty()) return std::nullopt;
+  return pattern;
+}
+
+std::string_view TFindController::CurrentText() const {
+  const TAppDocument& doc = editing_.Document();
+  return FieldOf(doc.Groups, doc.CurrentGroup, doc.CurrentItem, sfText);
+}
+
+std::pair<std::int32_t, std::int32_t> TFindController::CurrentSelection() const {
+  const QTextCursor cursor = outline_.PageText()->textCursor();
+  const std::string_view text = CurrentText();
+  return {BoxToRecordOffset(text, cursor.selectionStart()),
+          BoxToRecordOffset(text, cursor.selectionEnd())};
+}
+
+void TFindController::SelectInText(std::int32_t offset, std::int32_t length) {
+  const std::string_view text = CurrentText();
+  QPlainTextEdit* box = outline_.PageText();
+  QTextCursor cursor(box->document());
+  cursor.setPosition(static_cast<int>(RecordToBoxOffset(text, offset)));
+  cursor.setPosition(static_cast<int>(RecordToBoxOffset(text, std::int64_t{offset} + length)),
+                     QTextCursor::KeepAnchor);
+  box->setTextCursor(cursor);
+  box->ensureCursorVisible();
+  const TAppDocument& doc = editing_.Document();
+  editing_.SetSelection({doc.CurrentGroup, doc.CurrentItem}, offset, length);
+}
+
+void TFindController::ShowHit(const TSearchHit& hit, std::size_t length) {
+  TAppDocument& doc = editing_.Document();
+  const TPosition record{hit.Group, hit.Item};
+  if (!HasNode(doc.Groups, record)) return;
+  const auto offset = ToInt32(hit.Offset);
+  const std::int32_t selected = hit.Field == sfText ? ToInt32(length) : 0;
+  if (record != TPosition{doc.CurrentGroup, doc.CurrentItem}) {
+    outline_.CommitText();
+    // The record carries the selection it is shown with.
+    if (hit.Field == sfText) editing_.SetSelection(record, offset, selected);
+    editing_.SetPosition(record);
+  } else if (hit.Field == sfText) {
+    outline_.CommitText();
+    SelectInText(offset, selected);
+  }
+}
+
+void TFindController::EditFind() { OpenBar(false); }
+void TFindController::EditReplace() { OpenBar(true); }
+
+void TFindController::OpenBar(bool replace) {
+  // The hits selected while one types in the bar show in the box.
+  if (auto* box = qobject_cast<TPageTextEdit*>(outline_.PageText()))
+    box->SetSelectionAlwaysShown(true);
+  bar_.Open(replace);
+  if (!bar_.Pattern().isEmpty()) UpdateCount();
+}
+
+void TFindController::EditSearchAll() {
+  dock_.show();
+  dock_.raise();
+  // A word selected in the text is what one wants to look for.
+  const QString selected = outline_.PageText()->textCursor().selectedText();
+  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+    panel_.SearchEdit()->setText(selected);
+  panel_.FocusPattern();
+}
+
+void TFindController::EditFindNext() {
+  if (dock_.isVisible() && panel_.Step(+1)) return;
+  FindInPage(+1, false);
+}
+
+void TFindController::EditFindPrevious() {
+  if (dock_.isVisible() && panel_.Step(-1)) return;
+  FindInPage(-1, false);
+}
+
+void TFindController::SearchAsTyped() {
+  // As the pattern grows, the hit under the caret stays the one selected.
+  FindInPage(+1, true);
+}
+
+bool TFindController::FindInPage(int step, bool fromSelectionStart) {
+  const std::optional<std::string> pattern = BarPattern();
+  if (!pattern || editing_.Document().CurrentGroup == -1) {
+    UpdateCount();
+    return false;
+  }
+  outline_.CommitText();
+  const TMatcher matcher(*pattern, bar_.Options());
+  const std::string_view text = CurrentText();
+  const auto [start, end] = CurrentSelection();
+  std::size_t at;
+  bool wrapped = false;
+  if (step > 0) {
+    at = matcher.Find(text, static_cast<std::size_t>(fromSelectionStart ? start : end));
+    if (at == TMatcher::npos) {
+      at = matcher.Find(text);
+      wrapped = at != TMatcher::npos;
+    }
+  } else {
+    at = matcher.FindLast(text, static_cast<std::size_t>(start));
+    if (at == TMatcher::npos) {
+      at = matcher.FindLast(text);
+      wrapped = at != TMatcher::npos;
+    }
+  }
+  UpdateCount();
+  if (at == TMatcher::npos) return false;
+  SelectInText(ToInt32(at), ToInt32(matcher.Size()));
+  if (wrapped)
+    bar_.SetInfo(bar_.Info() + (step > 0 ? QStringLiteral(" – pokračuje se od začátku stránky")
+                                         : QStringLiteral(" – pokračuje se od konce stránky")));
+  return true;
+}
+
+void TFindController::UpdateCount() {
+  countStale_ = false;
+  if (bar_.Pattern().isEmpty()) {
+    bar_.SetInfo(QString());
+    return;
+  }
+  const std::optional<std::string> pattern = BarPattern();
+  const std::size_t hits = pattern ? TMatcher(*pattern, bar_.Options()).Count(CurrentText()) : 0;
+  bar_.SetInfo(hits == 0
+                   ? QStringLiteral("Nenalezeno")
+                   : Count(hits, "výskyt", "výskyty", "výskytů") + QStringLiteral(" na stránce"));
+}
+
+void TFindController::Replace() {
+  const std::optional<std::string> pattern = BarPattern();
+  TAppDocument& doc = editing_.Document();
+  if (!pattern || doc.CurrentGroup == -1) return;
+  outline_.CommitText();
+  const TMatcher matcher(*pattern, bar_.Options());
+  const auto [start, end] = CurrentSelection();
+  // The selection is replaced only when it is a hit; either way the next hit
+  // is selected, so that each press replaces one.
+  if (static_cast<std::size_t>(end - start) == matcher.Size() &&
+      matcher.MatchesAt(CurrentText(), start)) {
+    const std::string replacement = QStringToBytes(bar_.Replacement());
+    ++replacing_;
+    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, start, end - start, replacement,
+                         TTextInput::tiSingle, start + ToInt32(replacement.size()), 0);
+    --replacing_;
+  }
+  FindInPage(+1, false);
+}
+
+void TFindController::ReplaceAll() {
+  const std::optional<std::string> pattern = BarPattern();
+  TAppDocument& doc = editing_.Document();
+  if (!pattern || doc.CurrentGroup == -1) return;
+  outline_.CommitText();
+  const TMatcher matcher(*pattern, bar_.Options());
+  const std::string_view text = CurrentText();
+  std::size_t count = 0;
+  std::string replaced =
+      folion::ReplaceAll(text, matcher, QStringToBytes(bar_.Replacement()), &count);
+  if (count == 0) {
+    UpdateCount();
+    return;
+  }
+  {
+    TStepScope step(editing_);
+    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, 0, ToInt32(text.size()),
+                         std::move(replaced), TTextInput::tiSingle, 0, 0);
+  }
+  UpdateCount();
+  bar_.SetInfo(QStringLiteral("Nahrazeno: ") + Count(count, "výskyt", "výskyty", "výskytů"));
+}
+
+void TFindController::ReplaceEverywhere() {
+  const std::optional<std::string> pattern = BarPattern();
+  TAppDocument& doc = editing_.Document();
+  if (!pattern) return;
+  outline_.CommitText();
+  const TMatcher matcher(*pattern, bar_.Options());
+  // Texts only: a name is changed by renaming it.
+  struct TRecordHits {
+    TPosition record;
+    std::size_t hits;
+  };
+  std::vector<TRecordHits> records;
+  std::size_t total = 0;
+  for (std::int32_t g = 0; g < doc.Groups.Count(); ++g) {
+    for (std::int32_t i = -1; i < doc.Groups.Get(g).Items.Count(); ++i) {
+      const std::size_t hits = matcher.Count(FieldOf(doc.Groups, g, i, sfText));
+      if (hits == 0) continue;
+      records.push_back({{g, i}, hits});
+      total += hits;
+    }
+  }
+  if (total == 0) {
+    bar_.SetInfo(QStringLiteral("Nenalezeno v žádné stránce"));
+    return;
+  }
+  const QString question = QStringLiteral("Nahradit ") +
+                           Count(total, "výskyt", "výskyty", "výskytů") + QStringLiteral(" na ") +
+                           Pages(records.size()) + QStringLiteral("?");
+  if (prompts_.AskYesNoCancel(dialogParent_, QStringLiteral("Nahradit ve všech stránkách"),
+                              question) != TPrompts::paYes)
+    return;
+  const std::string replacement = QStringToBytes(bar_.Replacement());
+  {
+    TStepScope step(editing_);
+    for (const TRecordHits& r : records) {
+      const std::string_view text = FieldOf(doc.Groups, r.record.Group, r.record.Item, sfText);
+      std::string replaced = folion::ReplaceAll(text, matcher, replacement);
+      editing_.ReplaceText(r.record, 0, ToInt32(text.size()), std::move(replaced),
+                           TTextInput::tiSingle, 0, 0);
+    }
+  }
+  UpdateCount();
+  bar_.SetInfo(QStringLiteral("Nahrazeno: ") + Count(total, "výskyt", "výskyty", "výskytů") +
+               QStringLiteral(" na ") + Pages(records.size()));
+}
+
+void TFindController::BarClosed() {
+  if (auto* box = qobject_cast<TPageTextEdit*>(outline_.PageText()))
+    box->SetSelectionAlwaysShown(false);
+  outline_.PageText()->setFocus(Qt::OtherFocusReason);
+}
+
+void TFindController::Applied(const TEdit& edit) {
+  switch (edit.Kind) {
+    case TEditKind::ekReplaceText:
+      changedTexts_.push_back({edit.Group, edit.Item});
+      countStale_ = true;
+      break;
+    case TEditKind::ekSetTag:
+    case TEditKind::ekSetExpanded:
+    case TEditKind::ekSetSelection:
+    case TEditKind::ekSetPosition:
+      break;
+    default:
+      // Records came, went or moved, or a name changed: every index may be off.
+      restartPanel_ = true;
+      countStale_ = true;
+  }
+}
+
+void TFindController::Settled() {
+  if (restartPanel_) {
+    panel_.Restart();
+  } else {
+    for (const TPosition& record : changedTexts_)
+      panel_.RecordTextChanged(record.Group, record.Item);
+  }
+  restartPanel_ = false;
+  changedTexts_.clear();
+  if (countStale_ && bar_.isVisible()) UpdateCount();
+  countStale_ = false;
+}
+
+}  // namespace folion
