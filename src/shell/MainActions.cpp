@@ -46,6 +46,11 @@ const TActionRow kActions[] = {
   {&TMainActions::PasteItem, "PasteItem", "V&ložit", "Vložit|Vloží obsah schránky.", Key(Qt::CTRL | Qt::Key_V), "paste", false, true},
   {&TMainActions::DeleteItem, "DeleteItem", "&Smazat", "Smazat|Smaže výběr.", 0, nullptr, false, true},
   {&TMainActions::SelectAllItem, "SelectAllItem", "Vy&brat vše", "Vybrat vše|Vybere celý dokument.", Key(Qt::CTRL | Qt::Key_A), nullptr, false, true},
+  {&TMainActions::FindItem, "FindItem", "Na&jít...", "Najít|Najde text v zobrazené stránce.", Key(Qt::CTRL | Qt::Key_F), nullptr, false, true},
+  {&TMainActions::FindNextItem, "FindNextItem", "Najít &další", "Najít další|Najde další výskyt hledaného textu.", Key(QKeyCombination(Qt::Key_F3)), nullptr, false, true},
+  {&TMainActions::FindPrevItem, "FindPrevItem", "Najít &předchozí", "Najít předchozí|Najde předchozí výskyt hledaného textu.", Key(Qt::SHIFT | Qt::Key_F3), nullptr, false, true},
+  {&TMainActions::ReplaceItem, "ReplaceItem", "Nah&radit...", "Nahradit|Nahradí hledaný text jiným textem.", Key(Qt::CTRL | Qt::Key_H), nullptr, false, true},
+  {&TMainActions::SearchAllItem, "SearchAllItem", "&Hledat ve všech stránkách...", "Hledat ve všech stránkách|Vyhledá text ve jménech a textech všech stránek.", Key(Qt::CTRL | Qt::SHIFT | Qt::Key_F), nullptr, false, true},
   {&TMainActions::StandardItem, "StandardItem", "&Standartní", "Zobrazí/skryje standartní panel nástrojů.", 0, nullptr, true, true},
   {&TMainActions::StatusBarItem, "StatusBarItem", "&Stavový řádek", "Zobrazí/skryje stavový řádek.", 0, nullptr, true, true},
   {&TMainActions::NewGroupItem, "NewGroupItem", "Nová s&kupina", "Nová skupina|Vytvoří novou skupinu.", Key(QKeyCombination(Qt::Key_F7)), "addgroup", false, true},
@@ -146,7 +151,10 @@ void TMainActions::FillMenuBar(QMenuBar& bar) {
   Fill(*EditItem,
        {Item(&TMainActions::UndoItem), Item(&TMainActions::RedoItem), Separator("N9"),
         Item(&TMainActions::CutItem), Item(&TMainActions::CopyItem), Item(&TMainActions::PasteItem),
-        Item(&TMainActions::DeleteItem), Separator("N1"), Item(&TMainActions::SelectAllItem)},
+        Item(&TMainActions::DeleteItem), Separator("N1"), Item(&TMainActions::SelectAllItem),
+        Separator("FindSeparator"), Item(&TMainActions::FindItem), Item(&TMainActions::FindNextItem),
+        Item(&TMainActions::FindPrevItem), Item(&TMainActions::ReplaceItem),
+        Item(&TMainActions::SearchAllItem)},
        *this);
 
   ViewItem = AddMenu(bar, "ViewItem", "&Zobrazit");

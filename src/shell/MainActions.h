@@ -42,6 +42,11 @@ class TMainActions final {
   QAction* PasteItem = nullptr;
   QAction* DeleteItem = nullptr;
   QAction* SelectAllItem = nullptr;
+  QAction* FindItem = nullptr;
+  QAction* FindNextItem = nullptr;
+  QAction* FindPrevItem = nullptr;
+  QAction* ReplaceItem = nullptr;
+  QAction* SearchAllItem = nullptr;
   // "&Zobrazit"
   QAction* StandardItem = nullptr;
   QAction* StatusBarItem = nullptr;

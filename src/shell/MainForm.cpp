@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDateTime>
+#include <QDockWidget>
 #include <QDragEnterEvent>
+#include <QDateTime>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
@@ -21,17 +23,19 @@
 #include <QWindow>
 #include <algorithm>
 #include <exception>
-#include <future>
 
 #include "AboutDlg.h"
 #include "Application.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
+#include "FindBar.h"
+#include "FindController.h"
 #include "MainActions.h"
 #include "OutlineEditor.h"
+#include "RecoveryPlatform.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
-#include "RecoveryPlatform.h"
+#include "SearchPanel.h"
 #include "ToolbarFrame.h"
 
 namespace folion {
@@ -121,12 +125,11 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
                                                            : ToFileName(options_.StateFolder);
   if (!state.empty()) {
     // Told from the journal's thread; shown on this one, once.
-    session_ =
-        std::make_unique<TDocumentSession>(editing_, state, [this](const std::string& message) {
-          const QString text = QString::fromLocal8Bit(message.c_str());
-          QMetaObject::invokeMethod(
-              this, [this, text] { JournalFault(text); }, Qt::QueuedConnection);
-        });
+    session_ = std::make_unique<TDocumentSession>(editing_, state, [this](const std::string& message) {
+      const QString text = QString::fromLocal8Bit(message.c_str());
+      QMetaObject::invokeMethod(this, [this, text] { JournalFault(text); }, Qt::QueuedConnection);
+    });
+    document_.BeforeReplace = [this] { session_->KeepVersion(); };
   }
   if (TApplication* app = TApplication::Instance()) app->SetErrorDisplay(prompts_.get(), this);
   CreateLayout();
@@ -193,6 +196,18 @@ void TMainForm::CreateLayout() {
   splitter_->setSizes({kPageTreeWidth, width() - kPageTreeWidth});
   setCentralWidget(splitter_.get());
 
+  // Finding: the bar under the text box, the results panel in a dock.
+  findBar_ = new TFindBar(outline_->Panel1());
+  outline_->Panel1()->layout()->addWidget(findBar_);
+  searchDock_ = new QDockWidget(QStringLiteral("Hledat ve všech stránkách"), this);
+  searchDock_->setObjectName(QStringLiteral("SearchDock"));
+  searchDock_->setWidget(new TSearchPanel(document_.Groups, searchDock_));
+  addDockWidget(Qt::BottomDockWidgetArea, searchDock_);
+  searchDock_->hide();
+  find_ = std::make_unique<TFindController>(*outline_, editing_, *findBar_,
+                                            *static_cast<TSearchPanel*>(searchDock_->widget()),
+                                            *searchDock_, *prompts_, this);
+
   // A file dragged onto the tree or the text opens like one dropped anywhere
   // else on the window.
   outline_->PageTree()->viewport()->installEventFilter(this);
@@ -227,6 +242,11 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.PasteItem, outline_.get(), &TOutlineEditor::EditPaste);
   ConnectCommand(a.DeleteItem, outline_.get(), &TOutlineEditor::EditDelete);
   ConnectCommand(a.SelectAllItem, outline_.get(), &TOutlineEditor::EditSelectAll);
+  ConnectCommand(a.FindItem, find_.get(), &TFindController::EditFind);
+  ConnectCommand(a.FindNextItem, find_.get(), &TFindController::EditFindNext);
+  ConnectCommand(a.FindPrevItem, find_.get(), &TFindController::EditFindPrevious);
+  ConnectCommand(a.ReplaceItem, find_.get(), &TFindController::EditReplace);
+  ConnectCommand(a.SearchAllItem, find_.get(), &TFindController::EditSearchAll);
 
   ConnectCommand(a.StandardItem, this, &TMainForm::ViewStandardBar);
   ConnectCommand(a.StatusBarItem, this, &TMainForm::StatusBarItemClick);
@@ -262,6 +282,7 @@ void TMainForm::RestoreSettings() {
       {properties_.PageTreeWidth, std::max(1, width() - properties_.PageTreeWidth)});
   outline_->SetPageTextFont(properties_.PageTextFont);
   outline_->SetPageTextColor(properties_.PageTextColor);
+  RestoreSearchDock();
   recentFiles_->SetFiles(recent);
   writeGuard_ = new TSettingsWriteGuard(
       *this, [this] { WriteSettings(); }, this);
@@ -276,9 +297,37 @@ void TMainForm::WriteSettings() {
   if (laidOut_) properties_.PageTreeWidth = outline_->PageTree()->width();
   properties_.PageTextFont = outline_->PageTextFont();
   properties_.PageTextColor = outline_->PageTextColor();
+  properties_.SearchDockArea = searchDock_->isFloating() ? 0 : dockWidgetArea(searchDock_);
+  if (laidOut_ && !searchDock_->isHidden()) {
+    const bool across = properties_.SearchDockArea == Qt::LeftDockWidgetArea ||
+                        properties_.SearchDockArea == Qt::RightDockWidgetArea;
+    properties_.SearchDockSize = across ? searchDock_->width() : searchDock_->height();
+  }
+  if (searchDock_->isFloating()) properties_.SearchDockFloatRect = searchDock_->geometry();
+  properties_.SearchDockVisible = !searchDock_->isHidden();
   if (fileAssociations_ != nullptr)
     properties_.CheckOnAppStart = fileAssociations_->CheckOnAppStart;
   settings_.Write(properties_, *this, recentFiles_->Files());
+}
+
+// The results panel where and as large as it was left; a side the window
+// does not know puts it at the bottom.
+void TMainForm::RestoreSearchDock() {
+  const int area = properties_.SearchDockArea;
+  if (area == 0 && properties_.SearchDockFloatRect.isValid()) {
+    searchDock_->setFloating(true);
+    searchDock_->setGeometry(properties_.SearchDockFloatRect);
+  } else {
+    const bool known = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea ||
+                       area == Qt::TopDockWidgetArea;
+    const auto side = known ? static_cast<Qt::DockWidgetArea>(area) : Qt::BottomDockWidgetArea;
+    addDockWidget(side, searchDock_);
+    if (properties_.SearchDockSize > 0) {
+      const bool across = side == Qt::LeftDockWidgetArea || side == Qt::RightDockWidgetArea;
+      resizeDocks({searchDock_}, {properties_.SearchDockSize}, across ? Qt::Horizontal : Qt::Vertical);
+    }
+  }
+  searchDock_->setVisible(properties_.SearchDockVisible);
 }
 
 void TMainForm::FormCreate() {
@@ -351,8 +400,7 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
   std::vector<TOrphanJournal> orphans = session_->Orphans(documentPath);
   for (TOrphanJournal& orphan : orphans) {
     const TJournalHeader& header = orphan.Content.Header;
-    const QString name =
-        header.Named ? FromFileName(header.DocumentPath) : FromFileName(NewDocumentName());
+    const QString name = header.Named ? FromFileName(header.DocumentPath) : FromFileName(NewDocumentName());
     const QString text = QStringLiteral("Dokument \"") + name +
                          QStringLiteral("\" má neuložené změny, naposledy změněno ") +
                          LocalTime(orphan.LastChangeNs) +
@@ -365,8 +413,7 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
           session_->Discard(orphan);
           prompts_->ShowError(this, QString::fromLatin1(kProgramName),
                               QStringLiteral("Změny dokumentu \"") + name +
-                                  QStringLiteral("\" nelze obnovit: ") +
-                                  QString::fromLocal8Bit(e.what()));
+                                  QStringLiteral("\" nelze obnovit: ") + QString::fromLocal8Bit(e.what()));
           continue;
         }
         UpdateCaption();
@@ -386,10 +433,9 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
 void TMainForm::JournalFault(const QString& message) {
   if (journalFaultShown_) return;
   journalFaultShown_ = true;
-  prompts_->ShowError(
-      this, QString::fromLatin1(kProgramName),
-      QStringLiteral("Neuložené změny se teď nedají zapisovat pro obnovu po pádu (") + message +
-          QStringLiteral("). Program pracuje dál; dokument uložte příkazem Uložit."));
+  prompts_->ShowError(this, QString::fromLatin1(kProgramName),
+                      QStringLiteral("Neuložené změny se teď nedají zapisovat pro obnovu po pádu (") + message +
+                          QStringLiteral("). Program pracuje dál; dokument uložte příkazem Uložit."));
 }
 
 TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
@@ -451,31 +497,12 @@ void TMainForm::FileOpen() {
   OfferRecovery(document_.FileName);
 }
 
-void TMainForm::SaveKeepingVersion(const std::string& fileName, const std::function<void()>& save) {
-  if (!session_) {
-    save();
-    return;
-  }
-  // The file about to be replaced is kept on a thread of its own while the
-  // new one is written (a copy, across file systems, takes as long as the
-  // save); the rename waits for it.
-  std::future<void> kept = std::async(
-      std::launch::async, [this, fileName] { session_->Store().Keep(fileName, NowNs()); });
-  struct TUnhook {
-    TAppDocument& document;
-    ~TUnhook() { document.BeforeReplace = nullptr; }
-  } unhook{document_};
-  document_.BeforeReplace = [&kept] { kept.wait(); };
-  save();
-}
-
 bool TMainForm::MayOverwrite(bool& savedAs) {
   savedAs = false;
   if (!session_ || session_->CheckDiskFile() != TDiskChange::Changed) return true;
   const QString text = QStringLiteral("Soubor \"") + FromFileName(document_.FileName) +
-                       QStringLiteral(
-                           "\" od otevření nebo posledního uložení změnil jiný program.\n\n"
-                           "Přepsat ho? (Ne: uložit jako jiný soubor)");
+                       QStringLiteral("\" od otevření nebo posledního uložení změnil jiný program.\n\n"
+                                      "Přepsat ho? (Ne: uložit jako jiný soubor)");
   switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
     case TPrompts::paYes:
       return true;
@@ -493,7 +520,7 @@ bool TMainForm::FileSave() {
   outline_->CommitText();
   bool savedAs = false;
   if (!MayOverwrite(savedAs)) return savedAs;
-  SaveKeepingVersion(document_.FileName, [this] { document_.Save(); });
+  document_.Save();
   editing_.MarkSaved(true);
   if (session_) session_->Saved();
   return true;
@@ -504,8 +531,7 @@ bool TMainForm::FileSaveAs() {
   const std::optional<QString> path =
       prompts_->SaveFileName(this, saveDlg_, FromFileName(NamePart(document_.FileName)));
   if (!path) return false;
-  const std::string fileName = ToFileName(*path);
-  SaveKeepingVersion(fileName, [&] { SaveAs(document_, fileName); });
+  SaveAs(document_, ToFileName(*path));
   AddRecentFile(document_.FileName);
   UpdateCaption();
   editing_.MarkSaved(true);
@@ -521,10 +547,8 @@ void TMainForm::FileVersions() {
   for (const TKeptVersion& version : versions)
     rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size);
   const QString label =
-      rows.isEmpty()
-          ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.")
-                .arg(FromFileName(document_.Title))
-          : QStringLiteral("Předchozí verze dokumentu \"%1\":").arg(FromFileName(document_.Title));
+      rows.isEmpty() ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.").arg(FromFileName(document_.Title))
+                     : QStringLiteral("Předchozí verze dokumentu \"%1\":").arg(FromFileName(document_.Title));
   const std::optional<int> chosen =
       prompts_->ChooseFromList(this, QStringLiteral("Předchozí verze"), label, rows);
   if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(versions.size())) return;

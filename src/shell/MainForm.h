@@ -3,7 +3,6 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "RecentDocuments.h"
 #include "Registry.h"
 
+class QDockWidget;
 class QMimeData;
 class QSplitter;
 class QStatusBar;
@@ -24,6 +24,8 @@ class QToolBar;
 
 namespace folion {
 
+class TFindBar;
+class TFindController;
 class TMainActions;
 class TOutlineEditor;
 class TRecentFiles;
@@ -67,6 +69,8 @@ class TMainForm final : public QMainWindow {
   TToolbarFrame* StandardBarFrame() const { return standardBarFrame_; }
   QStatusBar* StatusBar() const;
   QSplitter* Splitter1() const { return splitter_.get(); }
+  TFindBar* FindBar() const { return findBar_; }
+  QDockWidget* SearchDock() const { return searchDock_; }
   TRecentFiles& RecentFiles() { return *recentFiles_; }
   TFileAssociations& FileAssociations() { return *fileAssociations_; }
 
@@ -118,6 +122,7 @@ class TMainForm final : public QMainWindow {
   void CreateLayout();
   void ConnectCommands();
   void RestoreSettings();
+  void RestoreSearchDock();
   void WriteSettings();
   void FormCreate();
   void FormShow();
@@ -134,7 +139,6 @@ class TMainForm final : public QMainWindow {
   // Whether Save may write over the file on disk; asks when another program
   // changed it. False: nothing is to be written (Save As may have run).
   bool MayOverwrite(bool& savedAs);
-  void SaveKeepingVersion(const std::string& fileName, const std::function<void()>& save);
   void JournalFault(const QString& message);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
@@ -167,6 +171,8 @@ class TMainForm final : public QMainWindow {
   TRecentFiles* recentFiles_ = nullptr;
   TSettingsWriteGuard* writeGuard_ = nullptr;
   TFileAssociations* fileAssociations_ = nullptr;
+  TFindBar* findBar_ = nullptr;
+  QDockWidget* searchDock_ = nullptr;
   QToolBar* standardBar_ = nullptr;
   TToolbarFrame* standardBarFrame_ = nullptr;
   // Last, so that they go first: the central widget and the outline editor
@@ -174,6 +180,8 @@ class TMainForm final : public QMainWindow {
   // gone before the base class deletes its children.
   std::unique_ptr<QSplitter> splitter_;
   std::unique_ptr<TOutlineEditor> outline_;
+  // It watches the editor and the outline, so it goes before them.
+  std::unique_ptr<TFindController> find_;
 };
 
 // A dropped mime data's first local file, whole.

@@ -53,6 +53,17 @@ void TFormSettings::RestoreProperties(TPersistedProperties& p) const {
   Assign(ReadInteger(s, QStringLiteral("OpenDlg/FilterIndex")), p.OpenDlgFilterIndex);
   Assign(ReadInteger(s, QStringLiteral("SaveDlg/FilterIndex")), p.SaveDlgFilterIndex);
   Assign(ReadBoolean(s, QStringLiteral("FileAssociations/CheckOnAppStart")), p.CheckOnAppStart);
+  Assign(ReadInteger(s, QStringLiteral("SearchDock/Area")), p.SearchDockArea);
+  Assign(ReadInteger(s, QStringLiteral("SearchDock/Size")), p.SearchDockSize);
+  Assign(ReadBoolean(s, QStringLiteral("SearchDock/Visible")), p.SearchDockVisible);
+  {
+    const auto left = ReadInteger(s, QStringLiteral("SearchDock/FloatLeft"));
+    const auto top = ReadInteger(s, QStringLiteral("SearchDock/FloatTop"));
+    const auto width = ReadInteger(s, QStringLiteral("SearchDock/FloatWidth"));
+    const auto height = ReadInteger(s, QStringLiteral("SearchDock/FloatHeight"));
+    if (left && top && width && height && *width > 0 && *height > 0)
+      p.SearchDockFloatRect = QRect(*left, *top, *width, *height);
+  }
 
   s.beginGroup(QStringLiteral("PageText/Font"));
   if (const auto charset = ReadInteger(s, QStringLiteral("Charset"));
@@ -94,6 +105,15 @@ void TFormSettings::WriteProperties(const TPersistedProperties& p) const {
   s.setValue(QStringLiteral("OpenDlg/FilterIndex"), p.OpenDlgFilterIndex);
   s.setValue(QStringLiteral("SaveDlg/FilterIndex"), p.SaveDlgFilterIndex);
   s.setValue(QStringLiteral("FileAssociations/CheckOnAppStart"), BooleanText(p.CheckOnAppStart));
+  s.setValue(QStringLiteral("SearchDock/Area"), p.SearchDockArea);
+  s.setValue(QStringLiteral("SearchDock/Size"), p.SearchDockSize);
+  s.setValue(QStringLiteral("SearchDock/Visible"), BooleanText(p.SearchDockVisible));
+  if (p.SearchDockFloatRect.isValid()) {
+    s.setValue(QStringLiteral("SearchDock/FloatLeft"), p.SearchDockFloatRect.left());
+    s.setValue(QStringLiteral("SearchDock/FloatTop"), p.SearchDockFloatRect.top());
+    s.setValue(QStringLiteral("SearchDock/FloatWidth"), p.SearchDockFloatRect.width());
+    s.setValue(QStringLiteral("SearchDock/FloatHeight"), p.SearchDockFloatRect.height());
+  }
 
   const QFont& font = p.PageTextFont;
   const double points = PointSizeOf(font, PixelsPerInch());

@@ -35,6 +35,13 @@ struct TPersistedProperties {
   int PageTextCharset = 1;  // DEFAULT_CHARSET
   QColor PageTextColor;
   QFont PageTextFont;
+  // SearchDock: the side of the results panel (a Qt::DockWidgetArea, 0 when
+  // floating), its size across that side (0: the layout's), its floating
+  // bounds and whether it is shown.
+  int SearchDockArea = 8;
+  int SearchDockSize = 0;
+  QRect SearchDockFloatRect;
+  bool SearchDockVisible = false;
 
   bool operator==(const TPersistedProperties&) const = default;
 };

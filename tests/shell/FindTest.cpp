@@ -1,0 +1,298 @@
+// The find commands in the window: the find bar, replace, the results panel
+// and what follows edits.
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+#include "DocumentEditor.h"
+#include "FindBar.h"
+#include "SearchPanel.h"
+#include "TextSearch.h"
+#include "WindowFixture.h"
+
+namespace folion::testing {
+namespace {
+
+struct TPageSpec {
+  std::string Name;
+  std::string Text;  // UTF-8, lines ending in CR LF
+};
+struct TFindGroup {
+  std::string Name;
+  std::vector<TPageSpec> Pages;
+};
+
+class Find : public TWindowTest {
+ protected:
+  // Opens a document of these groups with the first page of the first group
+  // selected, and shows the window.
+  TMainForm& Open(const std::vector<TFindGroup>& groups) {
+    TAppDocument document;
+    for (const TFindGroup& spec : groups) {
+      auto group = std::make_unique<TFLDGroup>();
+      group->Name = Utf8ToCp1250(spec.Name);
+      group->Expanded = true;
+      for (const TPageSpec& page : spec.Pages) {
+        auto item = std::make_unique<TFLDItem>();
+        item->Name = Utf8ToCp1250(page.Name);
+        item->Text = Utf8ToCp1250(page.Text);
+        group->Items.Add(std::move(item));
+      }
+      document.Groups.Add(std::move(group));
+    }
+    document.CurrentGroup = 0;
+    document.CurrentItem = 0;
+    const QString path = Path(QStringLiteral("hledani.fld"));
+    document.SetFileName(Native(path));
+    document.Save();
+    TMainForm& window = Start({path});
+    Show();
+    return window;
+  }
+
+  // The usual notebook: "červená" in six places, one of them a page's name.
+  TMainForm& OpenNotebook() {
+    return Open({{"Výlety",
+                  {{"Červená stezka",
+                    "Červená stezka vede lesem.\r\nPak k červené chatě.\r\nCervena je vidět."},
+                   {"Modrá", "Nic červeného."}}},
+                 {"Nákupy", {{"Seznam", "mléko\r\nčervená paprika"}}}});
+  }
+
+  QPlainTextEdit* Box() { return window_->Outline().PageText(); }
+  TFindBar& Bar() { return *window_->FindBar(); }
+  TSearchPanel& Panel() { return *static_cast<TSearchPanel*>(window_->SearchDock()->widget()); }
+  TDocumentEditor& Editing() { return window_->Outline().Editing(); }
+  TPosition Position() {
+    return {window_->Document().CurrentGroup, window_->Document().CurrentItem};
+  }
+  QString Selected() { return Box()->textCursor().selectedText(); }
+  std::string Text(std::int32_t group, std::int32_t item) {
+    return Cp1250ToUtf8(FieldOf(window_->Document().Groups, group, item, sfText));
+  }
+  QStringList Rows() {
+    QStringList rows;
+    const QAbstractItemModel* model = Panel().ResultsList()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+      rows << model->index(row, 0).data().toString();
+    return rows;
+  }
+  void Press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(widget, static_cast<Qt::Key>(key), modifiers);
+  }
+};
+
+TEST_F(Find, TheBarSearchesAsOneTypesAndWrapsAtTheEndOfThePage) {
+  OpenNotebook();
+  Click(Actions().FindItem);
+  ASSERT_TRUE(Bar().isVisible());
+  EXPECT_FALSE(Bar().ReplaceShown());
+  EXPECT_TRUE(Bar().FindEdit()->hasFocus());
+  QTest::keyClicks(Bar().FindEdit(), QStringLiteral("cervena"));
+  // The first hit is selected; case and diacritics are ignored by default.
+  EXPECT_EQ(Selected(), QStringLiteral("Červená"));
+  EXPECT_EQ(Bar().Info(), QStringLiteral("2 výskyty na stránce"));
+  Press(Bar().FindEdit(), Qt::Key_Return);
+  EXPECT_EQ(Selected(), QStringLiteral("Cervena"));
+  EXPECT_EQ(Box()->textCursor().selectionStart(), 48);  // line 3, one position per break
+  Press(Bar().FindEdit(), Qt::Key_Return);
+  EXPECT_EQ(Box()->textCursor().selectionStart(), 0);
+  EXPECT_TRUE(Bar().Info().contains(QStringLiteral("od začátku"))) << Bar().Info().toStdString();
+  Press(Bar().FindEdit(), Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(Box()->textCursor().selectionStart(), 48);
+  EXPECT_TRUE(Bar().Info().contains(QStringLiteral("od konce"))) << Bar().Info().toStdString();
+
+  // Matching diacritics leaves the one written without them.
+  Bar().MatchDiacriticsBox()->setChecked(true);
+  EXPECT_EQ(Bar().Info(), QStringLiteral("1 výskyt na stránce"));
+  Bar().FindEdit()->setText(QStringLiteral("zelená"));
+  EXPECT_EQ(Bar().Info(), QStringLiteral("Nenalezeno"));
+
+  Press(Bar().FindEdit(), Qt::Key_Escape);
+  EXPECT_FALSE(Bar().isVisible());
+  EXPECT_TRUE(Box()->hasFocus());
+}
+
+TEST_F(Find, CommandsWithNothingToActOnDoNothing) {
+  OpenNotebook();
+  const std::string before = Text(0, 0);
+  for (QAction* action : {Actions().FindNextItem, Actions().FindPrevItem}) Click(action);
+  Click(Actions().ReplaceItem);
+  Bar().ReplaceAllBtn()->click();
+  Bar().ReplaceBtn()->click();
+  Bar().ReplaceEverywhereBtn()->click();  // no pattern: no question either
+  EXPECT_EQ(Text(0, 0), before);
+  EXPECT_TRUE(prompts_->Questions.empty());
+  EXPECT_FALSE(Editing().CanUndo());
+}
+
+TEST_F(Find, ReplaceAllInThePageIsOneStepOfUndo) {
+  OpenNotebook();
+  Click(Actions().ReplaceItem);
+  ASSERT_TRUE(Bar().ReplaceShown());
+  QTest::keyClicks(Bar().FindEdit(), QStringLiteral("cervena"));
+  Bar().ReplaceEdit()->setText(QStringLiteral("zelená"));
+  Bar().ReplaceAllBtn()->click();
+  EXPECT_EQ(Text(0, 0), "zelená stezka vede lesem.\r\nPak k červené chatě.\r\nzelená je vidět.");
+  EXPECT_EQ(
+      Box()->toPlainText(),
+      QString::fromStdString("zelená stezka vede lesem.\nPak k červené chatě.\nzelená je vidět."));
+  EXPECT_TRUE(window_->Document().Modified);
+  ASSERT_TRUE(Editing().Undo());
+  EXPECT_EQ(Text(0, 0), "Červená stezka vede lesem.\r\nPak k červené chatě.\r\nCervena je vidět.");
+  EXPECT_FALSE(Editing().CanUndo());
+  EXPECT_FALSE(window_->Document().Modified);
+}
+
+TEST_F(Find, ReplaceChangesTheSelectedHitAndSelectsTheNext) {
+  OpenNotebook();
+  Click(Actions().ReplaceItem);
+  QTest::keyClicks(Bar().FindEdit(), QStringLiteral("cervena"));
+  Bar().ReplaceEdit()->setText(QStringLiteral("bílá"));
+  Bar().ReplaceBtn()->click();
+  EXPECT_EQ(Text(0, 0), "bílá stezka vede lesem.\r\nPak k červené chatě.\r\nCervena je vidět.");
+  EXPECT_EQ(Selected(), QStringLiteral("Cervena"));
+  Bar().ReplaceBtn()->click();
+  EXPECT_EQ(Text(0, 0), "bílá stezka vede lesem.\r\nPak k červené chatě.\r\nbílá je vidět.");
+  // Nothing selected is a hit any more: the press only looks for one.
+  Bar().ReplaceBtn()->click();
+  EXPECT_EQ(Text(0, 0), "bílá stezka vede lesem.\r\nPak k červené chatě.\r\nbílá je vidět.");
+}
+
+TEST_F(Find, ReplaceInEveryPageAsksWithTheCountsAndIsOneStep) {
+  OpenNotebook();
+  Click(Actions().ReplaceItem);
+  Bar().FindEdit()->setText(QStringLiteral("červen"));
+  Bar().ReplaceEdit()->setText(QStringLiteral("modr"));
+
+  prompts_->Answers.push_back(TPrompts::paNo);
+  Bar().ReplaceEverywhereBtn()->click();
+  ASSERT_EQ(prompts_->Questions.size(), 1u);
+  EXPECT_EQ(prompts_->Questions[0].Text, QStringLiteral("Nahradit 5 výskytů na 3 stránkách?"));
+  EXPECT_EQ(Text(1, 0), "mléko\r\nčervená paprika");
+
+  prompts_->Answers.push_back(TPrompts::paYes);
+  Bar().ReplaceEverywhereBtn()->click();
+  EXPECT_EQ(Text(0, 0), "modrá stezka vede lesem.\r\nPak k modré chatě.\r\nmodra je vidět.");
+  EXPECT_EQ(Text(0, 1), "Nic modrého.");
+  EXPECT_EQ(Text(1, 0), "mléko\r\nmodrá paprika");
+  // Names stay: a name is changed by renaming it.
+  EXPECT_EQ(Cp1250ToUtf8(window_->Document().Groups.Get(0).Items.Get(0).Name), "Červená stezka");
+  ASSERT_TRUE(Editing().Undo());
+  EXPECT_EQ(Text(0, 0), "Červená stezka vede lesem.\r\nPak k červené chatě.\r\nCervena je vidět.");
+  EXPECT_EQ(Text(0, 1), "Nic červeného.");
+  EXPECT_EQ(Text(1, 0), "mléko\r\nčervená paprika");
+  EXPECT_FALSE(Editing().CanUndo());
+}
+
+TEST_F(Find, ThePanelListsEveryHitAndEnterShowsIt) {
+  OpenNotebook();
+  Click(Actions().SearchAllItem);
+  ASSERT_TRUE(window_->SearchDock()->isVisible());
+  EXPECT_TRUE(Panel().SearchEdit()->hasFocus());
+  QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("cerven"));
+  Panel().Finish();
+  EXPECT_EQ(Rows(), (QStringList{
+                        QStringLiteral("Výlety / Červená stezka (jméno)"),
+                        QStringLiteral("Výlety / Červená stezka, ř. 1: Červená stezka vede lesem."),
+                        QStringLiteral("Výlety / Červená stezka, ř. 2: Pak k červené chatě."),
+                        QStringLiteral("Výlety / Červená stezka, ř. 3: Cervena je vidět."),
+                        QStringLiteral("Výlety / Modrá, ř. 1: Nic červeného."),
+                        QStringLiteral("Nákupy / Seznam, ř. 2: červená paprika"),
+                    }));
+  EXPECT_EQ(Panel().StatusLabel()->text(), QStringLiteral("6 výskytů na 3 stránkách"));
+
+  // Down goes from the pattern into the list, Enter shows the hit.
+  Press(Panel().SearchEdit(), Qt::Key_Down);
+  ASSERT_TRUE(Panel().ResultsList()->hasFocus());
+  for (int i = 0; i < 5; ++i) Press(Panel().ResultsList(), Qt::Key_Down);
+  Press(Panel().ResultsList(), Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(Position(), (TPosition{1, 0}));
+  EXPECT_EQ(Selected(), QStringLiteral("červen"));
+  EXPECT_EQ(Box()->textCursor().selectionStart(), 6);
+
+  // F3 and Shift+F3 walk the list across pages, wrapping.
+  Click(Actions().FindNextItem);
+  EXPECT_EQ(Position(), (TPosition{0, 0}));
+  EXPECT_TRUE(Selected().isEmpty());  // a name: the page is selected
+  Click(Actions().FindNextItem);
+  EXPECT_EQ(Selected(), QStringLiteral("Červen"));
+  Click(Actions().FindPrevItem);
+  Click(Actions().FindPrevItem);
+  EXPECT_EQ(Position(), (TPosition{1, 0}));
+}
+
+TEST_F(Find, ThePanelFollowsEditsAndNeverListsAGonePage) {
+  OpenNotebook();
+  Click(Actions().SearchAllItem);
+  QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("cerven"));
+  Panel().Finish();
+  ASSERT_EQ(Panel().Results().Hits().size(), 6u);
+
+  // Every row names a record that exists and a hit that is there.
+  const auto expectRowsValid = [this] {
+    Panel().Finish();
+    const TFLDGroups& groups = window_->Document().Groups;
+    const TMatcher matcher("cerven", {});
+    for (const TSearchHit& hit : Panel().Results().Hits()) {
+      ASSERT_TRUE(HasNode(groups, {hit.Group, hit.Item}));
+      EXPECT_TRUE(matcher.MatchesAt(FieldOf(groups, hit.Group, hit.Item, hit.Field), hit.Offset));
+    }
+  };
+
+  // Delete the first page (selected): its four hits go.
+  window_->Outline().TreeDelete();
+  Settle();
+  expectRowsValid();
+  EXPECT_EQ(Panel().Results().Hits().size(), 2u);
+
+  // A rename that brings the word in adds the name.
+  Editing().Rename({0, -1}, Utf8ToCp1250("Červené výlety"));
+  Settle();
+  expectRowsValid();
+  EXPECT_EQ(Panel().Results().Hits().size(), 3u);
+
+  // Typing in a page finds the new hit in that page alone.
+  Editing().ReplaceText({1, 0}, 0, 0, Utf8ToCp1250("červeně "), TTextInput::tiTyping);
+  Settle();
+  expectRowsValid();
+  EXPECT_EQ(Panel().Results().Hits().size(), 4u);
+
+  // Undo all of it, and the first page is back in the list.
+  while (Editing().Undo()) {
+  }
+  Settle();
+  expectRowsValid();
+  EXPECT_EQ(Panel().Results().Hits().size(), 6u);
+}
+
+TEST_F(Find, ThePanelsPlaceAndSizeAreKept) {
+  TMainForm& first = OpenNotebook();
+  Click(Actions().SearchAllItem);
+  first.addDockWidget(Qt::RightDockWidgetArea, first.SearchDock());
+  first.resizeDocks({first.SearchDock()}, {300}, Qt::Horizontal);
+  Settle();
+  const int width = first.SearchDock()->width();
+  first.close();
+
+  TMainForm& second = Start();
+  Show();
+  Settle();
+  EXPECT_TRUE(second.SearchDock()->isVisible());
+  EXPECT_EQ(second.dockWidgetArea(second.SearchDock()), Qt::RightDockWidgetArea);
+  EXPECT_NEAR(second.SearchDock()->width(), width, 2);
+
+  second.SearchDock()->close();
+  second.close();
+  TMainForm& third = Start();
+  Show();
+  EXPECT_FALSE(third.SearchDock()->isVisible());
+}
+
+}  // namespace
+}  // namespace folion::testing
