@@ -78,6 +78,7 @@ def main():
             try:
                 scenario(run, desk, sr, env, saved, legacy)
                 floating_toolbar_and_about(run, desk, sr, env)
+                find_scenario(run, desk, sr, env, notes)
             except Exception:
                 run.failed += 1
                 print("FAILED: the run stopped early")
@@ -89,7 +90,7 @@ def main():
                     print(f"screenshot: {shot}")
                 except Exception:
                     pass
-                for name in ("folion-1", "folion-2"):
+                for name in ("folion-1", "folion-2", "folion-find"):
                     try:
                         print(f"--- {name} log\n" + desk.log(name)[-4000:])
                     except OSError:
@@ -504,6 +505,71 @@ def floating_toolbar_and_about(run, desk, sr, env):
         lines = [line for line in f if not line.startswith("StandardBar\\")]
     with open(conf, "w", encoding="utf-8") as f:
         f.writelines(lines)
+
+
+def selection_of(acc):
+    from gi.repository import Atspi
+    if Atspi.Text.get_n_selections(acc) == 0:
+        return None
+    r = Atspi.Text.get_selection(acc, 0)
+    return Atspi.Text.get_text(acc, r.start_offset, r.end_offset)
+
+
+def find_scenario(run, desk, sr, env, notes):
+    """Finding in all pages without diacritics, then replace-all and its undo."""
+    path = os.path.join(notes, "hledání.fld")
+    source = os.path.join(notes, "hledání.json")
+    with open(source, "w", encoding="utf-8") as f:
+        json.dump({"groups": [
+            {"name": "Výlety", "pages": [{"name": "Červená stezka", "text": "Les a louka"},
+                                         {"name": "Modrá", "text": "Cesta vede k červená chatě."}]},
+            {"name": "Nákupy", "pages": [{"name": "Seznam", "text": "mléko a červená paprika"}]}]},
+            f, ensure_ascii=False)
+    subprocess.run([TOOL, "import", source, path], check=True, timeout=30)
+    proc, app = start(desk, sr, env, [path], "folion-find")
+    frame = wait_for("the main window", lambda: sr.window(app, "hledání - Folion"), 15)
+    focus(desk, sr, frame)
+
+    desk.key("ctrl+shift+f")
+    wait_for("the results panel", lambda: sr.find(frame, role="list", name="Výsledky hledání"), 10)
+    desk.type_text("cervena")
+    results = sr.find(frame, role="list", name="Výsledky hledání")
+    rows = lambda: [c.get_name() for c in sr.find_all(results, role="list item")]  # noqa: E731
+    run.check("Ctrl+Shift+F lists the hits of a word typed without diacritics",
+              eventually(lambda: len(rows()) == 3), rows())
+    desk.key("Down")
+    desk.key("Down")
+    desk.key("Return")
+    run.check("Enter on the second result selects its page",
+              eventually(lambda: ("Modrá", True) in [(n, sel) for n, _, sel in
+                                                    sr.tree_cells(sr.find(frame, role="tree"))]),
+              sr.tree_cells(sr.find(frame, role="tree")))
+    box = wait_for("the page's text", lambda: next(
+        (t for t in sr.find_all(frame, role="text") if sr.has_state(t, "editable")
+         and sr.text_of(t) == "Cesta vede k červená chatě."), None), 10)
+    run.check("the hit is selected in the text box",
+              eventually(lambda: selection_of(box) == "červená"), selection_of(box))
+
+    # Ctrl+H: replace every hit in the page, then undo it in one step.
+    desk.key("ctrl+h")
+    desk.type_text("cervena")
+    field = wait_for("the replacement field", lambda: sr.find(frame, role="text", name="Nahradit"), 10)
+    click(desk, field)
+    desk.type_text("modrá")
+    sr.press(wait_for("Nahradit vše", lambda: sr.find(frame, role="push button", name="Nahradit vše"), 10))
+    run.check("replace-all changes every hit in the page",
+              eventually(lambda: sr.text_of(box) == "Cesta vede k modrá chatě."), sr.text_of(box))
+    click(desk, box)
+    desk.key("ctrl+z")
+    run.check("Ctrl+Z undoes the whole replace-all",
+              eventually(lambda: sr.text_of(box) == "Cesta vede k červená chatě."), sr.text_of(box))
+
+    # Undone to the saved state: nothing to ask about.
+    desk.key("ctrl+q")
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
+    run.check("the program ends", proc.returncode == 0, proc.returncode)
+    run.check("the undone replace left the file as it was",
+              dump(path)["groups"][0]["pages"][1]["text"] == "Cesta vede k červená chatě.")
 
 
 if __name__ == "__main__":
