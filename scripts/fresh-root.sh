@@ -75,14 +75,18 @@ cleanup() {
   local status=$? pids mounts m
   trap - EXIT INT TERM
   set +e
-  [ -n "$step_pid" ] && end_pids "$step_pid"
-  # Whatever left its parent inside the root (daemons, an X server of the
-  # end-to-end run); what survives TERM gets KILL.
+  # Everything inside the root, also what left its parent (daemons, the
+  # end-to-end run's X server), then the step itself; what survives TERM
+  # gets KILL.
   for _ in 1 2 3; do
     mapfile -t pids < <(inside_pids)
     [ ${#pids[@]} -eq 0 ] && break
     end_pids "${pids[@]}"
   done
+  if [ -n "$step_pid" ]; then
+    end_pids "$step_pid"
+    wait "$step_pid" 2>/dev/null
+  fi
   [ -n "$xvfb_pid" ] && end_pids "$xvfb_pid"
   # The mounts live in the steps' own namespaces; should one have reached
   # this one, it goes before the files do.
@@ -94,6 +98,7 @@ cleanup() {
     rm -rf --one-file-system "$work"
   fi
   [ -n "$(inside_pids)" ] && say "processes still inside the root: $(inside_pids | tr '\n' ' ')"
+  [ "$status" -eq 0 ] || say "ended with status $status"
   exit "$status"
 }
 trap cleanup EXIT
