@@ -66,11 +66,17 @@ std::string Shown(const std::string& key) {
   for (std::size_t i = 0; i < key.size();) {
     const std::size_t length = Utf8Length(key, i);
     if (characters++ == kLongest) return shown + "…";
+    if (length == 0) {
+      // Half of a surrogate pair, from a \u escape: one sign for the sequence.
+      shown += '?';
+      for (++i; i < key.size() && (static_cast<unsigned char>(key[i]) & 0xC0u) == 0x80u;) ++i;
+      continue;
+    }
     if (static_cast<unsigned char>(key[i]) < 0x20)
       shown += ' ';
     else
-      shown.append(key, i, length == 0 ? 1 : length);
-    i += length == 0 ? 1 : length;
+      shown.append(key, i, length);
+    i += length;
   }
   return shown;
 }

@@ -700,6 +700,8 @@ TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
        R"(není platný JSON: řádek 1, sloupec 34: klíč "name" je v objektu podruhé.)"},
       {"a repeated key shown on one line", R"({"a\nb":1,"a\u000ab":2})",
        R"(není platný JSON: řádek 1, sloupec 11: klíč "a b" je v objektu podruhé.)"},
+      {"a repeated key with half a surrogate pair", R"({"\ud800":1,"\ud800":2})",
+       R"(není platný JSON: řádek 1, sloupec 13: klíč "?" je v objektu podruhé.)"},
       {"a long repeated key shortened",
        R"({")" + std::string(50, 'k') + R"(":1,")" + std::string(50, 'k') + R"(":2})",
        R"(není platný JSON: řádek 1, sloupec 57: klíč ")" + std::string(40, 'k') +
