@@ -36,8 +36,9 @@ class TGuardedSlot {
 // QObject::connect for a slot that may throw (it reaches the document, which
 // raises on a bad index or a failed allocation): the slot runs through
 // RunCommand. Every such connection goes through here.
+// The sender is a pointer or a QPointer, as QObject::connect takes them.
 template <class TSender, class TSignal, class TSlot>
-QMetaObject::Connection ConnectGuarded(TSender* sender, TSignal signal, const QObject* context, TSlot slot,
+QMetaObject::Connection ConnectGuarded(const TSender& sender, TSignal signal, const QObject* context, TSlot slot,
                                        Qt::ConnectionType type = Qt::AutoConnection) {
   return QObject::connect(sender, signal, context, TGuardedSlot<TSlot>(std::move(slot)), type);
 }

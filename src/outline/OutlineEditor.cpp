@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <vector>
 
 #include "AppDocument.h"
 #include "CodePage1250.h"
+#include "CommandBoundary.h"
 #include "DocumentEditor.h"
 #include "OutlineRules.h"
 #include "PageTextBinding.h"
@@ -76,6 +78,16 @@ struct TOutlineEditor::Impl final : TEditObserver {
   void Settled() override;
   QLineEdit* ActiveNameEditor() const { return qobject_cast<QLineEdit*>(tree->NameEditor()); }
   bool TextBound() const { return text->isEnabled(); }
+  // An Edit menu command goes to the name being edited, else to the text box
+  // while it shows a record.
+  template <class TOnName, class TOnText>
+  void EditTarget(TOnName onName, TOnText onText) {
+    if (QLineEdit* editor = ActiveNameEditor()) {
+      onName(*editor);
+    } else if (TextBound()) {
+      onText(*text);
+    }
+  }
 
   TOutlineEditor& owner;
   std::unique_ptr<TDocumentEditor> ownEditing;
@@ -187,7 +199,7 @@ TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TDocumentEditor& editing_,
 
   model->SetGroupOpenTest(
       [this](std::int32_t group) { return tree && tree->isExpanded(model->NodeAt(group, -1)); });
-  connections.push_back(QObject::connect(
+  connections.push_back(ConnectGuarded(
       tree->selectionModel(), &QItemSelectionModel::currentChanged, &owner,
       [this](const QModelIndex& current) {
         // Rows inserted, removed or moved shift the selection; the position
@@ -196,29 +208,29 @@ TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TDocumentEditor& editing_,
         // The view makes a node current without selecting it when it takes
         // the focus with nothing selected; the position's node is selected.
         if (current.isValid() && !tree->selectionModel()->isSelected(current)) {
-          const bool was = selecting;
-          selecting = true;
+          QScopedValueRollback<bool> programSelects(selecting, true);
           tree->selectionModel()->select(
               current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-          selecting = was;
         }
         PageTreeChange(current);
       }));
   connections.push_back(
-      QObject::connect(tree, &QTreeView::expanded, &owner,
+      ConnectGuarded(tree, &QTreeView::expanded, &owner,
                        [this](const QModelIndex& node) { PageTreeExpanded(node); }));
   connections.push_back(
-      QObject::connect(tree, &QTreeView::collapsed, &owner,
+      ConnectGuarded(tree, &QTreeView::collapsed, &owner,
                        [this](const QModelIndex& node) { PageTreeCollapsed(node); }));
-  connections.push_back(QObject::connect(model, &TPageTreeModel::NameEdited, &owner,
+  connections.push_back(ConnectGuarded(model, &TPageTreeModel::NameEdited, &owner,
                                          [this](TPosition position) { PageTreeEdited(position); }));
-  connections.push_back(QObject::connect(text, &TPageTextEdit::KeyReleased, &owner,
+  connections.push_back(ConnectGuarded(text, &TPageTextEdit::KeyReleased, &owner,
                                          [this] { binding->SaveCaret(); }));
-  connections.push_back(QObject::connect(text, &TPageTextEdit::MouseReleased, &owner,
+  connections.push_back(ConnectGuarded(text, &TPageTextEdit::MouseReleased, &owner,
                                          [this] { binding->SaveCaret(); }));
+  // Called from the view's event handlers; a drop and a rename reach the
+  // document like a command.
   tree->OnDragOver = [this](const QPoint& point) { return owner.PageTreeDragOver(point); };
-  tree->OnDrop = [this](const QPoint& point) { owner.PageTreeDragDrop(point); };
-  tree->OnDoubleClick = [this] { owner.TreeRename(); };
+  tree->OnDrop = [this](const QPoint& point) { RunCommand([&] { owner.PageTreeDragDrop(point); }); };
+  tree->OnDoubleClick = [this] { RunCommand([&] { owner.TreeRename(); }); };
 }
 
 TOutlineEditor::Impl::~Impl() {
@@ -239,8 +251,7 @@ TOutlineEditor::Impl::~Impl() {
 void TOutlineEditor::Impl::SelectNode(const QModelIndex& node) {
   if (node.isValid() && node.parent().isValid()) RevealGroup(node.parent().row());
   {
-    const bool was = selecting;
-    selecting = true;
+    QScopedValueRollback<bool> programSelects(selecting, true);
     if (node.isValid()) {
       tree->selectionModel()->setCurrentIndex(
           node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -248,7 +259,6 @@ void TOutlineEditor::Impl::SelectNode(const QModelIndex& node) {
     } else {
       tree->selectionModel()->clear();
     }
-    selecting = was;
   }
   PageTreeChange(node);
 }
@@ -354,10 +364,8 @@ void TOutlineEditor::Impl::SyncView() {
     SelectNode(node);
   } else {
     {
-      const bool was = selecting;
-      selecting = true;
+      QScopedValueRollback<bool> programSelects(selecting, true);
       tree->selectionModel()->clear();
-      selecting = was;
     }
     ShowPageTitle();
     ShowPageText();
@@ -582,53 +590,41 @@ void TOutlineEditor::EditRedo() {
 }
 
 void TOutlineEditor::EditCut() {
-  Impl& d = *impl_;
-  if (QLineEdit* editor = d.ActiveNameEditor()) {
-    editor->cut();
-  } else if (d.TextBound()) {
-    TSingleEdit single(*d.text);
-    d.text->cut();
-  }
+  impl_->EditTarget([](QLineEdit& name) { name.cut(); },
+                    [](TPageTextEdit& box) {
+                      TSingleEdit single(box);
+                      box.cut();
+                    });
 }
 
 void TOutlineEditor::EditCopy() {
-  Impl& d = *impl_;
-  if (QLineEdit* editor = d.ActiveNameEditor()) {
-    editor->copy();
-  } else if (d.TextBound()) {
-    d.text->copy();
-  }
+  impl_->EditTarget([](QLineEdit& name) { name.copy(); }, [](TPageTextEdit& box) { box.copy(); });
 }
 
 void TOutlineEditor::EditPaste() {
-  Impl& d = *impl_;
-  if (QLineEdit* editor = d.ActiveNameEditor()) {
-    editor->paste();
-  } else if (d.TextBound()) {
-    TSingleEdit single(*d.text);
-    d.text->paste();
-  }
+  impl_->EditTarget([](QLineEdit& name) { name.paste(); },
+                    [](TPageTextEdit& box) {
+                      TSingleEdit single(box);
+                      box.paste();
+                    });
 }
 
 void TOutlineEditor::EditDelete() {
-  Impl& d = *impl_;
-  if (QLineEdit* editor = d.ActiveNameEditor()) {
-    if (editor->hasSelectedText()) editor->del();
-  } else if (d.TextBound()) {
-    TSingleEdit single(*d.text);
-    QTextCursor cursor = d.text->textCursor();
-    cursor.removeSelectedText();
-    d.text->setTextCursor(cursor);
-  }
+  impl_->EditTarget(
+      [](QLineEdit& name) {
+        if (name.hasSelectedText()) name.del();
+      },
+      [](TPageTextEdit& box) {
+        TSingleEdit single(box);
+        QTextCursor cursor = box.textCursor();
+        cursor.removeSelectedText();
+        box.setTextCursor(cursor);
+      });
 }
 
 void TOutlineEditor::EditSelectAll() {
-  Impl& d = *impl_;
-  if (QLineEdit* editor = d.ActiveNameEditor()) {
-    editor->selectAll();
-  } else if (d.TextBound()) {
-    d.text->selectAll();
-  }
+  impl_->EditTarget([](QLineEdit& name) { name.selectAll(); },
+                    [](TPageTextEdit& box) { box.selectAll(); });
 }
 
 void TOutlineEditor::OptionsFont() {

@@ -1,29 +1,19 @@
 #include "PageTextBinding.h"
 
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <limits>
 
 #include "AppDocument.h"
+#include "CommandBoundary.h"
 #include "DocumentEditor.h"
 #include "PageTextEdit.h"
 #include "TextCodec.h"
 
 namespace folion {
 namespace {
-
-// Clears a flag on every way out, exceptions included.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 int ClampToInt(qsizetype value) {
   return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
@@ -33,7 +23,7 @@ int ClampToInt(qsizetype value) {
 
 TPageTextBinding::TPageTextBinding(TDocumentEditor& editor, TPageTextEdit& box)
     : editor_(editor), document_(editor.Document()), box_(box) {
-  contentsChange_ = QObject::connect(
+  contentsChange_ = ConnectGuarded(
       box_.document(), &QTextDocument::contentsChange, &box_,
       [this](int position, int removed, int added) { ContentsChanged(position, removed, added); });
 }
@@ -48,7 +38,7 @@ TPageTextBinding::TRecord TPageTextBinding::Current() const {
 }
 
 void TPageTextBinding::Replace(std::size_t start, std::size_t end, std::string bytes) {
-  TFlagScope reporting(reporting_);
+  QScopedValueRollback<bool> reporting(reporting_, true);
   // A cut, a paste, a drop or the Delete command is a step of its own.
   editor_.ReplaceText({document_.CurrentGroup, document_.CurrentItem},
                       static_cast<std::int32_t>(start), static_cast<std::int32_t>(end - start),
@@ -61,7 +51,7 @@ int TPageTextBinding::BoxLength() const { return box_.document()->characterCount
 void TPageTextBinding::Show() {
   if (document_.CurrentGroup == -1) {
     {
-      TFlagScope loading(loading_);
+      QScopedValueRollback<bool> loading(loading_, true);
       box_.setPlainText(QString());
     }
     canonical_ = true;
@@ -74,7 +64,7 @@ void TPageTextBinding::Show() {
   bool canonical = true;
   const QString text = RecordToBoxText(*record.Text, &canonical);
   {
-    TFlagScope loading(loading_);
+    QScopedValueRollback<bool> loading(loading_, true);
     box_.setPlainText(text);
   }
   canonical_ = canonical;
@@ -130,7 +120,7 @@ int TPageTextBinding::MakeStorable(int position, int added) {
   // replaced range below.
   const QString replaced = StorableText(text);
   {
-    TFlagScope loading(loading_);
+    QScopedValueRollback<bool> loading(loading_, true);
     range.insertText(replaced);
   }
   return ClampToInt(replaced.size());

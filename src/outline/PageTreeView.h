@@ -30,7 +30,6 @@ class TPageTreeView final : public QTreeView {
   // Closes the name editor and drops what it holds, as Escape does.
   void CloseNameEditor();
   // The node drawn as the drop target during a drag.
-  QModelIndex DropTarget() const { return dropTarget_; }
 
  protected:
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
