@@ -57,6 +57,8 @@ struct TOutlineEditor::Impl final : TEditObserver {
   Impl& operator=(const Impl&) = delete;
 
   TPosition Selected() const { return TPageTreeModel::PositionOf(tree->currentIndex()); }
+  // The views' signals and callbacks, each reaching the document.
+  void ConnectViews();
   void SelectNode(const QModelIndex& node);
   void RevealGroup(std::int32_t group);
   void PageTreeChange(const QModelIndex& node);
@@ -197,6 +199,10 @@ TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TDocumentEditor& editing_,
   binding = std::make_unique<TPageTextBinding>(editing, *text);
   editing.AddObserver(*this);
 
+  ConnectViews();
+}
+
+void TOutlineEditor::Impl::ConnectViews() {
   model->SetGroupOpenTest(
       [this](std::int32_t group) { return tree && tree->isExpanded(model->NodeAt(group, -1)); });
   connections.push_back(ConnectGuarded(
