@@ -52,9 +52,9 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
                         QStringLiteral("Předchozí výskyt (Shift+F3)"), Qt::UpArrow, this);
   nextBtn_ = ToolButton("FindNextBtn", QStringLiteral("Další"), QStringLiteral("Další výskyt (F3)"),
                         Qt::DownArrow, this);
-  matchCase_ = new QCheckBox(QStringLiteral("Rozlišovat &velikost písmen"), this);
+  matchCase_ = new QCheckBox(QStringLiteral("Rozlišovat velikost písmen"), this);
   matchCase_->setObjectName(QStringLiteral("MatchCaseBox"));
-  matchDiacritics_ = new QCheckBox(QStringLiteral("Rozlišovat &diakritiku"), this);
+  matchDiacritics_ = new QCheckBox(QStringLiteral("Rozlišovat diakritiku"), this);
   matchDiacritics_->setObjectName(QStringLiteral("MatchDiacriticsBox"));
   info_ = new QLabel(this);
   info_->setObjectName(QStringLiteral("FindInfo"));
@@ -81,7 +81,7 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
 
   replaceRow_ = new QWidget(this);
   replaceRow_->setObjectName(QStringLiteral("ReplaceRow"));
-  replaceLabel_ = new QLabel(QStringLiteral("&Nahradit:"), this);
+  replaceLabel_ = new QLabel(QStringLiteral("Nah&radit:"), this);
   replaceEdit_ = new QLineEdit(replaceRow_);
   replaceEdit_->setObjectName(QStringLiteral("ReplaceEdit"));
   replaceEdit_->setAccessibleName(QStringLiteral("Nahradit"));

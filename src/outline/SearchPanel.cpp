@@ -120,9 +120,9 @@ TSearchPanel::TSearchPanel(const TFLDGroups& groups, QWidget* parent)
   edit_->setAccessibleName(QStringLiteral("Hledat ve všech stránkách"));
   edit_->setPlaceholderText(QStringLiteral("Hledat ve všech stránkách"));
   edit_->setClearButtonEnabled(true);
-  matchCase_ = new QCheckBox(QStringLiteral("Rozlišovat &velikost písmen"), this);
+  matchCase_ = new QCheckBox(QStringLiteral("Rozlišovat velikost písmen"), this);
   matchCase_->setObjectName(QStringLiteral("SearchMatchCaseBox"));
-  matchDiacritics_ = new QCheckBox(QStringLiteral("Rozlišovat &diakritiku"), this);
+  matchDiacritics_ = new QCheckBox(QStringLiteral("Rozlišovat diakritiku"), this);
   matchDiacritics_->setObjectName(QStringLiteral("SearchMatchDiacriticsBox"));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("SearchStatus"));

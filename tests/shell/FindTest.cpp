@@ -1,5 +1,6 @@
 // The find commands in the window: the find bar, replace, the results panel
 // and what follows edits.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -115,6 +116,29 @@ TEST_F(Find, TheBarSearchesAsOneTypesAndWrapsAtTheEndOfThePage) {
   Press(Bar().FindEdit(), Qt::Key_Escape);
   EXPECT_FALSE(Bar().isVisible());
   EXPECT_TRUE(Box()->hasFocus());
+}
+
+// Alt and a letter opens a menu; a label or a button of the bar or the
+// panel with the same letter would make both of them dead.
+TEST_F(Find, NoLetterOfTheBarOrThePanelTakesAMenusAltKey) {
+  OpenNotebook();
+  Click(Actions().ReplaceItem);
+  Click(Actions().SearchAllItem);
+  QHash<int, QString> taken;
+  for (QAction* menu : window_->menuBar()->actions())
+    taken.insert(QKeySequence::mnemonic(menu->text())[0].toCombined(), menu->text());
+  QStringList texts;
+  for (QWidget* widget : {static_cast<QWidget*>(&Bar()), static_cast<QWidget*>(&Panel())}) {
+    for (auto* label : widget->findChildren<QLabel*>()) texts << label->text();
+    for (auto* button : widget->findChildren<QAbstractButton*>()) texts << button->text();
+  }
+  for (const QString& text : texts) {
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    if (key.isEmpty()) continue;
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_FALSE(taken.contains(key[0].toCombined())) << "also " << taken[key[0].toCombined()].toStdString();
+    taken.insert(key[0].toCombined(), text);
+  }
 }
 
 TEST_F(Find, CommandsWithNothingToActOnDoNothing) {
