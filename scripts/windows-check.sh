@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-compiles the document core and its tests for 64-bit Windows and runs
-# the tests under Wine. Needs the Debian packages g++-mingw-w64-x86-64-posix,
-# wine64 and googletest (the sources in /usr/src/googletest); installs nothing.
+# Cross-compiles the document core, the recovery units and their tests for
+# 64-bit Windows and runs the tests under Wine. Needs the Debian packages
+# g++-mingw-w64-x86-64-posix, wine64 and googletest (the sources in /usr/src/googletest); installs nothing.
 #
 #   scripts/windows-check.sh [build-dir]     (default build/win)
 #
@@ -54,18 +54,20 @@ cmake -S "$root" -B "$build/folion" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DFOLION_BUILD_GUI=OFF -DFOLION_BUILD_TOOL=OFF -DFOLION_BUILD_BENCH=OFF \
   -DFOLION_WINE="$wine" -DGTest_DIR="$build/googletest-win/lib/cmake/GTest" >/dev/null
-cmake --build "$build/folion" -j "$jobs" --target folion_document_tests
+cmake --build "$build/folion" -j "$jobs" --target folion_document_tests folion_recovery_tests
 
 echo "== tests under $("$wine" --version 2>/dev/null || echo Wine)"
-output=$build/folion/windows-tests.txt
-status=0
-"$wine" "$build/folion/tests/document/folion_document_tests.exe" >"$output" 2>&1 || status=$?
-tr -d '\r' <"$output" | sed -n '/^\[==========\] .* ran\./,$p'
-if [ "$status" -ne 0 ]; then
-  echo "windows-check: the tests failed (exit $status); the whole run is in $output" >&2
-  exit "$status"
-fi
-if ! tr -d '\r' <"$output" | grep -q '^\[  PASSED  \]'; then
-  echo "windows-check: no test summary; the whole run is in $output" >&2
-  exit 1
-fi
+for tests in document/folion_document_tests recovery/folion_recovery_tests; do
+  output=$build/folion/windows-$(basename "$tests").txt
+  status=0
+  "$wine" "$build/folion/tests/$tests.exe" >"$output" 2>&1 || status=$?
+  tr -d '\r' <"$output" | sed -n '/^\[==========\] .* ran\./,$p'
+  if [ "$status" -ne 0 ]; then
+    echo "windows-check: the tests failed (exit $status); the whole run is in $output" >&2
+    exit "$status"
+  fi
+  if ! tr -d '\r' <"$output" | grep -q '^\[  PASSED  \]'; then
+    echo "windows-check: no test summary; the whole run is in $output" >&2
+    exit 1
+  fi
+done

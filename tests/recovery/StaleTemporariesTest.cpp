@@ -46,11 +46,12 @@ TEST(StaleTemporaries, OnlyThoseOfAProgramThatIsGone) {
   test::Put(young, "just begun");
   test::Put(foreign, "another document's");
   test::SetAge(foreign, 3600);
+  test::Put(held, "being written");
+  test::SetAge(held, 3600);
   {
     // A save still writing holds its temporary.
-    auto writer = platform::CreateLocked(held);
-    writer->Write("being written");
-    test::SetAge(held, 3600);
+    auto writer = platform::TakeLocked(held);
+    ASSERT_NE(writer, nullptr);
     EXPECT_EQ(RemoveStaleTemporaries(doc), 1);
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(held));
