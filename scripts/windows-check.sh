@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-compiles the document core, the recovery units and their tests for
-# 64-bit Windows and runs the tests under Wine. Needs the Debian packages
+# Cross-compiles the document core, the recovery units, the search and their
+# tests for 64-bit Windows and runs the tests under Wine. Needs the Debian packages
 # g++-mingw-w64-x86-64-posix, wine64 and googletest (the sources in /usr/src/googletest); installs nothing.
 #
 #   scripts/windows-check.sh [build-dir]     (default build/win)
@@ -54,10 +54,13 @@ cmake -S "$root" -B "$build/folion" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DFOLION_BUILD_GUI=OFF -DFOLION_BUILD_TOOL=OFF -DFOLION_BUILD_BENCH=OFF \
   -DFOLION_WINE="$wine" -DGTest_DIR="$build/googletest-win/lib/cmake/GTest" >/dev/null
-cmake --build "$build/folion" -j "$jobs" --target folion_document_tests folion_recovery_tests
+cmake --build "$build/folion" -j "$jobs" --target folion_document_tests folion_recovery_tests \
+  folion_search_tests
 
 echo "== tests under $("$wine" --version 2>/dev/null || echo Wine)"
-for tests in document/folion_document_tests recovery/folion_recovery_tests; do
+# The search's block scans are chosen by the processor at run time; they run
+# here as the Windows build has them.
+for tests in document/folion_document_tests recovery/folion_recovery_tests search/folion_search_tests; do
   output=$build/folion/windows-$(basename "$tests").txt
   status=0
   "$wine" "$build/folion/tests/$tests.exe" >"$output" 2>&1 || status=$?
