@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-compiles the document core, the recovery units, the search and their
-# tests for 64-bit Windows and runs the tests under Wine. Needs the Debian packages
-# g++-mingw-w64-x86-64-posix, wine64 and googletest (the sources in /usr/src/googletest); installs nothing.
+# tests for 64-bit Windows and runs the tests under Wine. Needs the Debian
+# packages g++-mingw-w64-x86-64-posix, wine64 and googletest (the sources in
+# /usr/src/googletest); installs nothing.
 #
 #   scripts/windows-check.sh [build-dir]     (default build/win)
 #

@@ -81,7 +81,7 @@ TEST_F(DocumentSessionTest, ARecoveredNamedDocumentIsModifiedUnsavedAndCarriesOn
       EXPECT_TRUE(next.doc.Modified);
       // A save ends the journal.
       next.Save();
-      EXPECT_TRUE(next.session.Orphans().empty());
+      EXPECT_TRUE(fs::is_empty(fs::path(state) / "recovery"));
     }
     // The run ends without saving the first time round: the journal, carried on, stays.
   }
