@@ -17,12 +17,14 @@ run_packages=(
 )
 
 # The tests, benchmarks, sanitizers, fuzzers, the Windows build, packaging and
-# the end-to-end desktop. Add a test tool here.
+# the end-to-end desktop. Add a test tool here. (The font dialog's tests need
+# real italic faces, which fonts-dejavu-core lacks.)
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   g++-mingw-w64-x86-64-posix wine64
   file libfile-mimeinfo-perl
+  fonts-dejavu-extra
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox wmctrl
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0 locales
 )
