@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t line = 0;
   std::size_t column = 0;
   if (std::sscanf(fault.c_str(), "řádek %zu, sloupec %zu:", &line, &column) != 2) std::abort();
-  if (line < 1 || line > end.Line || column < 1 || (line == end.Line && column > end.Column)) std::abort();
+  if (line < 1 || line > end.Line || column < 1 || (line == end.Line && column > end.Column))
+    std::abort();
   return 0;
 }
