@@ -292,7 +292,8 @@ TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& cap
 
 std::optional<int> TQtPrompts::ChooseFromList(QWidget* parent, const QString& caption,
                                               const QString& label, const QStringList& rows) {
-  QDialog dialog(parent);
+  // A question with a list, not a window: no minimize or maximize.
+  QDialog dialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   dialog.setWindowTitle(LiteralWindowTitle(caption));
   auto* layout = new QVBoxLayout(&dialog);
   auto* text = new QLabel(label, &dialog);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -79,6 +80,48 @@ TEST(QtPrompts, TheQuestionHasItsTextsButtonsAndAnswers) {
     });
     EXPECT_EQ(prompts.AskYesNoCancel(nullptr, QStringLiteral("Folion"),
                                      QStringLiteral("Uložit změny v souboru \"<b>plán</b>\"?")),
+              c.Answer);
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST(QtPrompts, TheListDialogGivesTheChosenRow) {
+  struct TCase {
+    const char* Name;
+    QStringList Rows;
+    int Pick;  // -1: Storno
+    std::optional<int> Answer;
+  };
+  const TCase cases[] = {
+      {"the first row is chosen at the start", {"a", "b"}, 0, 0},
+      {"another row", {"a", "b", "c"}, 2, 2},
+      {"Storno", {"a"}, -1, std::nullopt},
+      {"nothing to choose", {}, -1, std::nullopt},
+  };
+  TQtPrompts prompts;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool seen = false;
+    WhenShown<QDialog>([&](QDialog& dialog) {
+      seen = true;
+      EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Předchozí verze"));
+      auto* list = dialog.findChild<QListWidget*>();
+      auto* buttons = dialog.findChild<QDialogButtonBox*>();
+      ASSERT_NE(list, nullptr);
+      ASSERT_NE(buttons, nullptr);
+      EXPECT_EQ(list->count(), c.Rows.size());
+      EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Otevřít"));
+      EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->isEnabled(), !c.Rows.isEmpty());
+      EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Storno"));
+      if (c.Pick < 0) {
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        return;
+      }
+      if (c.Pick > 0) list->setCurrentRow(c.Pick);
+      buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(prompts.ChooseFromList(nullptr, QStringLiteral("Předchozí verze"),
+                                     QStringLiteral("Verze:"), c.Rows),
               c.Answer);
     EXPECT_TRUE(seen);
   }
