@@ -122,7 +122,13 @@ void TFindController::OpenBar(bool replace) {
   // The hits selected while one types in the bar show in the box.
   if (auto* box = qobject_cast<TPageTextEdit*>(outline_.PageText()))
     box->SetSelectionAlwaysShown(true);
+  // A word selected in the text is what one wants to look for.
+  const QString selected = outline_.PageText()->textCursor().selectedText();
+  const bool takeSelection =
+      !bar_.isVisible() && !selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator);
   bar_.Open(replace);
+  if (takeSelection && selected != bar_.Pattern()) bar_.FindEdit()->setText(selected);
+  bar_.FindEdit()->selectAll();
   if (!bar_.Pattern().isEmpty()) UpdateCount();
 }
 

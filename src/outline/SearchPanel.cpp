@@ -46,11 +46,14 @@ QString TSearchResultsModel::RowText(const TSearchHit& hit) const {
     text += QStringLiteral(" / ") + BytesToQString(FieldOf(groups_, hit.Group, hit.Item, sfName));
   if (hit.Field == sfName) return text + QStringLiteral(" (jméno)");
   const std::string_view field = FieldOf(groups_, hit.Group, hit.Item, sfText);
-  const TLine line = LineAt(field, hit.Offset);
+  // A row is shown from the text as it is now, even one an edit has just
+  // shortened before the list heard of it.
+  const std::size_t at = std::min(hit.Offset, field.size());
+  const TLine line = LineAt(field, at);
   std::size_t start = line.Start;
   bool cut = false;
-  if (hit.Offset - line.Start > kBefore) {
-    start = hit.Offset - kBefore;
+  if (at - line.Start > kBefore) {
+    start = at - kBefore;
     cut = true;
   }
   const std::size_t end = std::min(line.End, start + kShown);

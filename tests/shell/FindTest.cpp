@@ -136,9 +136,25 @@ TEST_F(Find, NoLetterOfTheBarOrThePanelTakesAMenusAltKey) {
     const QKeySequence key = QKeySequence::mnemonic(text);
     if (key.isEmpty()) continue;
     SCOPED_TRACE(text.toStdString());
-    EXPECT_FALSE(taken.contains(key[0].toCombined())) << "also " << taken[key[0].toCombined()].toStdString();
+    EXPECT_FALSE(taken.contains(key[0].toCombined()))
+        << "also " << taken[key[0].toCombined()].toStdString();
     taken.insert(key[0].toCombined(), text);
   }
+}
+
+TEST_F(Find, AWordSelectedInTheTextIsWhatTheBarLooksFor) {
+  OpenNotebook();
+  QTextCursor cursor = Box()->textCursor();
+  cursor.setPosition(15);
+  cursor.setPosition(19, QTextCursor::KeepAnchor);  // "vede"
+  Box()->setTextCursor(cursor);
+  Click(Actions().FindItem);
+  EXPECT_EQ(Bar().Pattern(), QStringLiteral("vede"));
+  EXPECT_EQ(Bar().Info(), QStringLiteral("1 výskyt na stránce"));
+  // Open already, the bar keeps its pattern (the selection is its hit).
+  Bar().FindEdit()->setText(QStringLiteral("cervena"));
+  Click(Actions().FindItem);
+  EXPECT_EQ(Bar().Pattern(), QStringLiteral("cervena"));
 }
 
 TEST_F(Find, CommandsWithNothingToActOnDoNothing) {
