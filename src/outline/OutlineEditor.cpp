@@ -52,7 +52,7 @@ QFont PageTitleFont() {
 struct TOutlineEditor::Impl final : TEditObserver {
   Impl(TOutlineEditor& owner, TDocumentEditor& editing, std::unique_ptr<TDocumentEditor> own,
        TPrompts& prompts, QWidget* dialogParent);
-  ~Impl();
+  ~Impl() override;
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
