@@ -43,4 +43,14 @@ QMetaObject::Connection ConnectGuarded(const TSender& sender, TSignal signal, co
   return QObject::connect(sender, signal, context, TGuardedSlot<TSlot>(std::move(slot)), type);
 }
 
+// The same for a member function of the receiver.
+template <class TSender, class TSignal, class TReceiver, class TResult, class... TArgs>
+QMetaObject::Connection ConnectGuarded(const TSender& sender, TSignal signal, TReceiver* receiver,
+                                       TResult (TReceiver::*slot)(TArgs...),
+                                       Qt::ConnectionType type = Qt::AutoConnection) {
+  return ConnectGuarded(
+      sender, signal, receiver,
+      [receiver, slot](TArgs... args) { (receiver->*slot)(std::forward<TArgs>(args)...); }, type);
+}
+
 }  // namespace folion

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <algorithm>
 
+#include "CommandBoundary.h"
 #include "FindBar.h"
 #include "OutlineEditor.h"
 #include "PageTextEdit.h"
@@ -46,21 +47,21 @@ TFindController::TFindController(TOutlineEditor& outline, TDocumentEditor& editi
       prompts_(prompts),
       dialogParent_(dialogParent) {
   editing_.AddObserver(*this);
-  connect(&bar_, &TFindBar::PatternChanged, this, &TFindController::SearchAsTyped);
-  connect(&bar_, &TFindBar::FindNext, this, [this] { FindInPage(+1, false); });
-  connect(&bar_, &TFindBar::FindPrevious, this, [this] { FindInPage(-1, false); });
-  connect(&bar_, &TFindBar::Replace, this, &TFindController::Replace);
-  connect(&bar_, &TFindBar::ReplaceAll, this, &TFindController::ReplaceAll);
-  connect(&bar_, &TFindBar::ReplaceEverywhere, this, &TFindController::ReplaceEverywhere);
-  connect(&bar_, &TFindBar::Closed, this, &TFindController::BarClosed);
+  ConnectGuarded(&bar_, &TFindBar::PatternChanged, this, &TFindController::SearchAsTyped);
+  ConnectGuarded(&bar_, &TFindBar::FindNext, this, [this] { FindInPage(+1, false); });
+  ConnectGuarded(&bar_, &TFindBar::FindPrevious, this, [this] { FindInPage(-1, false); });
+  ConnectGuarded(&bar_, &TFindBar::Replace, this, &TFindController::Replace);
+  ConnectGuarded(&bar_, &TFindBar::ReplaceAll, this, &TFindController::ReplaceAll);
+  ConnectGuarded(&bar_, &TFindBar::ReplaceEverywhere, this, &TFindController::ReplaceEverywhere);
+  ConnectGuarded(&bar_, &TFindBar::Closed, this, &TFindController::BarClosed);
   // A hit chosen in the panel is shown in the box, which takes the focus so
   // that the selection shows; F3 goes on to the next.
-  connect(&panel_, &TSearchPanel::Activated, this,
+  ConnectGuarded(&panel_, &TSearchPanel::Activated, this,
           [this](const TSearchHit& hit, std::size_t length) {
             ShowHit(hit, length);
             outline_.PageText()->setFocus(Qt::OtherFocusReason);
           });
-  connect(&outline_, &TOutlineEditor::PositionChanged, this, [this] {
+  ConnectGuarded(&outline_, &TOutlineEditor::PositionChanged, this, [this] {
     if (bar_.isVisible()) UpdateCount();
   });
 }

@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 
+#include "CommandBoundary.h"
 #include "TextCodec.h"
 
 namespace folion {
@@ -151,12 +152,12 @@ TSearchPanel::TSearchPanel(const TFLDGroups& groups, QWidget* parent)
 
   continue_.setSingleShot(true);
   continue_.setInterval(0);
-  connect(&continue_, &QTimer::timeout, this, &TSearchPanel::RunSlice);
-  connect(edit_, &QLineEdit::textChanged, this, &TSearchPanel::Start);
-  connect(matchCase_, &QCheckBox::toggled, this, &TSearchPanel::Start);
-  connect(matchDiacritics_, &QCheckBox::toggled, this, &TSearchPanel::Start);
-  connect(list_, &QListView::activated, this, &TSearchPanel::ActivateRow);
-  connect(list_, &QListView::clicked, this, &TSearchPanel::ActivateRow);
+  ConnectGuarded(&continue_, &QTimer::timeout, this, &TSearchPanel::RunSlice);
+  ConnectGuarded(edit_, &QLineEdit::textChanged, this, &TSearchPanel::Start);
+  ConnectGuarded(matchCase_, &QCheckBox::toggled, this, &TSearchPanel::Start);
+  ConnectGuarded(matchDiacritics_, &QCheckBox::toggled, this, &TSearchPanel::Start);
+  ConnectGuarded(list_, &QListView::activated, this, &TSearchPanel::ActivateRow);
+  ConnectGuarded(list_, &QListView::clicked, this, &TSearchPanel::ActivateRow);
   edit_->installEventFilter(this);
   ShowStatus();
 }

@@ -219,8 +219,7 @@ namespace {
 // A menu or toolbar command: its errors are shown, the program goes on.
 template <class TReceiver, class TSlot>
 void ConnectCommand(QAction* action, TReceiver* receiver, TSlot slot) {
-  QObject::connect(action, &QAction::triggered, receiver,
-                   [receiver, slot] { RunCommand([&] { (receiver->*slot)(); }); });
+  ConnectGuarded(action, &QAction::triggered, receiver, [receiver, slot] { (receiver->*slot)(); });
 }
 
 }  // namespace
@@ -262,9 +261,8 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.MoveUpItem, outline_.get(), &TOutlineEditor::TreeMoveUp);
   ConnectCommand(a.MoveDownItem, outline_.get(), &TOutlineEditor::TreeMoveDown);
 
-  connect(recentFiles_, &TRecentFiles::MRUClick, this, [this](QAction*, const QString& path, int) {
-    RunCommand([&] { PFormSettingsMRUClick(path); });
-  });
+  ConnectGuarded(recentFiles_, &TRecentFiles::MRUClick, this,
+                 [this](QAction*, const QString& path, int) { PFormSettingsMRUClick(path); });
 
   ConnectCommand(a.FontItem, outline_.get(), &TOutlineEditor::OptionsFont);
   ConnectCommand(a.FileAssocItem, this, &TMainForm::ToolsFileAssoc);
