@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs each reader fuzzer, and the JSON check's, for SECONDS over a corpus
-# seeded by the writers.
+# Runs each reader fuzzer, the JSON check's and the search's, for SECONDS
+# over a corpus seeded by the writers.
 #   bash fuzz/run.sh BUILD_DIR SECONDS
 # Fails on any crash, sanitizer report, leak, oversized allocation or
 # runaway memory. Findings are kept in BUILD_DIR/fuzz-findings.
@@ -31,8 +31,14 @@ mkdir -p "$corpus/seeds/json"
 printf '%s' '{"currentGroup":0,"currentItem":0,"groups":[{"name":"Skupina","expanded":true,"tag":3,"text":"a\r\nb","selStart":0,"selLength":0,"pages":[{"name":"\u010c","text":"","selStart":1,"selLength":-2}]}]}' >"$corpus/seeds/json/document"
 printf '%s' '{"a":"\x41","a":[1.5e3,-0,true,false,null,"\ud83d\ude00"]}' >"$corpus/seeds/json/faults"
 
+# The search: options and pattern length in the first byte, then the pattern
+# and the text, with Czech letters in both.
+mkdir -p "$corpus/seeds/search"
+printf '\x1c\xe8erven\xe1 a \xc8ERVENA, \x9alo to\r\n' >"$corpus/seeds/search/czech"
+printf '\x0baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' >"$corpus/seeds/search/repeats"
+
 status=0
-for reader in native legacy json; do
+for reader in native legacy json search; do
   mkdir -p "$corpus/$reader"
   cp -n "$corpus/seeds/$reader"/* "$corpus/$reader/" 2>/dev/null || true
   echo "== fuzzing the $reader reader for $seconds s"
