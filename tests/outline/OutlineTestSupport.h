@@ -14,35 +14,11 @@
 #include "EditingTestSupport.h"
 #include "OutlineEditor.h"
 #include "Prompts.h"
+#include "ScriptedPrompts.h"
 
 namespace folion::test {
 
-// Answers the dialogs from a script; only the font dialog is used here.
-class TScriptedPrompts final : public TPrompts {
- public:
-  // Choices to Apply in the dialog, in order, before it closes with Result.
-  std::vector<TFontChoice> Applied;
-  std::optional<TFontChoice> Result;
-  int FontDialogs = 0;
-  TFontChoice Initial;
-
-  TAnswer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return paCancel; }
-  std::optional<QString> OpenFileName(QWidget*, TFileDialogState&, const QString&) override {
-    return std::nullopt;
-  }
-  std::optional<QString> SaveFileName(QWidget*, TFileDialogState&, const QString&) override {
-    return std::nullopt;
-  }
-  std::optional<TFontChoice> ChooseFont(
-      QWidget*, const TFontChoice& initial,
-      const std::function<void(const TFontChoice&)>& apply) override {
-    ++FontDialogs;
-    Initial = initial;
-    for (const TFontChoice& choice : Applied) apply(choice);
-    return Result;
-  }
-  void ShowError(QWidget*, const QString&, const QString&) override {}
-};
+using testing::TScriptedPrompts;
 
 // A window-like host with the editor's controls laid out and shown.
 class TEditorFixture : public ::testing::Test {

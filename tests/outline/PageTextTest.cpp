@@ -421,18 +421,16 @@ TEST_F(PageText, FontDialogAppliesAndConfirms) {
   chosenFont.setStrikeOut(true);
   const TFontChoice chosen{chosenFont, QColor(0, 0, 0x80)};
 
-  prompts.Applied = {applied};
-  prompts.Result = std::nullopt;  // Apply, then Cancel
+  prompts.FontAnswers.push_back({{applied}, std::nullopt});  // Apply, then Cancel
   editor->OptionsFont();
-  EXPECT_EQ(prompts.Initial, (TFontChoice{initial, QColor()}));
+  EXPECT_EQ(prompts.FontDialogs.back(), (TFontChoice{initial, QColor()}));
   EXPECT_EQ(editor->PageTextFont(), applied.Font);
   EXPECT_EQ(editor->PageTextColor(), applied.Color);
   EXPECT_EQ(Box()->palette().color(QPalette::Active, QPalette::Text), applied.Color);
 
-  prompts.Applied = {};
-  prompts.Result = chosen;
+  prompts.FontAnswers.push_back({{}, chosen});
   editor->OptionsFont();
-  EXPECT_EQ(prompts.Initial, applied);
+  EXPECT_EQ(prompts.FontDialogs.back(), applied);
   EXPECT_EQ(editor->PageTextFont(), chosen.Font);
   EXPECT_EQ(editor->PageText()->font(), chosen.Font);
   EXPECT_EQ(editor->PageTextColor(), chosen.Color);
@@ -442,11 +440,11 @@ TEST_F(PageText, FontDialogAppliesAndConfirms) {
             8 * QFontMetricsF(editor->PageText()->font()).horizontalAdvance(QLatin1Char(' ')));
 
   // Cancelled without an Apply, nothing changes.
-  prompts.Result = std::nullopt;
+  prompts.FontAnswers.push_back({{}, std::nullopt});
   editor->OptionsFont();
   EXPECT_EQ(editor->PageTextFont(), chosen.Font);
   EXPECT_EQ(editor->PageTextColor(), chosen.Color);
-  EXPECT_EQ(prompts.FontDialogs, 3);
+  EXPECT_EQ(prompts.FontDialogs.size(), 3u);
   EXPECT_FALSE(document.Modified);
 }
 
