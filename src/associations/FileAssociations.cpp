@@ -1,6 +1,7 @@
 #include "FileAssociations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,7 +11,7 @@
 
 #include "FACheckForm.h"
 #include "ProgramIcons.h"
-#include "XdgRegistry.h"
+#include "DesktopRegistry.h"
 
 namespace folion {
 
@@ -59,14 +60,13 @@ TFileAssociations::TFileAssociations(QObject* owner, std::unique_ptr<TRegistryLa
                                      const QString& exeName)
     : QObject(owner),
       registry_(std::move(registry)),
-      exeName_(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName),
+      // The path as the system writes it: Windows' command lines and icon
+      // references take backslashes.
+      exeName_(exeName.isEmpty() ? QDir::toNativeSeparators(QCoreApplication::applicationFilePath())
+                                 : exeName),
       appTitle_(QGuiApplication::applicationDisplayName()) {
   setObjectName(QStringLiteral("FileAssociations"));
-  if (!registry_) {
-    auto desktop = std::make_unique<TXdgRegistry>(TXdgDirs::FromEnvironment(), ShippedClassHints());
-    desktop->SetProgramFile(exeName_);
-    registry_ = std::move(desktop);
-  }
+  if (!registry_) registry_ = MakeDesktopRegistry(exeName_);
 }
 
 TFileAssociations::~TFileAssociations() = default;

@@ -5,8 +5,9 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <array>
+
+#include "Pictures.h"
 
 namespace folion {
 
@@ -31,14 +32,7 @@ QString DrawingFor(const QString& fileName, const QSize& size) {
 }
 
 QImage RenderSvg(const QString& fileName, const QSize& size) {
-  QSvgRenderer renderer(DrawingFor(fileName, size));
-  if (!renderer.isValid() || size.isEmpty()) return QImage();
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-  return image;
+  return RenderPicture(DrawingFor(fileName, size), size);
 }
 
 // Renders the picture afresh for every size asked for, so that no size is a

@@ -3,6 +3,8 @@
 #include <QString>
 #include <array>
 
+#include "Pictures.h"
+
 namespace folion {
 
 QIcon TreeImage(int index) {
@@ -14,7 +16,7 @@ QIcon TreeImage(int index) {
       QIcon icon;
       for (const QIcon::State state : {QIcon::Off, QIcon::On})
         for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected, QIcon::Active})
-          icon.addFile(file, QSize(), mode, state);
+          AddPicture(icon, file, mode, state);
       return icon;
     };
     std::array<QIcon, kTreeImageCount> list;

@@ -36,6 +36,7 @@
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
 #include "SearchPanel.h"
+#include "SettingsStore.h"
 #include "ToolbarFrame.h"
 
 namespace folion {
@@ -118,7 +119,7 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
       options_(std::move(options)),
       prompts_(std::move(prompts)),
       recentDocuments_(options_.RecentDocuments ? std::move(options_.RecentDocuments)
-                                                : std::make_unique<TXbelRecentDocuments>()) {
+                                                : SystemRecentDocuments()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(LiteralWindowTitle(FromFileName(NewDocumentName())));
   const std::string state = options_.StateFolder.isEmpty() ? platform::DefaultStateFolder()

@@ -1,22 +1,18 @@
 #include "ToolbarIcons.h"
 
-#include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
+
+#include "Pictures.h"
 
 namespace folion {
 
 QIcon ToolbarIcon(const QString& name) {
-  QSvgRenderer renderer(QStringLiteral(":/toolbar/%1.svg").arg(name));
+  const QString file = QStringLiteral(":/toolbar/%1.svg").arg(name);
   QIcon icon;
-  if (!renderer.isValid()) return icon;
   for (const int size : {16, 24, 32, 48, 64}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    icon.addPixmap(pixmap);
+    const QImage image = RenderPicture(file, QSize(size, size));
+    if (image.isNull()) return QIcon();
+    icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;
 }

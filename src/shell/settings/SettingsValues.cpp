@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "FormSettings.h"
+#include "SettingsStore.h"
 
 namespace folion::settings {
 
-QSettings OpenStore() {
-  return QSettings(QString::fromLatin1(kCompanyName), QString::fromLatin1(kSoftwareName));
-}
+QSettings OpenStore() { return OpenSettingsStore(); }
 
 QString GroupOf(const QString& name) {
   return QString::fromLatin1(kSoftwareVersion) + u'/' + name;

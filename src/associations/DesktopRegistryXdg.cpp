@@ -1,0 +1,12 @@
+#include "DesktopRegistry.h"
+#include "XdgRegistry.h"
+
+namespace folion {
+
+std::unique_ptr<TRegistryLayer> MakeDesktopRegistry(const QString& programFile) {
+  auto desktop = std::make_unique<TXdgRegistry>(TXdgDirs::FromEnvironment(), ShippedClassHints());
+  desktop->SetProgramFile(programFile);
+  return desktop;
+}
+
+}  // namespace folion
