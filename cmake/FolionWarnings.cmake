@@ -14,6 +14,10 @@ endfunction()
 
 # A GUI test runs headless; the platform is chosen here once for every such test.
 function(folion_add_gui_test target)
+  # A static Qt links only the default platform; the tests want the headless one.
+  if(WIN32 AND TARGET Qt6::QOffscreenIntegrationPlugin)
+    qt_import_plugins(${target} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+  endif()
   # Listing the tests runs the program too, before any test environment
   # applies, so the platform goes in front of every run of it.
   set_target_properties(${target} PROPERTIES

@@ -31,3 +31,13 @@ find_program(FOLION_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROO
 if(FOLION_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${FOLION_WINE})
 endif()
+
+# Qt for Windows (scripts/windows-qt.sh): found in its own prefix, with the
+# host's Qt of the same version supplying moc, rcc and uic.
+# -DFOLION_WINDOWS_QT=<prefix>
+if(FOLION_WINDOWS_QT)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${FOLION_WINDOWS_QT}")
+  list(APPEND CMAKE_PREFIX_PATH "${FOLION_WINDOWS_QT}")
+  set(QT_HOST_PATH /usr CACHE PATH "")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+endif()

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Cross-compiles the document core, the recovery units, the search and their
-# tests for 64-bit Windows and runs the tests under Wine. Needs the Debian
-# packages g++-mingw-w64-x86-64-posix, wine64 and googletest (the sources in
-# /usr/src/googletest); installs nothing.
+# Cross-compiles the whole program and all its tests for 64-bit Windows and
+# runs the tests under Wine. Qt for Windows comes from scripts/windows-qt.sh
+# (built once per machine into the user's cache). Needs the Debian packages
+# g++-mingw-w64-x86-64-posix, wine64, googletest (the sources in
+# /usr/src/googletest), dpkg-dev and the host's Qt; installs nothing.
 #
 #   scripts/windows-check.sh [build-dir]     (default build/win)
 #
-# Exits non-zero when a tool is missing, the build fails or a test fails.
+# Exits non-zero when a tool is missing, a build fails or a test fails.
 set -euo pipefail
 # The tests' file names are UTF-8, and Wine converts them by the locale.
 export LC_ALL=C.UTF-8
@@ -34,10 +35,15 @@ if [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
 fi
 [ "$missing" -eq 0 ] || exit 1
 
+echo "== Qt for Windows"
+qt=$(bash "$root/scripts/windows-qt.sh" -j "$jobs" | tail -n 1)
+[ -f "$qt/.complete" ] || { echo "windows-check: no Qt for Windows" >&2; exit 1; }
+
 # A prefix of our own, so that nothing of the user's Wine setup takes part.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/folion-wine-XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
-trap 'wineserver=$(dirname "$wine")/wineserver; [ -x "$wineserver" ] && WINEPREFIX=$WINEPREFIX "$wineserver" -k 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
+wineserver=$(dirname "$wine")/wineserver
+trap '[ -x "$wineserver" ] && "$wineserver" -k 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
 toolchain=$root/cmake/mingw-w64.cmake
 
 echo "== GoogleTest for Windows, from /usr/src/googletest"
@@ -47,31 +53,67 @@ cmake -S /usr/src/googletest -B "$build/googletest" -G Ninja -Wno-dev \
 cmake --build "$build/googletest" -j "$jobs"
 cmake --install "$build/googletest" >/dev/null
 
+# The pictures are drawn at build time by a program for the host.
+echo "== the picture renderer for the host"
+cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DFOLION_BUILD_TESTS=OFF -DFOLION_BUILD_TOOL=OFF >/dev/null
+cmake --build "$build/host" -j "$jobs" --target folion_render_icon
+
 echo "== Wine prefix in $WINEPREFIX"
 "$wine" wineboot --init >/dev/null 2>&1 || true
+# Wine keeps the Unix side's QT_* variables from Windows programs; the
+# prefix's own environment gives the tests Qt's headless platform, and that
+# platform the fonts it finds on Linux through fontconfig.
+"$wine" reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /t REG_SZ /d 'Z:\usr\share\fonts\truetype\dejavu' /f >/dev/null 2>&1
 
-echo "== document core and its tests"
+echo "== the program and its tests"
 cmake -S "$root" -B "$build/folion" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DFOLION_BUILD_GUI=OFF -DFOLION_BUILD_TOOL=OFF -DFOLION_BUILD_BENCH=OFF \
+  -DFOLION_WINDOWS_QT="$qt" -DFOLION_BUILD_BENCH=OFF \
+  -DFOLION_HOST_RENDER_ICON="$build/host/data/folion_render_icon" \
   -DFOLION_WINE="$wine" -DGTest_DIR="$build/googletest-win/lib/cmake/GTest" >/dev/null
-cmake --build "$build/folion" -j "$jobs" --target folion_document_tests folion_recovery_tests \
-  folion_search_tests
+cmake --build "$build/folion" -j "$jobs"
 
 echo "== tests under $("$wine" --version 2>/dev/null || echo Wine)"
-# The search's block scans are chosen by the processor at run time; they run
-# here as the Windows build has them.
-for tests in document/folion_document_tests recovery/folion_recovery_tests search/folion_search_tests; do
-  output=$build/folion/windows-$(basename "$tests").txt
+# Each test program runs once as a whole (a Wine start costs a second), one
+# after the other: they share the prefix's registry.
+mapfile -t programs < <(find "$build/folion/tests" -name '*.exe' -type f | sort)
+[ "${#programs[@]}" -gt 0 ] || { echo "windows-check: no test programs were built" >&2; exit 1; }
+failed=0
+total_passed=0
+total_skipped=0
+skips=$build/folion/windows-skips.txt
+: >"$skips"
+for exe in "${programs[@]}"; do
+  name=$(basename "$exe" .exe)
+  output=$build/folion/$name.txt
   status=0
-  "$wine" "$build/folion/tests/$tests.exe" >"$output" 2>&1 || status=$?
-  tr -d '\r' <"$output" | sed -n '/^\[==========\] .* ran\./,$p'
-  if [ "$status" -ne 0 ]; then
-    echo "windows-check: the tests failed (exit $status); the whole run is in $output" >&2
-    exit "$status"
+  timeout 900 "$wine" "$exe" >"$output" 2>&1 || status=$?
+  tr -d '\r' <"$output" >"$output.unix"
+  passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$output.unix" | tail -n 1)
+  skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$output.unix" | tail -n 1)
+  ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$output.unix" | tail -n 1)
+  passed=${passed:-0}
+  skipped=${skipped:-0}
+  echo "$name: ${ran:-?} ran, $passed passed, $skipped skipped (exit $status)"
+  if [ "$skipped" -gt 0 ]; then
+    # A skip's reason is the message line just above its SKIPPED line.
+    awk -v prog="$name" '/^\[ RUN      \]/ { msg = "" }
+         /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ { printf "  %s %s: %s\n", prog, $4, msg; next }
+         /^[^[]/ && NF { msg = $0 }' "$output.unix" | sort -u >>"$skips"
   fi
-  if ! tr -d '\r' <"$output" | grep -q '^\[  PASSED  \]'; then
-    echo "windows-check: no test summary; the whole run is in $output" >&2
-    exit 1
+  if [ "$status" -ne 0 ] || ! grep -q '^\[  PASSED  \]' "$output.unix" || [ -z "$ran" ]; then
+    echo "windows-check: $name failed; the whole run is in $output" >&2
+    grep '^\[  FAILED  \]' "$output.unix" >&2 || tail -n 30 "$output.unix" >&2
+    failed=1
   fi
+  total_passed=$((total_passed + passed))
+  total_skipped=$((total_skipped + skipped))
 done
+echo "== under Wine: $total_passed passed, $total_skipped skipped in ${#programs[@]} programs"
+if [ -s "$skips" ]; then
+  echo "skipped, with reasons:"
+  cat "$skips"
+fi
+exit "$failed"

@@ -12,4 +12,9 @@ namespace folion {
 // program, as the associations name it.
 std::unique_ptr<TRegistryLayer> MakeDesktopRegistry(const QString& programFile);
 
+// A class's DefaultIcon value for icon `index` of `file`: "file,index" as the
+// freedesktop.org layer reads it; on Windows the file in quotes, so that a
+// path with commas or blanks cannot be misread.
+QString IconReference(const QString& file, int index);
+
 }  // namespace folion

@@ -9,4 +9,8 @@ std::unique_ptr<TRegistryLayer> MakeDesktopRegistry(const QString& programFile) 
   return desktop;
 }
 
+QString IconReference(const QString& file, int index) {
+  return file + QLatin1Char(',') + QString::number(index);
+}
+
 }  // namespace folion

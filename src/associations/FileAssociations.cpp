@@ -110,7 +110,7 @@ void TFileAssociations::SplitExtensions(const QString& text, QStringList& list) 
 
 QString TFileAssociations::IconValue(const TAssociation& a) const {
   const QString file = a.IconSource == asCurrentApp ? exeName_ : a.IconFile;
-  return file + QLatin1Char(',') + QString::number(a.IconIndex);
+  return IconReference(file, a.IconIndex);
 }
 
 QString TFileAssociations::CommandValue(const TAction& t) const {

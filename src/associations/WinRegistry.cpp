@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <QStringList>
 #include <string>
 
 namespace folion {

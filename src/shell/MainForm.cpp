@@ -35,8 +35,8 @@
 #include "RecoveryPlatform.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
+#include "PlatformStore.h"
 #include "SearchPanel.h"
-#include "SettingsStore.h"
 #include "ToolbarFrame.h"
 
 namespace folion {
@@ -46,12 +46,12 @@ namespace {
 constexpr char kProgramName[] = "Folion";
 constexpr int kPageTreeWidth = 160;
 
-// FileName and Title hold the path in the file system's own encoding.
-QString FromFileName(const std::string& fileName) {
-  return QFile::decodeName(QByteArray::fromStdString(fileName));
-}
+// FileName and Title hold the path in UTF-8, as the document's file layer
+// takes it on every system (on Linux that is also the file system's own
+// encoding; on Windows the ANSI code page would lose most names).
+QString FromFileName(const std::string& fileName) { return QString::fromStdString(fileName); }
 
-std::string ToFileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string ToFileName(const QString& path) { return path.toStdString(); }
 
 // Puts FileName and Title back unless the operation that renamed the
 // document completed, so a failed Load or Save leaves the old names.

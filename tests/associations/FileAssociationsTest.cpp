@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "DesktopRegistry.h"
 #include "FACheckForm.h"
 #include "FileAssociations.h"
 #include "MemoryRegistry.h"
@@ -106,7 +107,7 @@ TEST_F(FileAssociationsTest, RegisterWritesTheFourKeys) {
                                            "folion.document\\shell\\open\\command"}));
   EXPECT_EQ(registry_.Value(kClass), "dokument Folion");
   EXPECT_EQ(registry_.Value(".FLD"), kClass);
-  EXPECT_EQ(registry_.Value(kIconKey), kExe + ",1");
+  EXPECT_EQ(registry_.Value(kIconKey), IconReference(kExe, 1));
   // The program path is quoted so that its spaces cannot split it.
   EXPECT_EQ(registry_.Value(kCommandKey), "\"" + kExe + "\" \"%1\"");
   // Nothing on the keys between.
@@ -127,7 +128,7 @@ TEST_F(FileAssociationsTest, OtherProgramsAndIconFiles) {
   print->Params = "-p \"%1\"";
   a->Actions.Add(std::move(print));
   component_->RegisterAssociation(*a);
-  EXPECT_EQ(registry_.Value("Txt.File\\DefaultIcon"), "/icons/text.ico,-3");
+  EXPECT_EQ(registry_.Value("Txt.File\\DefaultIcon"), IconReference("/icons/text.ico", -3));
   EXPECT_EQ(registry_.Value("Txt.File\\shell\\open\\command"), "\"/usr/bin/ed it\" \"%1\"");
   EXPECT_EQ(registry_.Value("Txt.File\\shell\\print\\command"), "\"" + kExe + "\" -p \"%1\"");
   // The empty item between the two spaces is the key "." alone.
@@ -145,7 +146,7 @@ TEST_F(FileAssociationsTest, RegisterOverwritesAndSkipsKeysThatDoNotOpen) {
   registry_.DenyKey(".fld");
   component_->RegisterAssociation(Shipped());
   EXPECT_FALSE(registry_.KeyExists(".FLD"));
-  EXPECT_EQ(registry_.Value(kIconKey), kExe + ",1");
+  EXPECT_EQ(registry_.Value(kIconKey), IconReference(kExe, 1));
   EXPECT_EQ(registry_.Value(kCommandKey), "\"" + kExe + "\" \"%1\"");
 }
 
@@ -224,7 +225,7 @@ TEST_F(FileAssociationsTest, IsRegisteredComparesEveryValueExactly) {
        [](TMemoryRegistry& r) {
          r.DeleteKey(kClass);
          r.OpenKey(kIconKey, true);
-         r.WriteDefault(kExe + ",1");
+         r.WriteDefault(IconReference(kExe, 1));
          r.OpenKey("Folion.Document\\shell\\open\\command", true);
        },
        false},
@@ -467,7 +468,7 @@ TEST_F(FileAssociationsTest, CheckStaysOnUntilTheTypeIsRegistered) {
   };
   component_->Loaded();
   EXPECT_EQ(dialogs_, 4);
-  EXPECT_EQ(registry_.Value(kIconKey), "/home/u/folion,1");
+  EXPECT_EQ(registry_.Value(kIconKey), IconReference("/home/u/folion", 1));
   EXPECT_EQ(registry_.Value(kCommandKey), "\"/home/u/folion\" \"%1\"");
 }
 

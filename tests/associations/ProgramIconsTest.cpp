@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "Pictures.h"
 #include "ProgramIcons.h"
 
 namespace folion {
@@ -130,6 +131,7 @@ TEST(ExtractSmallIcon, TheImageAtTheIndexAtSixteenPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.file == svg && !CanDrawAnySvg()) continue;  // a build without an SVG renderer
     const QImage image = ExtractSmallIcon(c.file, c.index);
     if (!c.centre) {
       EXPECT_TRUE(image.isNull());

@@ -491,6 +491,8 @@ TEST_F(MainWindow, CaptionAndApplicationTitleFollowTheDocumentTitle) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    // Windows allows no "*" in a file name: that row cannot exist there.
+    if (QString::fromUtf8(c.File).contains(QLatin1Char('*')) && QDir::separator() == QLatin1Char('\\')) continue;
     const QString path = WriteDocument(QString::fromUtf8(c.File), {{"Skupina", {"Strana"}}});
     Start({path});
     EXPECT_EQ(ShownCaption(), QString::fromUtf8(c.Caption));

@@ -28,6 +28,7 @@
 #include "CodePage1250.h"
 #include "FACheckForm.h"
 #include "MainActions.h"
+#include "SettingsStore.h"
 #include "MainForm.h"
 #include "MemoryRegistry.h"
 #include "OutlineEditor.h"
@@ -68,6 +69,7 @@ class TWindowTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(settingsDir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    folion::testing::ClearPlatformStore();
     // Every run of the program starts with this title.
     SetApplicationTitle(QStringLiteral("Folion"));
   }
@@ -121,7 +123,8 @@ class TWindowTest : public ::testing::Test {
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
 
-  static std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+  // The document layer takes paths in UTF-8 on every system.
+  static std::string Native(const QString& path) { return path.toStdString(); }
 
   // Writes a document; the position selects the first page of the last group.
   QString WriteDocument(const QString& name, const std::vector<TGroupSpec>& groups) {

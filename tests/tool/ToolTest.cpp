@@ -101,8 +101,10 @@ TResult Run(const QString& workingDirectory, const std::vector<std::string>& arg
     return result;
   }
   result.exitCode = process.exitCode();
-  result.out = process.readAllStandardOutput().toStdString();
-  result.err = process.readAllStandardError().toStdString();
+  // Windows' console streams end lines with CR LF; the texts are compared
+  // as lines.
+  result.out = process.readAllStandardOutput().replace("\r\n", "\n").toStdString();
+  result.err = process.readAllStandardError().replace("\r\n", "\n").toStdString();
   return result;
 }
 

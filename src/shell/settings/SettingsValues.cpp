@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "FormSettings.h"
-#include "SettingsStore.h"
+#include "PlatformStore.h"
 
 namespace folion::settings {
 

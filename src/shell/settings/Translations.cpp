@@ -1,9 +1,10 @@
 #include "Translations.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QTranslator>
 #include <memory>
+
+#include "PlatformStore.h"
 
 namespace folion {
 
@@ -32,7 +33,7 @@ class TCzechButtonLabels final : public QTranslator {
 bool InstallQtTranslations(QCoreApplication& app, const QLocale& locale) {
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                        QtCatalogueFolder())) {
     return false;
   }
   if (!QCoreApplication::installTranslator(translator.get())) return false;

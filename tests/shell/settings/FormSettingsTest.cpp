@@ -132,7 +132,7 @@ TEST_F(FormSettingsTest, StoresTheValuesInTheirOwnEncodings) {
   MakeSettings().WriteProperties(p);
   store_.Restart();
 
-  EXPECT_TRUE(QFileInfo::exists(store_.Location() + QStringLiteral("/Brenmoor Software/Folion.conf")));
+  EXPECT_TRUE(store_.Exists());
   QSettings s = TSettingsStore::Open();
   s.beginGroup(QStringLiteral("1.10/MainForm"));
   const std::pair<const char*, const char*> expected[] = {

@@ -15,4 +15,9 @@ QSettings OpenSettingsStore();
 // The system's list of recently used documents.
 std::unique_ptr<TRecentDocuments> SystemRecentDocuments();
 
+// Where Qt's own catalogues (qtbase_<language>.qm) are: the system's Qt
+// translations folder, or, for a program that brings its own Qt, its
+// resources.
+QString QtCatalogueFolder();
+
 }  // namespace folion

@@ -1,5 +1,7 @@
+#include <QLibraryInfo>
+
 #include "FormSettings.h"
-#include "SettingsStore.h"
+#include "PlatformStore.h"
 
 namespace folion {
 
@@ -8,5 +10,7 @@ QSettings OpenSettingsStore() {
 }
 
 std::unique_ptr<TRecentDocuments> SystemRecentDocuments() { return std::make_unique<TXbelRecentDocuments>(); }
+
+QString QtCatalogueFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
 }  // namespace folion

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FormSettings.h"
-#include "SettingsStore.h"
+#include "PlatformStore.h"
 
 namespace folion {
 
@@ -32,5 +32,8 @@ QSettings OpenSettingsStore() {
 }
 
 std::unique_ptr<TRecentDocuments> SystemRecentDocuments() { return std::make_unique<TShellRecentDocuments>(); }
+
+// The static Qt has no translations folder: Debian's Czech catalogue is built in.
+QString QtCatalogueFolder() { return QStringLiteral(":/qt/translations"); }
 
 }  // namespace folion
