@@ -44,12 +44,15 @@ function(folion_picture_resources target name)
       list(APPEND outputs "${out_base}/${rel}-${size}.png")
     endforeach()
     get_filename_component(out_dir "${out_base}/${rel}" DIRECTORY)
+    get_filename_component(svg_dir "${svg}" DIRECTORY)
+    get_filename_component(svg_stem "${svg}" NAME_WE)
+    file(GLOB sized_drawings "${svg_dir}/${svg_stem}-*.svg")
     add_custom_command(
       OUTPUT ${outputs}
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
       COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
               "${FOLION_HOST_RENDER_ICON}" "${svg}" "${out_base}/${rel}-" - ${sizes}
-      DEPENDS "${svg}"
+      DEPENDS "${svg}" ${sized_drawings}
       VERBATIM)
     list(APPEND pngs ${outputs})
   endforeach()

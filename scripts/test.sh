@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with all tests, the document
-# core under AddressSanitizer and UndefinedBehaviorSanitizer, the core built
-# for Windows with its tests run under Wine, the fuzzers for
+# core under AddressSanitizer and UndefinedBehaviorSanitizer, the whole
+# program built for Windows with its tests run under Wine (skipped with
+# FOLION_SKIP_WINDOWS=1), the fuzzers for
 # a bounded time, the packaging check and the end-to-end run of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,8 +22,12 @@ cmake --build --preset sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset sanitize -j "$jobs"
 
-echo "== document core for Windows, its tests under Wine"
-bash scripts/windows-check.sh build/win
+echo "== the program for Windows, its tests under Wine"
+if [ "${FOLION_SKIP_WINDOWS:-0}" = 1 ]; then
+  echo "skipped (FOLION_SKIP_WINDOWS=1)"
+else
+  bash scripts/windows-check.sh build/win
+fi
 
 echo "== fuzzers"
 cmake --preset fuzz

@@ -234,9 +234,18 @@ TEST(WinAssociations, TheShippedAssociationRegistersWithWindowsValues) {
 }
 
 TEST(WinAssociations, TheRunningProgramIsNamedWithBackslashes) {
-  TFileAssociations component(nullptr, std::make_unique<TWinRegistry>(QStringLiteral("Software\\Folion Tests\\Unused")));
-  EXPECT_FALSE(component.ExeName().contains(QLatin1Char('/')));
-  EXPECT_TRUE(component.ExeName().endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive));
+  const QString base = QStringLiteral("Software\\Folion Tests\\Running %1").arg(GetCurrentProcessId());
+  RawDelete(HKEY_CURRENT_USER, base);
+  TFileAssociations component(nullptr, std::make_unique<TWinRegistry>(base));
+  component.ReadConfiguration(TFileAssociations::ShippedConfiguration());
+  component.RegisterAssociation(component.associations.Get(0));
+  const std::optional<TRaw> command =
+      RawDefault(HKEY_CURRENT_USER, base + QStringLiteral("\\Folion.Document\\shell\\open\\command"));
+  RawDelete(HKEY_CURRENT_USER, base);
+  ASSERT_TRUE(command);
+  const QString text = QString::fromStdWString(command->Text);
+  EXPECT_FALSE(text.contains(QLatin1Char('/'))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral(".exe\" \"%1\""), Qt::CaseInsensitive)) << text.toStdString();
 }
 
 TEST(XdgRegistry, NotOnWindows) {
