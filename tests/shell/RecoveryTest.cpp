@@ -56,7 +56,8 @@ TEST_F(Recovery, AtStartTheJournalOfAKilledProgramIsOfferedBack) {
   TMainForm& window = Start();
   ASSERT_EQ(prompts_->Questions.size(), 1u);
   EXPECT_EQ(prompts_->Questions[0].Caption, "Folion");
-  EXPECT_TRUE(prompts_->Questions[0].Text.contains(path))
+  // Shown as the system writes paths.
+  EXPECT_TRUE(prompts_->Questions[0].Text.contains(QDir::toNativeSeparators(path)))
       << prompts_->Questions[0].Text.toStdString();
   EXPECT_TRUE(prompts_->Questions[0].Text.contains(QStringLiteral("Obnovit je?")));
   EXPECT_EQ(FirstPageText(), "Text stránky Strana a ještě tohle");
