@@ -34,9 +34,6 @@ TEST(StaleTemporaries, NamesOfASavesTemporary) {
 }
 
 TEST(StaleTemporaries, OnlyThoseOfAProgramThatIsGone) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "Windows keeps every other opener off a held temporary, so the test cannot age it";
-#endif
   TScratch dir;
   const std::string doc = dir / "doc.fld";
   test::Put(doc, "document");
