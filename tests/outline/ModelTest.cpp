@@ -1,4 +1,6 @@
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -8,6 +10,7 @@
 #include <set>
 
 #include "CodePage1250.h"
+#include "DocumentEditor.h"
 #include "OutlineRules.h"
 #include "OutlineTestSupport.h"
 
@@ -288,6 +291,139 @@ TEST_F(OutlineModel, RandomCommandSequencesKeepTreeAndDocumentTogether) {
   }
   // Every kind of step ran often enough to matter.
   for (int kind = 0; kind < stCount; ++kind) EXPECT_GT(taken[kind], 20) << kind;
+}
+
+// The document as the native file holds it, the groups' expanded flags left
+// out: revealing a selected page expands its group, which is no step.
+std::string Content(const TAppDocument& document) {
+  std::string s = Snapshot(document);
+  for (std::size_t at = s.find(" open\n"); at != std::string::npos; at = s.find(" open\n", at))
+    s.replace(at, 6, " shut\n");
+  return s;
+}
+
+// Seeded random runs of every command, drops, typing, pastes, undo and redo
+// through the window's controls, the model tester watching throughout: the
+// tree mirrors the document after every step, undoing everything gives the
+// start back and redoing everything the newest state.
+TEST_F(OutlineModel, RandomRunsWithUndoAndRedoComeBackExactly) {
+  enum TStep {
+    stAddGroup,
+    stAddPage,
+    stRename,
+    stDelete,
+    stMoveUp,
+    stMoveDown,
+    stDrop,
+    stSelect,
+    stType,
+    stPaste,
+    stChangeTag,
+    stUndo,
+    stRedo,
+    stCount
+  };
+  for (const unsigned seed : {5u, 1609u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TModelTesterLog log;
+    QAbstractItemModelTester tester(editor->PageTreeModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    TDocumentEditor& editing = editor->Editing();
+    editing.Reset([](TAppDocument& d) {
+      FillDocument(d, {{"n0", {"n1", "n2"}, true}, {"n3", {}}, {"n4", {"n5"}, true}}, 0, 0);
+    });
+    editor->RefreshView();
+    QRandomGenerator random(seed);
+    int nextName = 6;
+    std::string start = Content(document);
+    std::string newest = start;
+    std::map<int, int> taken;
+    for (int step = 0; step < 300; ++step) {
+      const TStep kind = static_cast<TStep>(random.bounded(static_cast<int>(stCount)));
+      SCOPED_TRACE("step " + std::to_string(step) + " kind " + std::to_string(kind) + " outline " +
+                   Outline(document));
+      const TPosition position{document.CurrentGroup, document.CurrentItem};
+      const bool command = kind != stSelect && kind != stUndo && kind != stRedo;
+      if (command && !editing.CanUndo()) start = Content(document);
+      const std::string before = Content(document);
+      const std::size_t steps = editing.StepCount();
+      switch (kind) {
+        case stAddGroup:
+        case stAddPage:
+          if (kind == stAddPage && position.IsNone()) break;
+          kind == stAddGroup ? editor->TreeAddGroup() : editor->TreeAddItem();
+          CommitName("n" + std::to_string(nextName++));
+          break;
+        case stRename:
+          if (position.IsNone()) break;
+          editor->TreeRename();
+          CommitName("n" + std::to_string(nextName++));
+          break;
+        case stDelete:
+          editor->TreeDelete();
+          break;
+        case stMoveUp:
+          editor->TreeMoveUp();
+          break;
+        case stMoveDown:
+          editor->TreeMoveDown();
+          break;
+        case stDrop: {
+          if (position.IsNone()) break;
+          const std::int32_t nodes = NodeCount(document.Groups);
+          DragTo(PositionAtAbsolute(document.Groups, random.bounded(nodes + 1)));
+          break;
+        }
+        case stSelect: {
+          const TPosition target =
+              PositionAtAbsolute(document.Groups, random.bounded(NodeCount(document.Groups)));
+          if (!target.IsNone() && !(target == position)) ClickNode(target.Group, target.Item);
+          break;
+        }
+        case stType:
+          if (position.IsNone()) break;
+          editor->PageText()->moveCursor(random.bounded(2) ? QTextCursor::End : QTextCursor::Start);
+          Type(random.bounded(2) ? QString::fromUtf8("ěš") : QStringLiteral("\tx"));
+          break;
+        case stPaste:
+          if (position.IsNone()) break;
+          QApplication::clipboard()->setText(QStringLiteral("line\nnext"));
+          editor->EditPaste();
+          break;
+        case stChangeTag:
+          editor->TreeChangeTag();
+          break;
+        case stUndo:
+          editor->EditUndo();
+          break;
+        case stRedo:
+          editor->EditRedo();
+          break;
+        case stCount:
+          break;
+      }
+      ++taken[kind];
+      ASSERT_TRUE(MirrorsDocument());
+      ASSERT_TRUE(log.Failures().empty()) << log.Failures().front();
+      if (command && (editing.StepCount() != steps || Content(document) != before))
+        newest = Content(document);
+      if (document.Groups.Count() == 0) {
+        if (!editing.CanUndo()) start = Content(document);
+        editor->TreeAddGroup();
+        CommitName("n" + std::to_string(nextName++));
+        newest = Content(document);
+      }
+    }
+    for (int i = 0; i < 1000 && editing.CanUndo(); ++i) editor->EditUndo();
+    EXPECT_TRUE(MirrorsDocument());
+    EXPECT_EQ(Content(document), start);
+    EXPECT_FALSE(document.Modified);
+    for (int i = 0; i < 1000 && editing.CanRedo(); ++i) editor->EditRedo();
+    EXPECT_TRUE(MirrorsDocument());
+    EXPECT_EQ(Content(document), newest);
+    EXPECT_TRUE(log.Failures().empty()) << log.Failures().front();
+    for (int kind = 0; kind < stCount; ++kind) EXPECT_GT(taken[kind], 8) << kind;
+  }
 }
 
 }  // namespace
