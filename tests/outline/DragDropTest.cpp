@@ -93,6 +93,8 @@ TEST_F(TreeDrag, HoveringACollapsedGroupExpandsItEvenWithoutAcceptance) {
   EXPECT_TRUE(MirrorsDocument());
 }
 
+// The wiring of a drop: a few rows of the drop table (the editing layer's
+// tests hold all of it), each undone again.
 TEST_F(TreeDrag, DropMovesTheNodeAndSelectsItAtItsNewPlace) {
   const struct {
     const char* Name;
@@ -104,22 +106,12 @@ TEST_F(TreeDrag, DropMovesTheNodeAndSelectsItAtItsNewPlace) {
   } cases[] = {
       {"group 0 on group 2", {0, -1}, {2, -1}, "G1[p10] G2[p20,p21] G0[p00,p01,p02] G3[]", {2, -1},
        "text of G0"},
-      {"group 3 on group 0", {3, -1}, {0, -1}, "G0[p00,p01,p02] G3[] G1[p10] G2[p20,p21]", {1, -1},
-       "text of G3"},
       {"group 1 on empty space", {1, -1}, {}, "G0[p00,p01,p02] G2[p20,p21] G3[] G1[p10]", {3, -1},
        "text of G1"},
-      {"group on the group before it", {2, -1}, {1, -1}, "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]",
-       {2, -1}, "text of G2"},
-      {"page 0 on page 2", {0, 0}, {0, 2}, "G0[p01,p02,p00] G1[p10] G2[p20,p21] G3[]", {0, 2},
-       "text of p00"},
-      {"page 2 on page 0", {0, 2}, {0, 0}, "G0[p00,p02,p01] G1[p10] G2[p20,p21] G3[]", {0, 1},
-       "text of p02"},
       {"page on its own group", {0, 0}, {0, -1}, "G0[p01,p02,p00] G1[p10] G2[p20,p21] G3[]", {0, 2},
        "text of p00"},
       {"page on a page of another group", {2, 1}, {0, 0}, "G0[p00,p21,p01,p02] G1[p10] G2[p20] G3[]",
        {0, 1}, "text of p21"},
-      {"page on an empty group", {1, 0}, {3, -1}, "G0[p00,p01,p02] G1[] G2[p20,p21] G3[p10]", {3, 0},
-       "text of p10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -133,6 +125,12 @@ TEST_F(TreeDrag, DropMovesTheNodeAndSelectsItAtItsNewPlace) {
     EXPECT_EQ(document.CurrentItem, c.NewPosition.Item);
     EXPECT_EQ(ShownText(), c.Text);
     EXPECT_TRUE(document.Modified);
+    EXPECT_TRUE(MirrorsDocument());
+    editor->EditUndo();
+    EXPECT_EQ(Outline(document), "G0[p00,p01,p02] G1[p10] G2[p20,p21] G3[]");
+    EXPECT_EQ(document.CurrentGroup, c.Dragged.Group);
+    EXPECT_EQ(document.CurrentItem, c.Dragged.Item);
+    EXPECT_FALSE(document.Modified);
     EXPECT_TRUE(MirrorsDocument());
   }
 }
