@@ -109,9 +109,13 @@ class TScriptedPrompts final : public TPrompts {
       ADD_FAILURE() << "unexpected " << kind << " dialog";
       return std::nullopt;
     }
-    std::optional<QString> answer = answers.front();
+    // The text is taken out on its own: GCC 12 sees an uninitialised
+    // QString in a copied optional that holds none.
+    const bool given = answers.front().has_value();
+    const QString text = given ? *answers.front() : QString();
     answers.pop_front();
-    return answer;
+    if (!given) return std::nullopt;
+    return text;
   }
 };
 
