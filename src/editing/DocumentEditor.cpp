@@ -421,50 +421,28 @@ bool TDocumentEditor::Delete(TPosition record) {
   return true;
 }
 
-bool TDocumentEditor::MoveUp(TPosition record) {
-  TCall call(*this);
-  if (!HasNode(doc_.Groups, record)) return false;
-  if (record.IsGroup()) {
-    if (record.Group == 0) return false;
-    TEdit edit;
-    edit.Kind = TEditKind::ekMoveGroup;
-    edit.Group = record.Group;
-    edit.ToGroup = record.Group - 1;
-    edit.Position = FitGroupMove(Position(), edit.Group, edit.ToGroup);
-    Record(std::move(edit), true);
-    return true;
-  }
-  if (record.Item == 0) return false;
-  TEdit edit;
-  edit.Kind = TEditKind::ekMovePage;
-  edit.Group = edit.ToGroup = record.Group;
-  edit.Item = record.Item;
-  edit.ToItem = record.Item - 1;
-  edit.Position = FitPageMove(Position(), record, {edit.ToGroup, edit.ToItem});
-  Record(std::move(edit), true);
-  return true;
-}
+bool TDocumentEditor::MoveUp(TPosition record) { return MoveBy(record, -1); }
+bool TDocumentEditor::MoveDown(TPosition record) { return MoveBy(record, +1); }
 
-bool TDocumentEditor::MoveDown(TPosition record) {
+bool TDocumentEditor::MoveBy(TPosition record, std::int32_t step) {
   TCall call(*this);
   if (!HasNode(doc_.Groups, record)) return false;
-  if (record.IsGroup()) {
-    if (record.Group == doc_.Groups.Count() - 1) return false;
-    TEdit edit;
-    edit.Kind = TEditKind::ekMoveGroup;
-    edit.Group = record.Group;
-    edit.ToGroup = record.Group + 1;
-    edit.Position = FitGroupMove(Position(), edit.Group, edit.ToGroup);
-    Record(std::move(edit), true);
-    return true;
-  }
-  if (record.Item == Pages(doc_, record.Group) - 1) return false;
+  const bool group = record.IsGroup();
+  const std::int32_t row = group ? record.Group : record.Item;
+  const std::int32_t count = group ? doc_.Groups.Count() : Pages(doc_, record.Group);
+  if (row + step < 0 || row + step >= count) return false;
   TEdit edit;
-  edit.Kind = TEditKind::ekMovePage;
   edit.Group = edit.ToGroup = record.Group;
-  edit.Item = record.Item;
-  edit.ToItem = record.Item + 1;
-  edit.Position = FitPageMove(Position(), record, {edit.ToGroup, edit.ToItem});
+  edit.Item = edit.ToItem = record.Item;
+  if (group) {
+    edit.Kind = TEditKind::ekMoveGroup;
+    edit.ToGroup = row + step;
+    edit.Position = FitGroupMove(Position(), edit.Group, edit.ToGroup);
+  } else {
+    edit.Kind = TEditKind::ekMovePage;
+    edit.ToItem = row + step;
+    edit.Position = FitPageMove(Position(), record, {edit.ToGroup, edit.ToItem});
+  }
   Record(std::move(edit), true);
   return true;
 }

@@ -214,6 +214,7 @@ class TDocumentEditor final {
   TEdit Do(TEdit edit);
   // Applies and records a change of content.
   void Record(TEdit edit, bool modifies);
+  bool MoveBy(TPosition record, std::int32_t step);
   void PushStep(TStep step);
   void Toggle(TStep& step);
   void Trim();

@@ -336,18 +336,13 @@ void TOutlineEditor::Impl::Move(int step) {
   if (!node.isValid()) return;
   Prepare();
   const TPosition position = TPageTreeModel::PositionOf(node);
-  const bool group = position.IsGroup();
-  const std::int32_t row = group ? position.Group : position.Item;
-  const std::int32_t count =
-      group ? doc.Groups.Count() : doc.Groups.Get(position.Group).Items.Count();
-  const std::int32_t other = row + step;
-  if (other < 0 || other >= count) return;
-
+  bool moved = false;
   {
     TOwnScope scope(own);
-    step < 0 ? editing.MoveUp(position) : editing.MoveDown(position);
+    moved = step < 0 ? editing.MoveUp(position) : editing.MoveDown(position);
   }
-  SelectNode(model->NodeAt(doc.CurrentGroup, doc.CurrentItem));
+  // When nothing moves, nothing else happens.
+  if (moved) SelectNode(model->NodeAt(doc.CurrentGroup, doc.CurrentItem));
 }
 
 void TOutlineEditor::Impl::ExpandFromDocument() {
