@@ -222,20 +222,22 @@ void TOutlineEditor::Impl::ConnectViews() {
       }));
   connections.push_back(
       ConnectGuarded(tree, &QTreeView::expanded, &owner,
-                       [this](const QModelIndex& node) { PageTreeExpanded(node); }));
+                     [this](const QModelIndex& node) { PageTreeExpanded(node); }));
   connections.push_back(
       ConnectGuarded(tree, &QTreeView::collapsed, &owner,
-                       [this](const QModelIndex& node) { PageTreeCollapsed(node); }));
+                     [this](const QModelIndex& node) { PageTreeCollapsed(node); }));
   connections.push_back(ConnectGuarded(model, &TPageTreeModel::NameEdited, &owner,
-                                         [this](TPosition position) { PageTreeEdited(position); }));
-  connections.push_back(ConnectGuarded(text, &TPageTextEdit::KeyReleased, &owner,
-                                         [this] { binding->SaveCaret(); }));
+                                       [this](TPosition position) { PageTreeEdited(position); }));
+  connections.push_back(
+      ConnectGuarded(text, &TPageTextEdit::KeyReleased, &owner, [this] { binding->SaveCaret(); }));
   connections.push_back(ConnectGuarded(text, &TPageTextEdit::MouseReleased, &owner,
-                                         [this] { binding->SaveCaret(); }));
+                                       [this] { binding->SaveCaret(); }));
   // Called from the view's event handlers; a drop and a rename reach the
   // document like a command.
   tree->OnDragOver = [this](const QPoint& point) { return owner.PageTreeDragOver(point); };
-  tree->OnDrop = [this](const QPoint& point) { RunCommand([&] { owner.PageTreeDragDrop(point); }); };
+  tree->OnDrop = [this](const QPoint& point) {
+    RunCommand([&] { owner.PageTreeDragDrop(point); });
+  };
   tree->OnDoubleClick = [this] { RunCommand([&] { owner.TreeRename(); }); };
 }
 

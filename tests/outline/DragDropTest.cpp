@@ -104,14 +104,30 @@ TEST_F(TreeDrag, DropMovesTheNodeAndSelectsItAtItsNewPlace) {
     TPosition NewPosition;
     const char* Text;
   } cases[] = {
-      {"group 0 on group 2", {0, -1}, {2, -1}, "G1[p10] G2[p20,p21] G0[p00,p01,p02] G3[]", {2, -1},
+      {"group 0 on group 2",
+       {0, -1},
+       {2, -1},
+       "G1[p10] G2[p20,p21] G0[p00,p01,p02] G3[]",
+       {2, -1},
        "text of G0"},
-      {"group 1 on empty space", {1, -1}, {}, "G0[p00,p01,p02] G2[p20,p21] G3[] G1[p10]", {3, -1},
+      {"group 1 on empty space",
+       {1, -1},
+       {},
+       "G0[p00,p01,p02] G2[p20,p21] G3[] G1[p10]",
+       {3, -1},
        "text of G1"},
-      {"page on its own group", {0, 0}, {0, -1}, "G0[p01,p02,p00] G1[p10] G2[p20,p21] G3[]", {0, 2},
+      {"page on its own group",
+       {0, 0},
+       {0, -1},
+       "G0[p01,p02,p00] G1[p10] G2[p20,p21] G3[]",
+       {0, 2},
        "text of p00"},
-      {"page on a page of another group", {2, 1}, {0, 0}, "G0[p00,p21,p01,p02] G1[p10] G2[p20] G3[]",
-       {0, 1}, "text of p21"},
+      {"page on a page of another group",
+       {2, 1},
+       {0, 0},
+       "G0[p00,p21,p01,p02] G1[p10] G2[p20] G3[]",
+       {0, 1},
+       "text of p21"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -162,8 +178,8 @@ TEST_F(TreeDrag, DragsFromOutsideTheTreeAreRefused) {
   Build();
   QWidget* viewport = editor->PageTree()->viewport();
   const QPoint point = PointAt({2, -1});
-  for (const QString& format : {QStringLiteral("text/plain"),
-                                QStringLiteral("application/x-folion-outline-node")}) {
+  for (const QString& format :
+       {QStringLiteral("text/plain"), QStringLiteral("application/x-folion-outline-node")}) {
     SCOPED_TRACE(format.toStdString());
     QMimeData mime;
     mime.setData(format, "G0");
