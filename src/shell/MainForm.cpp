@@ -1,26 +1,18 @@
 #include "MainForm.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QDockWidget>
-#include <QDragEnterEvent>
 #include <QDateTime>
-#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QTreeView>
-#include <QUrl>
-#include <QWindow>
 #include <algorithm>
 #include <exception>
 
@@ -31,6 +23,7 @@
 #include "FindBar.h"
 #include "FindController.h"
 #include "MainActions.h"
+#include "MainFormNames.h"
 #include "OutlineEditor.h"
 #include "RecoveryPlatform.h"
 #include "RecentDocuments.h"
@@ -43,45 +36,7 @@ namespace folion {
 
 namespace {
 
-constexpr char kProgramName[] = "Folion";
 constexpr int kPageTreeWidth = 160;
-
-// FileName and Title hold the path in UTF-8, as the document's file layer
-// takes it on every system (on Linux that is also the file system's own
-// encoding; on Windows the ANSI code page would lose most names).
-QString FromFileName(const std::string& fileName) { return QString::fromStdString(fileName); }
-
-std::string ToFileName(const QString& path) { return path.toStdString(); }
-
-// Puts FileName and Title back unless the operation that renamed the
-// document completed, so a failed Load or Save leaves the old names.
-class TFileNameRollback final {
- public:
-  explicit TFileNameRollback(TDocument& document)
-      : document_(document), fileName_(document.FileName), title_(document.Title) {}
-  ~TFileNameRollback() {
-    if (!armed_) return;
-    document_.FileName = std::move(fileName_);
-    document_.Title = std::move(title_);
-  }
-  TFileNameRollback(const TFileNameRollback&) = delete;
-  TFileNameRollback& operator=(const TFileNameRollback&) = delete;
-
-  void Dismiss() { armed_ = false; }
-
- private:
-  TDocument& document_;
-  std::string fileName_;
-  std::string title_;
-  bool armed_ = true;
-};
-
-void LoadAs(TDocumentEditor& editing, const std::string& fileName) {
-  TFileNameRollback rollback(editing.Document());
-  editing.Document().SetFileName(fileName);
-  editing.Reset([](TAppDocument& document) { document.Load(); });
-  rollback.Dismiss();
-}
 
 // "24. 12. 2026 18:30:05", in the user's time zone.
 QString LocalTime(std::int64_t timeNs) {
@@ -93,21 +48,7 @@ QString SizeText(std::uint64_t bytes) {
   return QLocale(QLocale::Czech).toString(static_cast<qulonglong>(bytes)) + QStringLiteral(" B");
 }
 
-void SaveAs(TAppDocument& document, const std::string& fileName) {
-  TFileNameRollback rollback(document);
-  document.SetFileName(fileName);
-  document.Save();
-  rollback.Dismiss();
-}
-
 }  // namespace
-
-std::optional<QString> FirstLocalFile(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls()) return std::nullopt;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) return url.toLocalFile();
-  return std::nullopt;
-}
 
 const std::string& TMainForm::NewDocumentName() {
   static const std::string name = "(beze jména)";
@@ -376,24 +317,6 @@ void TMainForm::FormDestroy() {
   settings_.WriteToolbarLayout(layout);
 }
 
-void TMainForm::NewDocument() {
-  document_.SetFileName(NewDocumentName());
-  editing_.Reset([](TAppDocument& document) { document.New(); });
-  UpdateCaption();
-  outline_->RefreshView();
-  editing_.MarkSaved(false);
-  if (session_) session_->Created();
-}
-
-void TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
-  LoadAs(editing_, ToFileName(path));
-  if (listInRecentFiles) AddRecentFile(document_.FileName);
-  UpdateCaption();
-  outline_->RefreshView();
-  editing_.MarkSaved(true);
-  if (session_) session_->Loaded();
-}
-
 void TMainForm::OfferRecovery(const std::string& documentPath) {
   if (!session_) return;
   std::vector<TOrphanJournal> orphans = session_->Orphans(documentPath);
@@ -437,31 +360,6 @@ void TMainForm::JournalFault(const QString& message) {
                           QStringLiteral("). Program pracuje dál; dokument uložte příkazem Uložit."));
 }
 
-TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
-  outline_->CommitText();
-  if (!document_.Modified) return TSaveAnswer::NoQuestion;
-  const QString text =
-      QStringLiteral("Uložit změny v souboru \"") + FromFileName(name) + QStringLiteral("\"?");
-  switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
-    case TPrompts::paYes:
-      // Cancelling the save dialog cancels the command too: nothing is lost.
-      return FileSave() ? TSaveAnswer::Yes : TSaveAnswer::Cancel;
-    case TPrompts::paNo:
-      // The journal goes with the document it belongs to: at the close, or
-      // when the next document has come in its place.
-      return TSaveAnswer::No;
-    case TPrompts::paCancel:
-      break;
-  }
-  return TSaveAnswer::Cancel;
-}
-
-void TMainForm::FormCloseQuery(bool& canClose) {
-  const TSaveAnswer answer = AskSaveChanges(document_.FileName);
-  if (answer == TSaveAnswer::Cancel) canClose = false;
-  if (answer == TSaveAnswer::No && session_) session_->ChangesDiscarded();
-}
-
 void TMainForm::UpdateCaption() {
   const QString caption =
       FromFileName(document_.Title) + QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
@@ -479,64 +377,6 @@ void TMainForm::SetDialogFolders() {
   const QString folder = FromFileName(DialogFolder(FolderPart(document_.FileName)));
   openDlg_.InitialDir = folder;
   saveDlg_.InitialDir = folder;
-}
-
-void TMainForm::FileNew() {
-  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
-  NewDocument();
-}
-
-void TMainForm::FileOpen() {
-  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
-  const std::optional<QString> path =
-      prompts_->OpenFileName(this, openDlg_, FromFileName(NamePart(document_.FileName)));
-  if (!path) return;
-  OpenDocument(*path, true);
-  SetDialogFolders();
-  OfferRecovery(document_.FileName);
-}
-
-bool TMainForm::MayOverwrite(bool& savedAs) {
-  savedAs = false;
-  if (!session_ || session_->CheckDiskFile() != TDiskChange::Changed) return true;
-  const QString text = QStringLiteral("Soubor \"") + FromFileName(document_.FileName) +
-                       QStringLiteral("\" od otevření nebo posledního uložení změnil jiný program.\n\n"
-                                      "Přepsat ho? (Ne: uložit jako jiný soubor)");
-  switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
-    case TPrompts::paYes:
-      return true;
-    case TPrompts::paNo:
-      savedAs = FileSaveAs();
-      return false;
-    case TPrompts::paCancel:
-      break;
-  }
-  return false;
-}
-
-bool TMainForm::FileSave() {
-  if (!document_.Named) return FileSaveAs();
-  outline_->CommitText();
-  bool savedAs = false;
-  if (!MayOverwrite(savedAs)) return savedAs;
-  document_.Save();
-  editing_.MarkSaved(true);
-  if (session_) session_->Saved();
-  return true;
-}
-
-bool TMainForm::FileSaveAs() {
-  outline_->CommitText();
-  const std::optional<QString> path =
-      prompts_->SaveFileName(this, saveDlg_, FromFileName(NamePart(document_.FileName)));
-  if (!path) return false;
-  SaveAs(document_, ToFileName(*path));
-  AddRecentFile(document_.FileName);
-  UpdateCaption();
-  editing_.MarkSaved(true);
-  if (session_) session_->Saved();
-  SetDialogFolders();
-  return true;
 }
 
 void TMainForm::FileVersions() {
@@ -571,31 +411,6 @@ void TMainForm::FileVersions() {
 
 void TMainForm::FilePrint() { document_.Print(); }
 
-void TMainForm::FileQuit() {
-  // Not a close request of the system's: the settings are written when the
-  // window hides, after the close query, so a file it saves is remembered.
-  TSettingsWriteGuard::TQuietClose quiet(*writeGuard_);
-  close();
-}
-
-void TMainForm::WMDropFiles(const QString& path) {
-  if (AskSaveChanges(document_.Title) == TSaveAnswer::Cancel) return;
-  // Listed before it loads, so a dropped file that fails to load still heads
-  // the recent files (and the system's list).
-  AddRecentFile(ToFileName(path));
-  OpenDocument(path, false);
-  SetDialogFolders();
-  OfferRecovery(document_.FileName);
-}
-
-void TMainForm::PFormSettingsMRUClick(const QString& path) {
-  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
-  // The entry keeps its place in the list.
-  OpenDocument(path, false);
-  SetDialogFolders();
-  OfferRecovery(document_.FileName);
-}
-
 void TMainForm::ViewStandardBar() {
   standardBar_->setVisible(!standardBar_->isVisibleTo(this));
   actions_->StandardItem->setChecked(standardBar_->isVisibleTo(this));
@@ -611,106 +426,5 @@ void TMainForm::StatusBarItemClick() {
 void TMainForm::ToolsFileAssoc() { fileAssociations_->ShowCheckDialog(); }
 
 void TMainForm::HelpAbout() { ShowAboutDlg(this); }
-
-bool TMainForm::event(QEvent* event) {
-  if (event->type() == QEvent::StatusTip) {
-    ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
-    return true;
-  }
-  // A window manager stacks a tool window that was mapped before its main
-  // window (a toolbar floating at the start) behind it; the floating toolbar
-  // and its caption stay above.
-  if (event->type() == QEvent::WindowActivate && standardBar_->isWindow() &&
-      standardBar_->isVisible()) {
-    standardBar_->raise();
-    standardBarFrame_->raise();
-  }
-  return QMainWindow::event(event);
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::StatusTip:
-      if (watched != standardBar_) break;
-      ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
-      return true;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (!AcceptsDrop(drag->mimeData())) break;
-      drag->acceptProposedAction();
-      return true;
-    }
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      if (!AcceptsDrop(drop->mimeData())) break;
-      drop->acceptProposedAction();
-      DropFiles(drop->mimeData());
-      return true;
-    }
-    default:
-      break;
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
-void TMainForm::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  laidOut_ = true;
-  if (event->spontaneous()) return;
-  barLayoutAtClose_.reset();
-  if (showBarWithWindow_) {
-    showBarWithWindow_ = false;
-    // A tool window of the main window: the window manager keeps it above
-    // the main window and leaves it where it was put.
-    standardBar_->winId();
-    if (QWindow* bar = standardBar_->windowHandle()) bar->setTransientParent(windowHandle());
-    standardBar_->show();
-  }
-  FormShow();
-}
-
-void TMainForm::closeEvent(QCloseEvent* event) {
-  // Stays open unless the query completes and allows it; a failed save on the
-  // way leaves the window open.
-  event->ignore();
-  RunCommand([&] {
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    event->setAccepted(canClose);
-  });
-  // The layout as the user left it, taken while the window is still up: a
-  // window manager unmaps a floating toolbar with its window, and read after
-  // that the toolbar would count as hidden.
-  if (event->isAccepted())
-    barLayoutAtClose_ = TFormSettings::CaptureToolbarLayout(*this, *standardBar_);
-}
-
-bool TMainForm::AcceptsDrop(const QMimeData* data) const {
-  return FirstLocalFile(data).has_value();
-}
-
-void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (AcceptsDrop(event->mimeData())) event->acceptProposedAction();
-}
-
-void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
-  if (AcceptsDrop(event->mimeData())) event->acceptProposedAction();
-}
-
-void TMainForm::dropEvent(QDropEvent* event) {
-  if (!AcceptsDrop(event->mimeData())) return;
-  event->acceptProposedAction();
-  DropFiles(event->mimeData());
-}
-
-void TMainForm::DropFiles(const QMimeData* data) {
-  const std::optional<QString> path = FirstLocalFile(data);
-  if (!path) return;
-  // Opened once the drop is over, so the drag source is not kept waiting by
-  // the save question; its errors are shown like those of any other command.
-  QMetaObject::invokeMethod(
-      this, [this, file = *path] { RunCommand([&] { WMDropFiles(file); }); }, Qt::QueuedConnection);
-}
 
 }  // namespace folion

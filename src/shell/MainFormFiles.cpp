@@ -1,0 +1,182 @@
+// The main window's file commands: new, open, save, save as, quit and the
+// ways a file is opened besides the dialog.
+#include "MainForm.h"
+
+#include "Application.h"
+#include "DocumentEditor.h"
+#include "ErrorDisplay.h"
+#include "FileNameParts.h"
+#include "MainFormNames.h"
+#include "OutlineEditor.h"
+#include "RecentFiles.h"
+
+namespace folion {
+
+namespace {
+
+// Puts FileName and Title back unless the operation that renamed the
+// document completed, so a failed Load or Save leaves the old names.
+class TFileNameRollback final {
+ public:
+  explicit TFileNameRollback(TDocument& document)
+      : document_(document), fileName_(document.FileName), title_(document.Title) {}
+  ~TFileNameRollback() {
+    if (!armed_) return;
+    document_.FileName = std::move(fileName_);
+    document_.Title = std::move(title_);
+  }
+  TFileNameRollback(const TFileNameRollback&) = delete;
+  TFileNameRollback& operator=(const TFileNameRollback&) = delete;
+
+  void Dismiss() { armed_ = false; }
+
+ private:
+  TDocument& document_;
+  std::string fileName_;
+  std::string title_;
+  bool armed_ = true;
+};
+
+void LoadAs(TDocumentEditor& editing, const std::string& fileName) {
+  TFileNameRollback rollback(editing.Document());
+  editing.Document().SetFileName(fileName);
+  editing.Reset([](TAppDocument& document) { document.Load(); });
+  rollback.Dismiss();
+}
+
+void SaveAs(TAppDocument& document, const std::string& fileName) {
+  TFileNameRollback rollback(document);
+  document.SetFileName(fileName);
+  document.Save();
+  rollback.Dismiss();
+}
+
+}  // namespace
+
+void TMainForm::NewDocument() {
+  document_.SetFileName(NewDocumentName());
+  editing_.Reset([](TAppDocument& document) { document.New(); });
+  UpdateCaption();
+  outline_->RefreshView();
+  editing_.MarkSaved(false);
+  if (session_) session_->Created();
+}
+
+void TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
+  LoadAs(editing_, ToFileName(path));
+  if (listInRecentFiles) AddRecentFile(document_.FileName);
+  UpdateCaption();
+  outline_->RefreshView();
+  editing_.MarkSaved(true);
+  if (session_) session_->Loaded();
+}
+
+TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
+  outline_->CommitText();
+  if (!document_.Modified) return TSaveAnswer::NoQuestion;
+  const QString text =
+      QStringLiteral("Uložit změny v souboru \"") + FromFileName(name) + QStringLiteral("\"?");
+  switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
+    case TPrompts::paYes:
+      // Cancelling the save dialog cancels the command too: nothing is lost.
+      return FileSave() ? TSaveAnswer::Yes : TSaveAnswer::Cancel;
+    case TPrompts::paNo:
+      // The journal goes with the document it belongs to: at the close, or
+      // when the next document has come in its place.
+      return TSaveAnswer::No;
+    case TPrompts::paCancel:
+      break;
+  }
+  return TSaveAnswer::Cancel;
+}
+
+void TMainForm::FormCloseQuery(bool& canClose) {
+  const TSaveAnswer answer = AskSaveChanges(document_.FileName);
+  if (answer == TSaveAnswer::Cancel) canClose = false;
+  if (answer == TSaveAnswer::No && session_) session_->ChangesDiscarded();
+}
+
+void TMainForm::FileNew() {
+  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
+  NewDocument();
+}
+
+void TMainForm::FileOpen() {
+  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
+  const std::optional<QString> path =
+      prompts_->OpenFileName(this, openDlg_, FromFileName(NamePart(document_.FileName)));
+  if (!path) return;
+  OpenDocument(*path, true);
+  SetDialogFolders();
+  OfferRecovery(document_.FileName);
+}
+
+bool TMainForm::MayOverwrite(bool& savedAs) {
+  savedAs = false;
+  if (!session_ || session_->CheckDiskFile() != TDiskChange::Changed) return true;
+  const QString text = QStringLiteral("Soubor \"") + FromFileName(document_.FileName) +
+                       QStringLiteral("\" od otevření nebo posledního uložení změnil jiný program.\n\n"
+                                      "Přepsat ho? (Ne: uložit jako jiný soubor)");
+  switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
+    case TPrompts::paYes:
+      return true;
+    case TPrompts::paNo:
+      savedAs = FileSaveAs();
+      return false;
+    case TPrompts::paCancel:
+      break;
+  }
+  return false;
+}
+
+bool TMainForm::FileSave() {
+  if (!document_.Named) return FileSaveAs();
+  outline_->CommitText();
+  bool savedAs = false;
+  if (!MayOverwrite(savedAs)) return savedAs;
+  document_.Save();
+  editing_.MarkSaved(true);
+  if (session_) session_->Saved();
+  return true;
+}
+
+bool TMainForm::FileSaveAs() {
+  outline_->CommitText();
+  const std::optional<QString> path =
+      prompts_->SaveFileName(this, saveDlg_, FromFileName(NamePart(document_.FileName)));
+  if (!path) return false;
+  SaveAs(document_, ToFileName(*path));
+  AddRecentFile(document_.FileName);
+  UpdateCaption();
+  editing_.MarkSaved(true);
+  if (session_) session_->Saved();
+  SetDialogFolders();
+  return true;
+}
+
+void TMainForm::FileQuit() {
+  // Not a close request of the system's: the settings are written when the
+  // window hides, after the close query, so a file it saves is remembered.
+  TSettingsWriteGuard::TQuietClose quiet(*writeGuard_);
+  close();
+}
+
+void TMainForm::WMDropFiles(const QString& path) {
+  if (AskSaveChanges(document_.Title) == TSaveAnswer::Cancel) return;
+  // Listed before it loads, so a dropped file that fails to load still heads
+  // the recent files (and the system's list).
+  AddRecentFile(ToFileName(path));
+  OpenDocument(path, false);
+  SetDialogFolders();
+  OfferRecovery(document_.FileName);
+}
+
+void TMainForm::PFormSettingsMRUClick(const QString& path) {
+  if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
+  // The entry keeps its place in the list.
+  OpenDocument(path, false);
+  SetDialogFolders();
+  OfferRecovery(document_.FileName);
+}
+
+}  // namespace folion
