@@ -172,6 +172,7 @@ void TSearchPanel::FocusPattern() {
 void TSearchPanel::Start() {
   continue_.stop();
   search_.reset();
+  truncated_ = false;
   const std::optional<std::string> pattern = PatternFromUtf8(edit_->text().toStdString());
   matchable_ = pattern.has_value() && !pattern->empty();
   pattern_ = pattern.value_or(std::string());
@@ -196,9 +197,19 @@ void TSearchPanel::RunSlice() {
   std::vector<TSearchHit> found;
   bool more = true;
   constexpr std::size_t kStep = std::size_t{1} << 20;
-  for (std::size_t read = 0; more && read < sliceBytes_ && clock.elapsed() < kSliceMs;
+  const std::size_t room = hitLimit_ - std::min(hitLimit_, model_->Hits().size());
+  // One hit past the limit tells that there are more.
+  for (std::size_t read = 0;
+       more && read < sliceBytes_ && found.size() <= room && clock.elapsed() < kSliceMs;
        read += kStep)
     more = search_->Step(found, std::min(kStep, sliceBytes_));
+  // A list no one reads to the end is not worth its memory: a pattern of a
+  // letter or two stops at the limit, and the status says so.
+  if (found.size() > room) {
+    found.resize(room);
+    truncated_ = true;
+    more = false;
+  }
   model_->Append(found);
   if (more) {
     continue_.start();
@@ -232,6 +243,10 @@ void TSearchPanel::ShowStatus() {
     status_->clear();
   } else if (search_) {
     status_->setText(QStringLiteral("Hledám... ") + Count(hits, "výskyt", "výskyty", "výskytů"));
+  } else if (truncated_) {
+    status_->setText(QStringLiteral("Zobrazeno prvních ") +
+                     Count(hits, "výskytu", "výskytů", "výskytů") +
+                     QStringLiteral(", další už ne"));
   } else if (hits == 0) {
     status_->setText(QStringLiteral("Nenalezeno"));
   } else {

@@ -82,6 +82,8 @@ class TSearchPanel final : public QWidget {
   // The most bytes one slice reads, whatever the time (for a slower feel, or
   // a test that wants several slices).
   void SetSliceBytes(std::size_t bytes) { sliceBytes_ = bytes; }
+  // The most hits listed (100,000 by default); a search with more stops there.
+  void SetHitLimit(std::size_t hits) { hitLimit_ = hits; }
 
  signals:
   // A hit was chosen (Enter, a click, F3): the window shows it.
@@ -108,6 +110,8 @@ class TSearchPanel final : public QWidget {
   std::unique_ptr<TNotebookSearch> search_;
   QTimer continue_;
   std::size_t sliceBytes_ = std::size_t{1} << 30;
+  std::size_t hitLimit_ = 100000;
+  bool truncated_ = false;
 };
 
 }  // namespace folion

@@ -82,6 +82,24 @@ TEST_F(SearchPanelTest, ALongSearchShowsItsFirstHitsAtOnceAndTheRestLater) {
   EXPECT_EQ(panel->StatusLabel()->text(), QStringLiteral("4000 výskytů na 4000 stránkách"));
 }
 
+TEST_F(SearchPanelTest, ListsNoMoreThanItsLimitAndSaysSo) {
+  panel->SetHitLimit(3);
+  panel->SearchEdit()->setText(QStringLiteral("a"));  // 6 hits
+  panel->Finish();
+  EXPECT_EQ(panel->ResultsList()->model()->rowCount(), 3);
+  EXPECT_EQ(panel->StatusLabel()->text(),
+            QStringLiteral("Zobrazeno prvních 3 výskytů, další už ne"));
+  panel->SearchEdit()->setText(QStringLiteral("chata"));
+  panel->Finish();
+  EXPECT_EQ(panel->StatusLabel()->text(), QStringLiteral("1 výskyt na 1 stránce"));
+  // Exactly as many as the limit is all of them, even found a field a slice.
+  panel->SetHitLimit(2);
+  panel->SetSliceBytes(1);
+  panel->SearchEdit()->setText(QStringLiteral("cervena"));
+  panel->Finish();
+  EXPECT_EQ(panel->StatusLabel()->text(), QStringLiteral("2 výskyty na 1 stránce"));
+}
+
 TEST_F(SearchPanelTest, AChangedTextIsSearchedAgainInItsPlace) {
   panel->SearchEdit()->setText(QStringLiteral("a"));
   panel->Finish();
