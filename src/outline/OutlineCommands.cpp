@@ -10,9 +10,6 @@
 
 namespace folion {
 
-using outline::TOwnScope;
-using outline::TSingleEdit;
-
 namespace {
 
 const std::string& NewGroupName() {
@@ -29,7 +26,7 @@ const std::string& NewPageName() {
 
 void TOutlineEditor::TreeAddGroup() {
   Impl& d = *impl_;
-  TOwnScope own(d.own);
+  TOwnCall ownCall(d.own, d.own + 1);
   d.Prepare();
   auto group = std::make_unique<TFLDGroup>();
   group->Name = NewGroupName();
@@ -44,7 +41,7 @@ void TOutlineEditor::TreeAddGroup() {
 void TOutlineEditor::TreeAddItem() {
   Impl& d = *impl_;
   if (d.doc.CurrentGroup == -1) return;
-  TOwnScope own(d.own);
+  TOwnCall ownCall(d.own, d.own + 1);
   d.Prepare();
   const std::int32_t g = d.doc.CurrentGroup;
   auto page = std::make_unique<TFLDItem>();
@@ -67,7 +64,7 @@ void TOutlineEditor::TreeDelete() {
   Impl& d = *impl_;
   const QModelIndex node = d.tree->currentIndex();
   if (!node.isValid()) return;
-  TOwnScope own(d.own);
+  TOwnCall ownCall(d.own, d.own + 1);
   d.Prepare();
   TAppDocument& doc = d.doc;
   // The selected node is the position's: the layer clamps the position to
@@ -84,7 +81,7 @@ void TOutlineEditor::TreeMoveDown() { impl_->Move(+1); }
 void TOutlineEditor::TreeChangeTag() {
   Impl& d = *impl_;
   if (d.doc.CurrentGroup != -1 && d.doc.CurrentItem == -1) {
-    TOwnScope own(d.own);
+    TOwnCall ownCall(d.own, d.own + 1);
     d.editing.ChangeTag(d.doc.CurrentGroup);
   }
   d.tree->viewport()->update();
@@ -115,7 +112,7 @@ bool TOutlineEditor::PageTreeDragOver(const QPoint& point) {
     const TFLDGroup& group = d.doc.Groups.Get(target.Group);
     if (!group.Expanded) {
       {
-        TOwnScope own(d.own);
+        TOwnCall ownCall(d.own, d.own + 1);
         d.editing.SetExpanded(target.Group, true);
       }
       if (group.Items.Count() > 0) d.tree->expand(under);
@@ -129,7 +126,7 @@ void TOutlineEditor::PageTreeDragDrop(const QPoint& point) {
   const TPosition dragged = d.Selected();
   const TPosition target = TPageTreeModel::PositionOf(d.tree->indexAt(point));
   if (!DropAccepted(dragged, target)) return;
-  TOwnScope own(d.own);
+  TOwnCall ownCall(d.own, d.own + 1);
   d.Prepare();
   d.editing.Drop(dragged, target);
   d.SelectNode(d.model->NodeAt(d.doc.CurrentGroup, d.doc.CurrentItem));
@@ -144,7 +141,7 @@ void TOutlineEditor::EditUndo() {
   d.binding->Commit();
   bool undone = false;
   {
-    TOwnScope own(d.own);
+    TOwnCall ownCall(d.own, d.own + 1);
     undone = d.editing.Undo();
   }
   if (undone) d.SyncView();
@@ -159,7 +156,7 @@ void TOutlineEditor::EditRedo() {
   d.binding->Commit();
   bool redone = false;
   {
-    TOwnScope own(d.own);
+    TOwnCall ownCall(d.own, d.own + 1);
     redone = d.editing.Redo();
   }
   if (redone) d.SyncView();
@@ -168,7 +165,7 @@ void TOutlineEditor::EditRedo() {
 void TOutlineEditor::EditCut() {
   impl_->EditTarget([](QLineEdit& name) { name.cut(); },
                     [](TPageTextEdit& box) {
-                      TSingleEdit single(box);
+                      TSingleEditScope single(box);
                       box.cut();
                     });
 }
@@ -180,7 +177,7 @@ void TOutlineEditor::EditCopy() {
 void TOutlineEditor::EditPaste() {
   impl_->EditTarget([](QLineEdit& name) { name.paste(); },
                     [](TPageTextEdit& box) {
-                      TSingleEdit single(box);
+                      TSingleEditScope single(box);
                       box.paste();
                     });
 }
@@ -191,7 +188,7 @@ void TOutlineEditor::EditDelete() {
         if (name.hasSelectedText()) name.del();
       },
       [](TPageTextEdit& box) {
-        TSingleEdit single(box);
+        TSingleEditScope single(box);
         QTextCursor cursor = box.textCursor();
         cursor.removeSelectedText();
         box.setTextCursor(cursor);

@@ -23,8 +23,6 @@
 
 namespace folion {
 
-using outline::TOwnScope;
-
 namespace {
 
 QFont DefaultPageTextFont() {
@@ -183,7 +181,7 @@ void TOutlineEditor::Impl::RevealGroup(std::int32_t group) {
 void TOutlineEditor::Impl::PageTreeChange(const QModelIndex& node) {
   binding->Commit();
   if (node.isValid()) {
-    TOwnScope scope(own);
+    TOwnCall ownCall(own, own + 1);
     editing.SetPosition(TPageTreeModel::PositionOf(node));
   }
   ShowPageTitle();
@@ -195,7 +193,7 @@ void TOutlineEditor::Impl::PageTreeExpanded(const QModelIndex& node) {
   const TPosition position = TPageTreeModel::PositionOf(node);
   if (!position.IsGroup()) return;
   {
-    TOwnScope scope(own);
+    TOwnCall ownCall(own, own + 1);
     editing.SetExpanded(position.Group, true);
   }
   tree->viewport()->update();
@@ -205,7 +203,7 @@ void TOutlineEditor::Impl::PageTreeCollapsed(const QModelIndex& node) {
   const TPosition position = TPageTreeModel::PositionOf(node);
   if (!position.IsGroup()) return;
   {
-    TOwnScope scope(own);
+    TOwnCall ownCall(own, own + 1);
     editing.SetExpanded(position.Group, false);
   }
   tree->viewport()->update();
@@ -227,7 +225,7 @@ void TOutlineEditor::Impl::ShowPageTitle() {
 }
 
 void TOutlineEditor::Impl::Prepare() {
-  TOwnScope scope(own);
+  TOwnCall ownCall(own, own + 1);
   binding->Commit();
   tree->CommitNameEditor();
 }
@@ -239,7 +237,7 @@ void TOutlineEditor::Impl::Move(int step) {
   const TPosition position = TPageTreeModel::PositionOf(node);
   bool moved = false;
   {
-    TOwnScope scope(own);
+    TOwnCall ownCall(own, own + 1);
     moved = step < 0 ? editing.MoveUp(position) : editing.MoveDown(position);
   }
   // When nothing moves, nothing else happens.

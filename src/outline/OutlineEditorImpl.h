@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <memory>
 #include <vector>
 
@@ -89,31 +90,7 @@ struct TOutlineEditor::Impl final : TEditObserver {
   bool stale = false;
 };
 
-namespace outline {
-
-// Counts this editor's own calls into the editing layer.
-class TOwnScope {
- public:
-  explicit TOwnScope(int& own) : own_(own) { ++own_; }
-  ~TOwnScope() { --own_; }
-  TOwnScope(const TOwnScope&) = delete;
-  TOwnScope& operator=(const TOwnScope&) = delete;
-
- private:
-  int& own_;
-};
-
-class TSingleEdit {
- public:
-  explicit TSingleEdit(TPageTextEdit& box) : box_(box) { box_.BeginSingleEdit(); }
-  ~TSingleEdit() { box_.EndSingleEdit(); }
-  TSingleEdit(const TSingleEdit&) = delete;
-  TSingleEdit& operator=(const TSingleEdit&) = delete;
-
- private:
-  TPageTextEdit& box_;
-};
-
-}  // namespace outline
+// Counts one of the editor's own calls into the editing layer while it lives.
+using TOwnCall = QScopedValueRollback<int>;
 
 }  // namespace folion

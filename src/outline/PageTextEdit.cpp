@@ -17,18 +17,6 @@ bool IsUndoKey(const QKeyEvent& key) {
          combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
 }
 
-// A cut, paste or drop counts as one step while it runs.
-class TSingleEditScope {
- public:
-  explicit TSingleEditScope(TPageTextEdit& box) : box_(box) { box_.BeginSingleEdit(); }
-  ~TSingleEditScope() { box_.EndSingleEdit(); }
-  TSingleEditScope(const TSingleEditScope&) = delete;
-  TSingleEditScope& operator=(const TSingleEditScope&) = delete;
-
- private:
-  TPageTextEdit& box_;
-};
-
 }  // namespace
 
 TPageTextEdit::TPageTextEdit(QWidget* parent) : QPlainTextEdit(parent) {

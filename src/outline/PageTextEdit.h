@@ -50,4 +50,16 @@ class TPageTextEdit final : public QPlainTextEdit {
   int single_ = 0;
 };
 
+// A cut, paste, drop or delete while it lives: one step of its own.
+class TSingleEditScope final {
+ public:
+  explicit TSingleEditScope(TPageTextEdit& box) : box_(box) { box_.BeginSingleEdit(); }
+  ~TSingleEditScope() { box_.EndSingleEdit(); }
+  TSingleEditScope(const TSingleEditScope&) = delete;
+  TSingleEditScope& operator=(const TSingleEditScope&) = delete;
+
+ private:
+  TPageTextEdit& box_;
+};
+
 }  // namespace folion
