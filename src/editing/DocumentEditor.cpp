@@ -249,9 +249,29 @@ TEdit TDocumentEditor::Do(TEdit edit) {
   return undo;
 }
 
+void TDocumentEditor::JoinNextRename(TPosition record) noexcept {
+  renameJoins_ = depth_ == 0 && done_ > 0 && done_ == steps_.size();
+  renameRecord_ = record;
+}
+
 void TDocumentEditor::Record(TEdit edit, bool modifies) {
   typingOpen_ = false;
+  const bool join = renameJoins_ && edit.Kind == TEditKind::ekRename && depth_ == 0 && done_ > 0 &&
+                    done_ == steps_.size() && renameRecord_ == TPosition{edit.Group, edit.Item};
+  renameJoins_ = false;
   TEdit undo = Do(std::move(edit));
+  if (join) {
+    TStep& step = steps_.back();
+    const std::size_t size = SizeOf(undo);
+    step.Edits.push_back(std::move(undo));
+    step.Bytes += size;
+    bytes_ += size;
+    step.Modifies = step.Modifies || modifies;
+    step.End = Position();
+    if (modifies) doc_.Modified = true;
+    Trim();
+    return;
+  }
   if (depth_ > 0) {
     open_.Edits.push_back(std::move(undo));
     open_.Modifies = open_.Modifies || modifies;
@@ -336,6 +356,7 @@ bool TDocumentEditor::Undo() {
   TCall call(*this);
   if (depth_ > 0 || !CanUndo()) return false;
   typingOpen_ = false;
+  renameJoins_ = false;
   Toggle(steps_[done_ - 1]);
   --done_;
   UpdateModified();
@@ -346,6 +367,7 @@ bool TDocumentEditor::Redo() {
   TCall call(*this);
   if (depth_ > 0 || !CanRedo()) return false;
   typingOpen_ = false;
+  renameJoins_ = false;
   Toggle(steps_[done_]);
   ++done_;
   UpdateModified();
@@ -622,6 +644,7 @@ void TDocumentEditor::Reset(const std::function<void(TAppDocument&)>& fill) {
   bytes_ = 0;
   open_ = {};
   typingOpen_ = false;
+  renameJoins_ = false;
   doc_.Modified = false;
   Notify([](TEditObserver& o) { o.EndReset(); });
   TEdit edit;
@@ -632,7 +655,9 @@ void TDocumentEditor::Reset(const std::function<void(TAppDocument&)>& fill) {
 
 void TDocumentEditor::MarkSaved(bool named) {
   saved_ = done_;
-  typingOpen_ = false;  // the saved point must lie between two steps
+  // The saved point must lie between two steps.
+  typingOpen_ = false;
+  renameJoins_ = false;
   doc_.Modified = false;
   doc_.Named = named;
 }

@@ -30,7 +30,8 @@
 // merges: a ReplaceText with tiTyping joins the step before it while that
 // was typing into the same record, less than MergePause ago, with no other
 // step or record switch in between, unless it replaces a selection. tiSingle
-// (paste, cut, delete) is always a step of its own. Removed records move
+// (paste, cut, delete) is always a step of its own. JoinNextRename lets the
+// name given to a new record join the step that added it. Removed records move
 // into the history; the bytes the history holds are bounded (HistoryLimit,
 // beyond the document itself), the oldest steps going first.
 //
@@ -191,6 +192,10 @@ class TDocumentEditor final {
   bool Redo();
   // The next text edit starts a step of its own.
   void BreakTyping() noexcept { typingOpen_ = false; }
+  // A Rename of record that comes next, with no other step before it, joins
+  // the last step: a new group or page and the name typed for it at once
+  // are undone together.
+  void JoinNextRename(TPosition record) noexcept;
 
   std::size_t StepCount() const noexcept { return steps_.size(); }
   std::size_t HistoryBytes() const noexcept { return bytes_; }
@@ -237,6 +242,8 @@ class TDocumentEditor final {
   TStep open_;     // the step BeginStep collects
   bool typingOpen_ = false;
   TPosition typingRecord_;
+  bool renameJoins_ = false;
+  TPosition renameRecord_;
   std::chrono::steady_clock::time_point typingTime_{};
   std::chrono::milliseconds pause_{1000};
   TClock clock_;

@@ -34,6 +34,8 @@ void TOutlineEditor::TreeAddGroup() {
   const QModelIndex node = d.model->NodeAt(d.doc.Groups.Count() - 1, -1);
   d.SelectNode(node);
   d.tree->StartEditing(node);
+  // The name typed now is undone with the group.
+  d.editing.JoinNextRename(TPageTreeModel::PositionOf(node));
   d.ShowPageTitle();
   d.ShowPageText();
 }
@@ -50,6 +52,7 @@ void TOutlineEditor::TreeAddItem() {
   const QModelIndex node = d.model->NodeAt(g, d.doc.Groups.Get(g).Items.Count() - 1);
   d.SelectNode(node);
   d.tree->StartEditing(node);
+  d.editing.JoinNextRename(TPageTreeModel::PositionOf(node));
   d.ShowPageTitle();
   d.ShowPageText();
 }

@@ -364,6 +364,44 @@ TEST_F(DocumentEditor, TypingMergesUntilSomethingElseHappens) {
   }
 }
 
+TEST_F(DocumentEditor, TheNameGivenToANewRecordJoinsTheStepThatAddedIt) {
+  const struct {
+    const char* Name;
+    std::function<void()> Between;  // after the add, before the rename
+    std::size_t Steps;
+  } cases[] = {
+      {"named at once", [] {}, 1},
+      {"the caret moved",
+       [&] {
+         editor.SetSelection({3, -1}, 0, 0);
+       },
+       1},
+      {"another command first", [&] { editor.ChangeTag(0); }, 3},
+      {"undone and redone first", [&] { editor.Undo(), editor.Redo(); }, 2},
+      {"saved first", [&] { editor.MarkSaved(true); }, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    editor.Reset([](TAppDocument& d) { FillThree(d); });
+    const std::string before = Snapshot(document);
+    editor.AddGroup(NewGroup("Nová skupina"));
+    editor.JoinNextRename({3, -1});
+    c.Between();
+    editor.Rename({3, -1}, "D");
+    EXPECT_EQ(editor.StepCount(), c.Steps);
+    EXPECT_EQ(Outline(document), "A[a0,a1] B[b0] C[] D[]");
+    while (editor.Undo()) {
+    }
+    EXPECT_EQ(Outline(document), "A[a0,a1] B[b0] C[]");
+    EXPECT_EQ(Snapshot(document), before);
+  }
+  // Only the record named joins.
+  editor.AddGroup(NewGroup("Nová skupina"));
+  editor.JoinNextRename({3, -1});
+  editor.Rename({0, -1}, "X");
+  EXPECT_EQ(editor.StepCount(), 2u);
+}
+
 TEST_F(DocumentEditor, TypedRunsUndoWithTheirCaretAndPosition) {
   const TPosition b0{1, 0};
   editor.SetPosition(b0);

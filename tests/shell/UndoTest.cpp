@@ -158,5 +158,22 @@ TEST_F(Undo, TheNameEditorKeepsItsOwnUndoWhileItIsOpen) {
   EXPECT_EQ(DocumentGroups(), (QStringList{"A", "B"}));
 }
 
+TEST_F(Undo, ANewGroupAndTheNameTypedForItGoAtOnce) {
+  TMainForm& window = StartWithDocument();
+  const std::string loaded = test::Snapshot(window.Document());
+  Key(*window.Outline().PageTree(), Qt::Key_F7);
+  auto* line = qobject_cast<QLineEdit*>(window.Outline().NameEditor());
+  ASSERT_NE(line, nullptr);
+  line->selectAll();
+  QTest::keyClicks(line, QStringLiteral("Plan"));
+  Key(*line, Qt::Key_Return);
+  ASSERT_EQ(DocumentGroups(), (QStringList{"A", "B", "Plan"}));
+  Click(Actions().UndoItem);
+  EXPECT_EQ(test::Snapshot(window.Document()), loaded);
+  EXPECT_EQ(TreeGroups(), (QStringList{"A", "B"}));
+  Click(Actions().RedoItem);
+  EXPECT_EQ(TreeGroups(), (QStringList{"A", "B", "Plan"}));
+}
+
 }  // namespace
 }  // namespace folion::testing
