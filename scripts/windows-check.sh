@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Cross-compiles the whole program and all its tests for 64-bit Windows and
-# runs the tests under Wine. Qt for Windows comes from scripts/windows-qt.sh
+# Cross-compiles the whole program and all its tests for 64-bit Windows, runs
+# the tests under Wine, packs the zip (scripts/windows-package.sh) and drives
+# folion.exe end to end on Xvfb (tests/e2e/test_windows.py). Qt for Windows
+# comes from scripts/windows-qt.sh
 # (built once per machine into the user's cache). Needs the Debian packages
 # g++-mingw-w64-x86-64-posix, wine64, googletest (the sources in
 # /usr/src/googletest), dpkg-dev and the host's Qt; installs nothing.
@@ -116,4 +118,20 @@ if [ -s "$skips" ]; then
   echo "skipped, with reasons:"
   cat "$skips"
 fi
-exit "$failed"
+[ "$failed" -eq 0 ] || exit 1
+
+echo "== the Windows package"
+package=$(bash "$root/scripts/windows-package.sh" "$build/folion")
+unpacked=$WINEPREFIX/drive_c/package
+mkdir -p "$unpacked"
+/usr/bin/python3 -m zipfile -e "$package" "$unpacked"
+for f in folion.exe folion-tool.exe README.md uzivatelska-prirucka.md; do
+  [ -f "$unpacked"/folion-*/"$f" ] || { echo "windows-check: $f is not in $package" >&2; exit 1; }
+done
+# The unpacked tool runs on its own, nothing beside it.
+"$wine" "$unpacked"/folion-*/folion-tool.exe --help >/dev/null ||
+  { echo "windows-check: the packed folion-tool.exe does not run" >&2; exit 1; }
+echo "$package ($(du -k "$package" | cut -f1) KiB)"
+
+echo "== the program under Wine on an X server, end to end"
+/usr/bin/python3 "$root/tests/e2e/test_windows.py" "$build/folion" "$build/folion/windows-screenshot.png"

@@ -22,9 +22,29 @@ QString Clean(const QString& key) {
 
 void NotifyAssociationsChanged() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
 
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+const wchar_t kMachineClasses[] = L"Software\\Classes\\";
+
+// Best effort: the user's key is the registration, the machine's a copy.
+void WriteMachineCopy(const QString& key, const std::wstring& data, DWORD bytes) {
+  const std::wstring path = kMachineClasses + key.toStdWString();
+  HKEY h = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                      &h, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), bytes);
+  RegCloseKey(h);
+}
+
 }  // namespace
 
-TWinRegistry::TWinRegistry() : userBase_(QStringLiteral("Software\\Classes")), classesRoot_(true) {}
+TWinRegistry::TWinRegistry()
+    : userBase_(QStringLiteral("Software\\Classes")), classesRoot_(true), mirror_(RunningUnderWine()) {}
 
 TWinRegistry::TWinRegistry(const QString& userKey) : userBase_(Clean(userKey)), classesRoot_(false) {}
 
@@ -49,6 +69,7 @@ bool TWinRegistry::OpenKey(const QString& key, bool canCreate) {
   }
   if (status != ERROR_SUCCESS) return false;
   current_ = opened;
+  currentKey_ = Clean(key);
   return true;
 }
 
@@ -94,6 +115,7 @@ void TWinRegistry::WriteDefault(const QString& value) {
                                   reinterpret_cast<const BYTE*>(data.c_str()), bytes) != ERROR_SUCCESS) {
     throw ERegistryException("Failed to set data for ''");
   }
+  if (mirror_ && !currentKey_.isEmpty()) WriteMachineCopy(currentKey_, data, bytes);
   changed_ = true;
 }
 
@@ -102,6 +124,7 @@ void TWinRegistry::CloseKey() {
     RegCloseKey(AsKey(current_));
     current_ = nullptr;
   }
+  currentKey_.clear();
   if (changed_) {
     changed_ = false;
     NotifyAssociationsChanged();
@@ -114,6 +137,7 @@ bool TWinRegistry::DeleteKey(const QString& key) {
   if (clean.isEmpty()) return false;  // never the whole base
   const std::wstring path = Wide(UserPath(clean));
   if (RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str()) != ERROR_SUCCESS) return false;
+  if (mirror_) RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kMachineClasses + clean.toStdWString()).c_str());
   NotifyAssociationsChanged();
   return true;
 }

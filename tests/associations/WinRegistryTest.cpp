@@ -181,7 +181,17 @@ TEST_F(DesktopClassesTest, WritesPerUserAndReadsTheMergedView) {
       RawDefault(HKEY_CURRENT_USER, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"));
   ASSERT_TRUE(user);
   EXPECT_EQ(QString::fromStdWString(user->Text), QStringLiteral("user"));
-  EXPECT_FALSE(RawExists(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass));
+  // Wine's HKEY_CLASSES_ROOT is the machine's classes alone: there the
+  // machine gets a copy, which its shell then sees.
+  const bool wine = registry.MirrorsToMachineClasses();
+  const std::optional<TRaw> machineCopy =
+      RawDefault(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"));
+  EXPECT_EQ(machineCopy.has_value(), wine);
+  if (wine) {
+    const std::optional<TRaw> shown = RawDefault(HKEY_CLASSES_ROOT, kClass + QStringLiteral("\\DefaultIcon"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(QString::fromStdWString(shown->Text), QStringLiteral("user"));
+  }
 
   // A key only the machine has is read from there.
   RawWrite(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\shell"),
@@ -190,6 +200,7 @@ TEST_F(DesktopClassesTest, WritesPerUserAndReadsTheMergedView) {
   EXPECT_EQ(registry.ReadDefault(), QStringLiteral("machine"));
   registry.CloseKey();
   // Where both have it, the user's wins.
+  RawDelete(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"));
   RawWrite(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"),
            QStringLiteral("machine"));
   ASSERT_TRUE(registry.OpenKeyReadOnly(kClass + QStringLiteral("\\DefaultIcon")));
@@ -197,10 +208,10 @@ TEST_F(DesktopClassesTest, WritesPerUserAndReadsTheMergedView) {
   registry.CloseKey();
 
   // Deleting takes the user's key; the machine's stays, as it would for a
-  // user without the right to touch it.
+  // user without the right to touch it; under Wine the copy goes with it.
   EXPECT_TRUE(registry.DeleteKey(kClass));
   EXPECT_FALSE(RawExists(HKEY_CURRENT_USER, QStringLiteral("Software\\Classes\\") + kClass));
-  EXPECT_TRUE(RawExists(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass));
+  EXPECT_EQ(RawExists(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass), !wine);
 }
 
 TEST(WinAssociations, TheShippedAssociationRegistersWithWindowsValues) {
