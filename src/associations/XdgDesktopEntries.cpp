@@ -67,7 +67,8 @@ QString ForeignCommand(const TKeyFile& entry) {
   const QString exec = entry.Value(kEntry, QStringLiteral("Exec")).value_or(QString());
   const QString command = CommandFromExec(exec);
   // A program named without a folder is the one the desktop finds on the path.
-  const QString program = SplitExec(exec).value(0);
+  // The command starts with the program quoted, "%%" read as "%".
+  const QString program = SplitExec(exec).value(0).replace(QStringLiteral("%%"), QStringLiteral("%"));
   if (program.isEmpty() || QDir::isAbsolutePath(program)) return command;
   const QString found = QStandardPaths::findExecutable(program);
   if (found.isEmpty()) return command;
