@@ -142,12 +142,8 @@ void TOutlineEditor::EditUndo() {
     return;
   }
   d.binding->Commit();
-  bool undone = false;
-  {
-    TOwnCall ownCall(d.own, d.own + 1);
-    undone = d.editing.Undo();
-  }
-  if (undone) d.SyncView();
+  // What the step changes reaches the views through Applied and Settled.
+  d.editing.Undo();
 }
 
 void TOutlineEditor::EditRedo() {
@@ -157,12 +153,7 @@ void TOutlineEditor::EditRedo() {
     return;
   }
   d.binding->Commit();
-  bool redone = false;
-  {
-    TOwnCall ownCall(d.own, d.own + 1);
-    redone = d.editing.Redo();
-  }
-  if (redone) d.SyncView();
+  d.editing.Redo();
 }
 
 void TOutlineEditor::EditCut() {

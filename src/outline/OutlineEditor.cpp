@@ -282,6 +282,8 @@ void TOutlineEditor::Impl::BeginReset() {
 
 void TOutlineEditor::Impl::Applied(const TEdit& edit) {
   if (own > 0 || binding->Reporting()) return;
+  // An undo moves the position without an edit of its own.
+  if (!(edit.Position == binding->Shown())) stale = true;
   switch (edit.Kind) {
     case TEditKind::ekSetExpanded:
     case TEditKind::ekSetSelection:
@@ -289,6 +291,11 @@ void TOutlineEditor::Impl::Applied(const TEdit& edit) {
     case TEditKind::ekRename:
       // The tree shows the name itself (an edit in place ends here too).
       if (edit.Group == doc.CurrentGroup && edit.Item == doc.CurrentItem) ShowPageTitle();
+      break;
+    case TEditKind::ekReplaceText:
+      // Undo, redo or a replace in the text shown: the box takes just the
+      // range, as a keystroke does.
+      if (stale || !binding->ShowEdit(edit)) stale = true;
       break;
     default:
       stale = true;

@@ -19,6 +19,24 @@ int ClampToInt(qsizetype value) {
   return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
 }
 
+// The box characters bytes take: one a byte, CR LF one.
+qsizetype BoxLengthOf(std::string_view bytes) {
+  qsizetype pairs = 0;
+  for (std::size_t i = bytes.find("\r\n"); i != std::string_view::npos;
+       i = bytes.find("\r\n", i + 2)) {
+    ++pairs;
+  }
+  return static_cast<qsizetype>(bytes.size()) - pairs;
+}
+
+bool AllBreaksCrLf(std::string_view bytes) {
+  for (std::size_t i = bytes.find_first_of("\r\n"); i != std::string_view::npos;
+       i = bytes.find_first_of("\r\n", i + 2)) {
+    if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TPageTextBinding::TPageTextBinding(TDocumentEditor& editor, TPageTextEdit& box)
@@ -57,6 +75,7 @@ void TPageTextBinding::Show() {
     canonical_ = true;
     length_ = 0;
     bound_ = false;
+    shown_ = {};
     box_.SetBound(false);
     return;
   }
@@ -70,8 +89,13 @@ void TPageTextBinding::Show() {
   canonical_ = canonical;
   length_ = BoxLength();
   bound_ = true;
+  shown_ = {document_.CurrentGroup, document_.CurrentItem};
   box_.SetBound(true);
+  ShowSelection();
+}
 
+void TPageTextBinding::ShowSelection() {
+  const TRecord record = Current();
   const std::string_view bytes = *record.Text;
   const qsizetype start = RecordToBoxOffset(bytes, *record.SelStart);
   const qsizetype end =
@@ -81,6 +105,41 @@ void TPageTextBinding::Show() {
   cursor.setPosition(ClampToInt(end), QTextCursor::KeepAnchor);
   box_.setTextCursor(cursor);
   box_.ensureCursorVisible();
+}
+
+bool TPageTextBinding::ShowEdit(const TEdit& edit) {
+  const TPosition record{edit.Group, edit.Item};
+  if (!bound_ || edit.Kind != TEditKind::ekReplaceText || !(record == shown_) ||
+      !(edit.Position == shown_) || BoxLength() != length_) {
+    return false;
+  }
+  const std::string& text = *Current().Text;
+  // The range is widened so that no CR LF, before or after the edit, has its
+  // halves on either side of an end: the bytes before and after then take
+  // the same box characters as before.
+  std::size_t start = static_cast<std::size_t>(edit.Offset);
+  std::size_t end = start + edit.Bytes.size();
+  if (end > text.size()) return false;
+  if (start > 0 && text[start - 1] == '\r') --start;
+  if (end < text.size() && text[end] == '\n') ++end;
+  const std::string_view bytes = text;
+  const qsizetype boxStart = BoxLengthOf(bytes.substr(0, start));
+  const qsizetype boxEnd = length_ - BoxLengthOf(bytes.substr(end));
+  if (boxEnd < boxStart) return false;
+  bool canonical = true;
+  const QString inserted = RecordToBoxText(bytes.substr(start, end - start), &canonical);
+  {
+    QScopedValueRollback<bool> loading(loading_, true);
+    QTextCursor range(box_.document());
+    range.setPosition(ClampToInt(boxStart));
+    range.setPosition(ClampToInt(boxEnd), QTextCursor::KeepAnchor);
+    range.insertText(inserted);
+  }
+  length_ = BoxLength();
+  // A lone break may have come or gone anywhere in the range.
+  canonical_ = canonical_ && canonical ? true : AllBreaksCrLf(bytes);
+  ShowSelection();
+  return true;
 }
 
 void TPageTextBinding::ContentsChanged(int position, int removed, int added) {

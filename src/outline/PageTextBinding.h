@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "OutlineRules.h"
+
 namespace folion {
 
 class TAppDocument;
 class TDocumentEditor;
 class TPageTextEdit;
+struct TEdit;
 
 // Keeps the text box and the record at the document's position in step.
 // Every change in the box goes to the document's editor at once as a replace
@@ -24,6 +27,13 @@ class TPageTextBinding final {
   // Loads the record at the position into the box with its caret and
   // selection; with no position the box is emptied and disabled.
   void Show();
+  // The record shown took a text edit made elsewhere (an undo, a redo, a
+  // replace): the box replaces only the range it changed and shows the
+  // record's caret. False when the edit is not the shown record's or the box
+  // is out of step; the record is then to be shown afresh.
+  bool ShowEdit(const TEdit& edit);
+  // The record the box shows (none while it shows nothing).
+  TPosition Shown() const { return shown_; }
   // Stores the box's caret and selection into the record, in record offsets.
   void SaveCaret();
   // Makes sure the record holds exactly what the box shows.
@@ -48,6 +58,7 @@ class TPageTextBinding final {
   int MakeStorable(int position, int added);
   bool ApplyChange(const std::string& text, int position, int removed, int added);
   void FullSync(const std::string& text);
+  void ShowSelection();
   std::int32_t RecordOffset(const std::string& text, int boxPosition) const;
   int BoxLength() const;
 
@@ -59,6 +70,7 @@ class TPageTextBinding final {
   bool loading_ = false;
   // The box shows a record (and not the empty state).
   bool bound_ = false;
+  TPosition shown_;
   // Every line break of the record shown is CR LF: offsets differ from box
   // positions by the number of breaks before them.
   bool canonical_ = true;
