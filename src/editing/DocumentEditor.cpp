@@ -112,6 +112,8 @@ TEdit TDocumentEditor::Do(TEdit edit) {
   undo.Group = edit.Group;
   undo.Item = edit.Item;
   const TPosition record{edit.Group, edit.Item};
+  // Indices shift: the direction does not follow its record.
+  if (edit.Kind <= TEditKind::ekMovePage) backwardRecord_ = {};
   switch (edit.Kind) {
     case TEditKind::ekInsertGroup: {
       if (!edit.NewGroup) throw std::invalid_argument("an insert without its group");
@@ -201,6 +203,7 @@ TEdit TDocumentEditor::Do(TEdit edit) {
       r.Text.replace(offset, removed, edit.Bytes);
       undo.SelStart = r.SelStart;
       undo.SelLength = r.SelLength;
+      undo.SelBackward = SwapBackward(record, edit.SelBackward);
       r.SelStart = edit.SelStart;
       r.SelLength = edit.SelLength;
       Notify([&](TEditObserver& o) { o.EndChange(record, TAspect::caText); });
@@ -233,6 +236,7 @@ TEdit TDocumentEditor::Do(TEdit edit) {
       Notify([&](TEditObserver& o) { o.BeginChange(record, TAspect::caSelection); });
       undo.SelStart = std::exchange(r.SelStart, edit.SelStart);
       undo.SelLength = std::exchange(r.SelLength, edit.SelLength);
+      undo.SelBackward = SwapBackward(record, edit.SelBackward);
       Notify([&](TEditObserver& o) { o.EndChange(record, TAspect::caSelection); });
       undo.Kind = TEditKind::ekSetSelection;
       break;
@@ -252,6 +256,16 @@ TEdit TDocumentEditor::Do(TEdit edit) {
 void TDocumentEditor::JoinNextRename(TPosition record) noexcept {
   renameJoins_ = depth_ == 0 && done_ > 0 && done_ == steps_.size();
   renameRecord_ = record;
+}
+
+bool TDocumentEditor::SwapBackward(TPosition record, bool backward) {
+  const bool was = SelectionBackward(record);
+  if (backward) {
+    backwardRecord_ = record;
+  } else if (was) {
+    backwardRecord_ = {};
+  }
+  return was;
 }
 
 void TDocumentEditor::Record(TEdit edit, bool modifies) {
@@ -593,17 +607,20 @@ void TDocumentEditor::SetPosition(TPosition position) {
   Do(std::move(edit));
 }
 
-void TDocumentEditor::SetSelection(TPosition record, std::int32_t selStart,
-                                   std::int32_t selLength) {
+void TDocumentEditor::SetSelection(TPosition record, std::int32_t selStart, std::int32_t selLength,
+                                   bool backward) {
   TCall call(*this);
   TRecordRef r = RecordAt(doc_, record);
-  if (r.SelStart == selStart && r.SelLength == selLength) return;
+  backward = backward && selLength > 0;
+  if (r.SelStart == selStart && r.SelLength == selLength && SelectionBackward(record) == backward)
+    return;
   TEdit edit;
   edit.Kind = TEditKind::ekSetSelection;
   edit.Group = record.Group;
   edit.Item = record.Item;
   edit.SelStart = selStart;
   edit.SelLength = selLength;
+  edit.SelBackward = backward;
   edit.Position = Position();
   Do(std::move(edit));
 }
@@ -645,6 +662,7 @@ void TDocumentEditor::Reset(const std::function<void(TAppDocument&)>& fill) {
   open_ = {};
   typingOpen_ = false;
   renameJoins_ = false;
+  backwardRecord_ = {};
   doc_.Modified = false;
   Notify([](TEditObserver& o) { o.EndReset(); });
   TEdit edit;

@@ -54,6 +54,7 @@
 
 namespace folion {
 
+// The kinds up to ekMovePage shift indices.
 enum class TEditKind : std::uint8_t {
   ekInsertGroup,   // Group; NewGroup goes in at Group
   ekInsertPage,    // Group, Item; NewPage goes in at Item of Group
@@ -84,6 +85,9 @@ struct TEdit {
   // ekSetSelection).
   std::int32_t SelStart = 0;
   std::int32_t SelLength = 0;
+  // The caret is at SelStart: a selection made backwards. Only the history
+  // keeps it; a record stores no direction.
+  bool SelBackward = false;
   // The document's position after the edit.
   TPosition Position;
   // The record an insert brings; null once it is in the document.
@@ -166,7 +170,12 @@ class TDocumentEditor final {
   // View state: applied and reported, never a step, never Modified.
   void SetExpanded(std::int32_t group, bool expanded);
   void SetPosition(TPosition position);
-  void SetSelection(TPosition record, std::int32_t selStart, std::int32_t selLength);
+  void SetSelection(TPosition record, std::int32_t selStart, std::int32_t selLength,
+                    bool backward = false);
+  // Whether the record's selection was last set with its caret at its start.
+  bool SelectionBackward(TPosition record) const noexcept {
+    return backwardRecord_ == record && !record.IsNone();
+  }
 
   // Applies an edit as it was reported (a replay); a change of content
   // becomes one step.
@@ -220,6 +229,8 @@ class TDocumentEditor final {
   // Applies and records a change of content.
   void Record(TEdit edit, bool modifies);
   bool MoveBy(TPosition record, std::int32_t step);
+  // Sets the record's direction; returns the one it had.
+  bool SwapBackward(TPosition record, bool backward);
   void PushStep(TStep step);
   void Toggle(TStep& step);
   void Trim();
@@ -247,6 +258,8 @@ class TDocumentEditor final {
   std::chrono::steady_clock::time_point typingTime_{};
   std::chrono::milliseconds pause_{1000};
   TClock clock_;
+  // The record whose selection runs backwards, if any.
+  TPosition backwardRecord_;
 };
 
 // BeginStep on construction, EndStep on every way out.

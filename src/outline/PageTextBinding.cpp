@@ -97,9 +97,10 @@ void TPageTextBinding::Show() {
 void TPageTextBinding::ShowSelection() {
   const TRecord record = Current();
   const std::string_view bytes = *record.Text;
-  const qsizetype start = RecordToBoxOffset(bytes, *record.SelStart);
-  const qsizetype end =
+  qsizetype start = RecordToBoxOffset(bytes, *record.SelStart);
+  qsizetype end =
       RecordToBoxOffset(bytes, std::int64_t{*record.SelStart} + std::int64_t{*record.SelLength});
+  if (editor_.SelectionBackward(shown_)) std::swap(start, end);
   QTextCursor cursor(box_.document());
   cursor.setPosition(ClampToInt(start));
   cursor.setPosition(ClampToInt(end), QTextCursor::KeepAnchor);
@@ -237,7 +238,8 @@ void TPageTextBinding::SaveCaret() {
   const QTextCursor cursor = box_.textCursor();
   const std::int32_t start = RecordOffset(*record.Text, cursor.selectionStart());
   const std::int32_t end = RecordOffset(*record.Text, cursor.selectionEnd());
-  editor_.SetSelection({document_.CurrentGroup, document_.CurrentItem}, start, end - start);
+  editor_.SetSelection({document_.CurrentGroup, document_.CurrentItem}, start, end - start,
+                       cursor.position() < cursor.anchor());
 }
 
 }  // namespace folion

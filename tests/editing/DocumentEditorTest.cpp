@@ -425,6 +425,33 @@ TEST_F(DocumentEditor, TypedRunsUndoWithTheirCaretAndPosition) {
   EXPECT_EQ(Snapshot(document), typed);
 }
 
+TEST_F(DocumentEditor, ASelectionComesBackWithItsDirection) {
+  const TPosition a0{0, 0};
+  const TFLDItem& page = document.Groups.Get(0).Items.Get(0);
+  editor.SetSelection(a0, 2, 3, true);
+  EXPECT_TRUE(editor.SelectionBackward(a0));
+  EXPECT_FALSE(editor.SelectionBackward({0, 1}));
+  editor.ReplaceText(a0, 2, 3, "x", TTextInput::tiTyping);  // typed over it
+  EXPECT_FALSE(editor.SelectionBackward(a0));
+  ASSERT_TRUE(editor.Undo());
+  EXPECT_TRUE(editor.SelectionBackward(a0));
+  EXPECT_EQ(page.SelStart, 2);
+  EXPECT_EQ(page.SelLength, 3);
+  ASSERT_TRUE(editor.Redo());
+  EXPECT_FALSE(editor.SelectionBackward(a0));
+  ASSERT_TRUE(editor.Undo());
+  // Only the direction changes: still a change.
+  editor.SetSelection(a0, 2, 3, false);
+  EXPECT_FALSE(editor.SelectionBackward(a0));
+  // A caret has no direction, and one that records shift away from is lost.
+  editor.SetSelection(a0, 1, 0, true);
+  EXPECT_FALSE(editor.SelectionBackward(a0));
+  editor.SetSelection(a0, 1, 2, true);
+  ASSERT_TRUE(editor.MoveDown(a0));
+  EXPECT_FALSE(editor.SelectionBackward(a0));
+  EXPECT_FALSE(editor.SelectionBackward({0, 1}));
+}
+
 TEST_F(DocumentEditor, ModifiedFollowsTheSavedPoint) {
   const TPosition a0{0, 0};
   editor.SetPosition(a0);

@@ -155,5 +155,29 @@ TEST_F(UndoText, AnUndoOnAnotherPageShowsThatPage) {
   EXPECT_TRUE(MirrorsDocument());
 }
 
+TEST_F(UndoText, UndoBringsBackTheSelectionWithItsDirection) {
+  for (const bool backward : {true, false}) {
+    SCOPED_TRACE(backward ? "backward" : "forward");
+    Show("abcdef");
+    Box()->setFocus();
+    Box()->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+    if (!backward) TypeKey(Qt::Key_Right);
+    for (int i = 0; i < 3; ++i) TypeKey(backward ? Qt::Key_Left : Qt::Key_Right, Qt::ShiftModifier);
+    Type(QStringLiteral("x"));
+    ASSERT_EQ(RecordText(), backward ? "abcx" : "axef");
+    editor->EditUndo();
+    const QTextCursor cursor = Box()->textCursor();
+    EXPECT_EQ(cursor.selectionStart(), backward ? 3 : 1);
+    EXPECT_EQ(cursor.selectionEnd(), backward ? 6 : 4);
+    EXPECT_EQ(cursor.position(), backward ? 3 : 4);
+    // Shown afresh (another page and back), the record's selection has lost
+    // nothing either.
+    ClickNode(0, 1);
+    ClickNode(0, 0);
+    EXPECT_EQ(Box()->textCursor().position(), backward ? 3 : 4);
+    EXPECT_EQ(Box()->textCursor().anchor(), backward ? 6 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace folion::test
