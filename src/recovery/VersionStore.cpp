@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "BinaryFile.h"
@@ -38,8 +39,60 @@ std::string Hex64(std::uint64_t value) {
   return text.data();
 }
 
-// "YYYYMMDD-HHMMSS-mmm" of a time in UTC, so the names sort by time.
-std::string Stamp(std::int64_t timeNs) {
+bool IsVersionFile(const fs::directory_entry& entry) {
+  const std::string name = Utf8Of(entry.path().filename());
+  std::error_code ignored;
+  return entry.is_regular_file(ignored) && name != kPathFile && name.size() >= 19 &&
+         name[8] == '-' && name[15] == '-';
+}
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// The time a version's name was stamped with, or nullopt for a name that
+// carries none.
+std::optional<std::int64_t> StampedTime(const std::string& name) {
+  if (name.size() < 19 || name[8] != '-' || name[15] != '-') return std::nullopt;
+  int fields[7];
+  const int widths[7] = {4, 2, 2, 2, 2, 2, 3};
+  const std::size_t starts[7] = {0, 4, 6, 9, 11, 13, 16};
+  for (int i = 0; i < 7; ++i) {
+    fields[i] = 0;
+    for (int k = 0; k < widths[i]; ++k) {
+      const char c = name[starts[i] + static_cast<std::size_t>(k)];
+      if (c < '0' || c > '9') return std::nullopt;
+      fields[i] = fields[i] * 10 + (c - '0');
+    }
+  }
+  if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31 || fields[3] > 23 ||
+      fields[4] > 59 || fields[5] > 60)
+    return std::nullopt;
+  const std::int64_t days = DaysFromCivil(fields[0], static_cast<unsigned>(fields[1]),
+                                          static_cast<unsigned>(fields[2]));
+  return ((days * 24 + fields[3]) * 60 + fields[4]) * 60 * kSecond + fields[5] * kSecond +
+         std::int64_t{fields[6]} * 1'000'000;
+}
+
+// The n of a name "STAMP.n.ext" that another version of the same
+// millisecond took first; 0 for none.
+int DuplicateNumber(const std::string& name) {
+  if (name.size() < 21 || name[19] != '.') return 0;
+  int n = 0;
+  for (std::size_t i = 20; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i)
+    n = n * 10 + (name[i] - '0');
+  return n;
+}
+
+}  // namespace
+
+std::string VersionStamp(std::int64_t timeNs) {
   const std::time_t seconds =
       static_cast<std::time_t>(timeNs / kSecond - (timeNs % kSecond < 0 ? 1 : 0));
   const int millis = static_cast<int>(((timeNs % kSecond) + kSecond) % kSecond / 1'000'000);
@@ -55,12 +108,7 @@ std::string Stamp(std::int64_t timeNs) {
   return text.data();
 }
 
-bool IsVersionFile(const fs::directory_entry& entry) {
-  const std::string name = Utf8Of(entry.path().filename());
-  std::error_code ignored;
-  return entry.is_regular_file(ignored) && name != kPathFile && name.size() >= 19 &&
-         name[8] == '-' && name[15] == '-';
-}
+namespace {
 
 std::string ReadPathFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -123,7 +171,7 @@ void TVersionStore::Note(const std::string& message) const noexcept {
     std::error_code ignored;
     fs::create_directories(FsPath(root_), ignored);
     std::ofstream log(FsPath(root_) / kLogFile, std::ios::binary | std::ios::app);
-    log << Stamp(NowNs()) << ' ' << message << '\n';
+    log << VersionStamp(NowNs()) << ' ' << message << '\n';
   } catch (...) {
     // The log is a courtesy; nothing depends on it.
   }
@@ -152,10 +200,13 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
       if (kept.exists && kept.device == current.device && kept.file == current.file)
         return TKeepResult::Nothing;
     }
+    // Named by now, not by the file's own time: a file last written years
+    // ago is as new a version as any other the moment a save replaces it.
     const std::string extension(ExtractFileExt(fullPath));
-    std::string name = Stamp(current.modifiedNs) + extension;
+    const std::string stamp = VersionStamp(nowNs);
+    std::string name = stamp + extension;
     for (int n = 1; fs::exists(folder / FsPath(name)); ++n)
-      name = Stamp(current.modifiedNs) + "." + std::to_string(n) + extension;
+      name = stamp + "." + std::to_string(n) + extension;
     const std::string target = Utf8Of(folder / FsPath(name));
     std::string error;
     TKeepResult result = TKeepResult::Linked;
@@ -173,7 +224,7 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
         Note("not kept: " + fullPath + ": " + error);
         return TKeepResult::Skipped;
     }
-    Prune(fullPath, nowNs);
+    Prune(fullPath, nowNs, target);
     return result;
   } catch (const std::exception& e) {
     Note("not kept: " + fullPath + ": " + e.what());
@@ -197,21 +248,26 @@ std::vector<TKeptVersion> TVersionStore::List(const std::string& documentPath) c
     } catch (const EInOutError&) {
       continue;
     }
+    version.KeptNs = StampedTime(version.Name).value_or(version.TimeNs);
     versions.push_back(std::move(version));
   }
   std::sort(versions.begin(), versions.end(), [](const TKeptVersion& a, const TKeptVersion& b) {
-    return a.TimeNs != b.TimeNs ? a.TimeNs > b.TimeNs : a.Name > b.Name;
+    if (a.KeptNs != b.KeptNs) return a.KeptNs > b.KeptNs;
+    return DuplicateNumber(a.Name) > DuplicateNumber(b.Name);
   });
   return versions;
 }
 
-void TVersionStore::Prune(const std::string& documentPath, std::int64_t nowNs) {
+void TVersionStore::Prune(const std::string& documentPath, std::int64_t nowNs,
+                          const std::string& keepPath) {
   const std::vector<TKeptVersion> versions = List(documentPath);
   std::vector<std::int64_t> times;
-  for (const TKeptVersion& version : versions) times.push_back(version.TimeNs);
+  for (const TKeptVersion& version : versions) times.push_back(version.KeptNs);
   const std::vector<bool> kept = RetainedVersions(times, nowNs);
   for (std::size_t i = 0; i < versions.size(); ++i) {
-    if (kept[i]) continue;
+    // Versions stamped in the future (a clock set back) must not push out
+    // the one this save has just kept.
+    if (kept[i] || versions[i].Path == keepPath) continue;
     std::error_code error;
     fs::remove(FsPath(versions[i].Path), error);
     if (error) Note("not removed: " + versions[i].Path + ": " + error.message());

@@ -13,6 +13,9 @@ struct TKeptVersion {
   std::string Path;
   // When that version was written (its modification time), ns since 1970 UTC.
   std::int64_t TimeNs = 0;
+  // When a save replaced it (from the name): what the retention counts by,
+  // since the file's own time may be of any age.
+  std::int64_t KeptNs = 0;
   std::uint64_t Size = 0;
 };
 
@@ -46,11 +49,13 @@ class TVersionStore final {
   // noted in the log ("log" in the root) and the save goes on.
   TKeepResult Keep(const std::string& documentPath, std::int64_t nowNs);
 
-  // Newest first.
+  // The most recently kept first.
   std::vector<TKeptVersion> List(const std::string& documentPath) const;
 
-  // Removes what RetainedVersions no longer keeps.
-  void Prune(const std::string& documentPath, std::int64_t nowNs);
+  // Removes what RetainedVersions no longer keeps, never the version at
+  // keepPath (the one a save has just kept).
+  void Prune(const std::string& documentPath, std::int64_t nowNs,
+             const std::string& keepPath = {});
 
   // The version named name (or numbered, 1 the newest, as List orders them);
   // throws EInOutError 2 when there is none.
@@ -61,6 +66,10 @@ class TVersionStore final {
  private:
   std::string root_;
 };
+
+// "YYYYMMDD-HHMMSS-mmm" of a time in UTC: how a version is named by the time
+// it was kept, so the names sort by it.
+std::string VersionStamp(std::int64_t timeNs);
 
 // The document's full path as the versions and journals name it.
 std::string FullPathOf(const std::string& path);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,26 +116,84 @@ TEST_F(VersionStoreTest, AStoreThatCannotBeWrittenIsNotedAndSkipped) {
   EXPECT_EQ(test::Get(doc), "first");
 }
 
-TEST_F(VersionStoreTest, RetentionAppliesAtEachKeep) {
-  // Versions of long ago: one a year and a half old, two on one day.
+// Puts a version into doc's folder as if a save had kept it keptAgo seconds
+// ago (negative: in the future), the file itself last written writtenAgo
+// seconds ago; its bytes are its name.
+std::string PutVersion(const TVersionStore& store, const std::string& doc, std::int64_t keptAgo,
+                       std::int64_t writtenAgo, int n = 0) {
   const std::string folder = store.FolderFor(doc);
   fs::create_directories(folder);
   test::Put(folder + "/path", FullPathOf(doc) + "\n");
-  const struct {
-    const char* name;
-    std::int64_t age;
-  } old[] = {{"20250101-000000-000.fld", 540 * 24 * 3600},
-             {"20260101-000000-000.fld", 5 * 24 * 3600 + 60},
-             {"20260101-000001-000.fld", 5 * 24 * 3600 + 120}};
-  for (const auto& o : old) {
-    test::Put(folder + "/" + o.name, o.name);
-    test::SetAge(folder + "/" + o.name, o.age);
-  }
+  const std::string name = VersionStamp(NowNs() - keptAgo * kS) +
+                           (n > 0 ? "." + std::to_string(n) : std::string()) + ".fld";
+  test::Put(folder + "/" + name, name);
+  test::SetAge(folder + "/" + name, writtenAgo);
+  return name;
+}
+
+TEST_F(VersionStoreTest, RetentionAppliesAtEachKeepByTheTimeOfKeeping) {
+  // Kept long ago: one a year and a half, two on one day (the file times
+  // the other way round: they do not count).
+  PutVersion(store, doc, 540 * 24 * 3600, 60);
+  const std::string newer = PutVersion(store, doc, 5 * 24 * 3600 + 60, 5 * 24 * 3600 + 120);
+  PutVersion(store, doc, 5 * 24 * 3600 + 120, 5 * 24 * 3600 + 60);
   test::Put(doc, "current");
   EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Linked);
   std::vector<std::string> names;
   for (const TKeptVersion& v : store.List(doc)) names.push_back(test::Get(v.Path));
-  EXPECT_EQ(names, (std::vector<std::string>{"current", "20260101-000000-000.fld"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"current", newer}));
+}
+
+TEST_F(VersionStoreTest, TheVersionASaveReplacesSurvivesItsSave) {
+  constexpr std::int64_t kDay = 24 * 3600;
+  struct TOther {
+    std::int64_t keptAgo, writtenAgo;
+    bool kept;
+  };
+  std::vector<TOther> fiftyAhead;
+  for (int i = 0; i < 50; ++i) fiftyAhead.push_back({-3600 - i, 0, true});
+  const struct {
+    const char* name;
+    std::int64_t writtenAgo;  // the replaced file's own time
+    std::vector<TOther> others;
+  } cases[] = {
+      {"written an hour ago", 3600, {}},
+      {"written two years ago", 730 * kDay, {}},
+      {"written just past the twelfth month", 391 * kDay + 1, {}},
+      {"written a few days ago, that day's bucket taken", 3 * kDay + 3600, {{3 * kDay, 3 * kDay, true}}},
+      {"the others go by the time they were kept",
+       3600,
+       {{390 * kDay, 60, true}, {392 * kDay, 60, false}}},
+      {"fifty kept in the future (a clock set back)", 60, fiftyAhead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch scratch;
+    TVersionStore versions(scratch / "versions");
+    const std::string file = scratch / "doc.fld";
+    std::vector<std::string> others;
+    int n = 0;
+    for (const TOther& o : c.others) others.push_back(PutVersion(versions, file, o.keptAgo, o.writtenAgo, ++n));
+    test::Put(file, "replaced");
+    test::SetAge(file, c.writtenAgo);
+    const std::int64_t written = platform::StatFile(file).modifiedNs;
+    EXPECT_EQ(versions.Keep(file, NowNs()), TKeepResult::Linked);
+    test::ReplaceByRename(file, "saved");
+
+    const std::vector<TKeptVersion> listed = versions.List(file);
+    std::vector<std::string> contents;
+    for (const TKeptVersion& v : listed) contents.push_back(test::Get(v.Path));
+    // Listed with the file's own time.
+    const auto replaced = std::find(contents.begin(), contents.end(), "replaced");
+    if (replaced == contents.end()) {
+      ADD_FAILURE() << "the replaced version is gone";
+      continue;
+    }
+    EXPECT_EQ(listed[static_cast<std::size_t>(replaced - contents.begin())].TimeNs, written);
+    for (std::size_t i = 0; i < others.size(); ++i)
+      EXPECT_EQ(std::count(contents.begin(), contents.end(), others[i]), c.others[i].kept ? 1 : 0)
+          << others[i];
+  }
 }
 
 TEST_F(VersionStoreTest, CopiedAcrossFileSystems) {
