@@ -32,7 +32,8 @@ constexpr std::string_view kUsage =
     "  dump VSTUP            vypíše dokument jako JSON na standardní výstup\n"
     "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup)\n"
     "  versions SOUBOR       vypíše uchované předchozí verze dokumentu (pořadí, datum a čas,\n"
-    "                        velikost v bajtech, jméno), nejnovější první\n"
+    "                        velikost v bajtech, jméno), nejnovější první; žádné verze:\n"
+    "                        návratový kód 1\n"
     "  restore SOUBOR VERZE VÝSTUP\n"
     "                        zkopíruje verzi (jméno nebo pořadí z výpisu) do souboru VÝSTUP\n"
     "  find VSTUP VZOR       vypíše každý výskyt vzoru ve jménech a textech jako\n"
@@ -169,8 +170,15 @@ std::string LocalTime(std::int64_t timeNs) {
   return text;
 }
 
+class ENothingFound : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 void CommandVersions(const std::vector<std::string>& args) {
   const std::vector<TKeptVersion> versions = Versions().List(args[0]);
+  if (versions.empty())
+    throw ENothingFound("Dokument \"" + args[0] + "\" nemá žádné uchované verze.");
   TStreamSink sink(stdout);
   int number = 0;
   for (const TKeptVersion& version : versions)
@@ -181,7 +189,14 @@ void CommandVersions(const std::vector<std::string>& args) {
 
 void CommandRestore(const std::vector<std::string>& args) {
   TVersionStore store = Versions();
-  const TKeptVersion version = store.Find(args[0], args[1]);
+  TKeptVersion version;
+  try {
+    version = store.Find(args[0], args[1]);
+  } catch (const EInOutError& e) {
+    if (e.ErrorCode() != 2) throw;
+    throw ENothingFound("Dokument \"" + args[0] + "\" nemá uchovanou verzi \"" + args[1] +
+                        "\" (vypíše je příkaz versions).");
+  }
   const std::string bytes = ReadAll(version.Path);
   // Restoring over a file keeps that file as a version, as a save would.
   store.Keep(args[2], NowNs());

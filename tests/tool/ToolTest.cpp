@@ -835,8 +835,14 @@ TEST_F(ToolTest, VersionsListsWhatSavesReplacedAndRestoreCopiesOneOut) {
   // Restoring over a file keeps that file among its versions.
   EXPECT_EQ(QString::fromStdString(Run({"versions", PathOf("out.fld")}).out).count('\n'), 1);
 
+  // Nothing to list or restore is said, and is no success.
   const TResult missing = Run({"restore", doc, "9", "out.fld"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "File not found\n");
-  EXPECT_EQ(Run({"versions", PathOf("never-saved.fld")}).out, "");
+  EXPECT_EQ(missing.err, "Dokument \"" + doc + "\" nemá uchovanou verzi \"9\" (vypíše je příkaz versions).\n");
+  EXPECT_EQ(Read("out.fld"), second) << "the output is not touched";
+  const std::string never = PathOf("never-saved.fld");
+  const TResult none = Run({"versions", never});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "Dokument \"" + never + "\" nemá žádné uchované verze.\n");
 }
