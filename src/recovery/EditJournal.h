@@ -84,4 +84,21 @@ class TDocumentJournal final : public TEditObserver {
   std::string path_;
 };
 
+// Stops a journal recording while the window puts another document in the
+// place of the one it records: what is about to be dropped is not written.
+class TJournalPause final {
+ public:
+  explicit TJournalPause(TDocumentJournal* journal) noexcept : journal_(journal) {
+    if (journal_ != nullptr) journal_->Pause(true);
+  }
+  ~TJournalPause() {
+    if (journal_ != nullptr) journal_->Pause(false);
+  }
+  TJournalPause(const TJournalPause&) = delete;
+  TJournalPause& operator=(const TJournalPause&) = delete;
+
+ private:
+  TDocumentJournal* journal_;
+};
+
 }  // namespace folion

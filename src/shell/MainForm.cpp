@@ -397,6 +397,7 @@ void TMainForm::FileVersions() {
   TAppDocument version;
   version.SetFileName(versionPath);
   version.Load();
+  const TJournalPause pause(JournalOfSession());
   editing_.Reset([&](TAppDocument& document) {
     document.Groups = std::move(version.Groups);
     document.CurrentGroup = version.CurrentGroup;

@@ -63,6 +63,7 @@ class TMainForm final : public QMainWindow {
   TDocumentEditor& Editing() { return editing_; }
   // Journal, versions and the file's identity; null without a state folder.
   TDocumentSession* Session() { return session_.get(); }
+  TDocumentJournal* JournalOfSession() { return session_ ? &session_->Journal() : nullptr; }
   TOutlineEditor& Outline() { return *outline_; }
   TMainActions& Actions() { return *actions_; }
   QToolBar* StandardBar() const { return standardBar_; }

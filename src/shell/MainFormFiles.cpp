@@ -54,6 +54,8 @@ void SaveAs(TAppDocument& document, const std::string& fileName) {
 }  // namespace
 
 void TMainForm::NewDocument() {
+  // What the old document's journal must not record: it goes at Created.
+  const TJournalPause pause(JournalOfSession());
   document_.SetFileName(NewDocumentName());
   editing_.Reset([](TAppDocument& document) { document.New(); });
   UpdateCaption();
@@ -63,6 +65,9 @@ void TMainForm::NewDocument() {
 }
 
 void TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
+  // Until Loaded ends the old document's journal, it records nothing of the
+  // new one; a load that fails leaves both as they were.
+  const TJournalPause pause(JournalOfSession());
   LoadAs(editing_, ToFileName(path));
   if (listInRecentFiles) AddRecentFile(document_.FileName);
   UpdateCaption();

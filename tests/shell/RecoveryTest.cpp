@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
 
 #include "CodePage1250.h"
 #include "DocumentSession.h"
@@ -213,6 +214,37 @@ TEST_F(Recovery, TheWindowsChangesAreJournaledUntilGivenUp) {
     prompts_->Answers = {TPrompts::paNo};
     c.giveUp(*this);
     EXPECT_TRUE(Journals().empty());
+  }
+}
+
+TEST_F(Recovery, TheDocumentThatComesAfterNeIsNotWrittenIntoTheOldJournal) {
+  const QString other = WriteDocument(QStringLiteral("jiný.fld"), {{"Jiná", {"Strana"}}});
+  const struct {
+    const char* name;
+    QAction* TMainActions::*item;
+    QStringList groups;
+  } cases[] = {
+      {"Open", &TMainActions::OpenItem, {QStringLiteral("Jiná")}},
+      {"New", &TMainActions::NewItem, {QStringLiteral("Skupina 1")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainForm& window = Start();
+    window.Editing().ReplaceText({0, 0}, 0, 0, "x", TTextInput::tiTyping);
+    ASSERT_TRUE(window.Session()->Journal().Flush());
+    ASSERT_EQ(Journals().size(), 1);
+    // A second name of the journal shows what is still written into it.
+    const std::string watched = Native(dir_.filePath(QStringLiteral("watched.journal")));
+    QFile::remove(QString::fromStdString(watched));
+    std::filesystem::create_hard_link(
+        Native(dir_.filePath(QStringLiteral(".state/recovery/") + Journals()[0])), watched);
+    const std::size_t records = ReadJournal(watched).Records.size();
+    prompts_->Answers = {TPrompts::paNo};
+    prompts_->OpenAnswers = {other};
+    Click(Actions().*c.item);
+    EXPECT_EQ(DocumentGroups(), c.groups);
+    EXPECT_TRUE(Journals().isEmpty());
+    EXPECT_EQ(ReadJournal(watched).Records.size(), records);
   }
 }
 
