@@ -31,6 +31,13 @@ namespace {
 
 constexpr char kDefaultSuffix[] = "fld";
 
+// A box asked before its window shows (at the start) would be placed by the
+// hidden window's geometry, off centre; without a parent it is centred on
+// the screen.
+QWidget* ShownParent(QWidget* parent) {
+  return parent != nullptr && parent->window()->isVisible() ? parent : nullptr;
+}
+
 // The patterns of a filter entry, "name (*.a *.b)"; "*.*" stands for every
 // file, with or without an extension, as the filter list means it.
 QStringList FilterPatterns(const QString& filter) {
@@ -275,7 +282,7 @@ QStringList FileDialogFilters() {
 TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& caption,
                                              const QString& text) {
   QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text,
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ShownParent(parent));
   // The text holds a file name, which may look like markup.
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Yes);
@@ -354,7 +361,7 @@ std::optional<TFontChoice> TQtPrompts::ChooseFont(
 void TQtPrompts::ShowError(QWidget* parent, const QString& caption, const QString& text) {
   // The caption is the application title, which holds the document's name.
   QMessageBox box(QMessageBox::Critical, LiteralWindowTitle(caption), text, QMessageBox::Ok,
-                  parent);
+                  ShownParent(parent));
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +83,30 @@ TEST(QtPrompts, TheQuestionHasItsTextsButtonsAndAnswers) {
                                      QStringLiteral("Uložit změny v souboru \"<b>plán</b>\"?")),
               c.Answer);
     EXPECT_TRUE(seen);
+  }
+}
+
+TEST(QtPrompts, AQuestionBeforeItsWindowShowsIsCentredOnTheScreen) {
+  // The window at the start: placed, sized, not shown yet.
+  QWidget window;
+  window.setGeometry(0, 0, 600, 400);
+  const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  TQtPrompts prompts;
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "window shown" : "window not shown yet");
+    if (shown) window.show();
+    QPoint centre;
+    const auto measure = [&](QMessageBox& box) {
+      centre = box.frameGeometry().center();
+      box.button(box.standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    };
+    const QPoint expected = shown ? window.frameGeometry().center() : screenCentre;
+    WhenShown<QMessageBox>(measure);
+    prompts.AskYesNoCancel(&window, QStringLiteral("Folion"), QStringLiteral("Obnovit je?"));
+    EXPECT_LE((centre - expected).manhattanLength(), 40) << centre.x() << "," << centre.y();
+    WhenShown<QMessageBox>(measure);
+    prompts.ShowError(&window, QStringLiteral("Folion"), QStringLiteral("Chyba."));
+    EXPECT_LE((centre - expected).manhattanLength(), 40) << centre.x() << "," << centre.y();
   }
 }
 
