@@ -284,6 +284,10 @@ void TMainForm::FormCreate() {
   if (!(bar == designed)) TFormSettings::ApplyToolbarLayout(*this, *standardBar_, bar);
   if (showBarWithWindow_ && !standardBar_->isWindow()) showBarWithWindow_ = false;
   // The status-tip events that carry the hints arrive in event().
+  // With a document asked for, only its own journals are offered: Ano to
+  // another's would put that one in its place. The others wait for a start
+  // without one.
+  std::string offered;
   if (options_.Arguments.isEmpty()) {
     NewDocument();
   } else {
@@ -291,13 +295,14 @@ void TMainForm::FormCreate() {
     // window then starts with a new document, as without an argument.
     try {
       OpenDocument(options_.Arguments.front(), true);
+      offered = document_.FileName;
     } catch (...) {
       ShowException(std::current_exception(), *prompts_, this);
       NewDocument();
     }
   }
   try {
-    OfferRecovery({});
+    OfferRecovery(offered);
   } catch (...) {
     ShowException(std::current_exception(), *prompts_, this);
   }

@@ -104,6 +104,25 @@ TEST_F(Recovery, AChangedFileGivesTheRecoveredStateAsANewDocument) {
   EXPECT_EQ(FileBytes(path), theirs);
 }
 
+TEST_F(Recovery, StartedWithADocumentOnlyItsOwnJournalsAreOffered) {
+  const QString asked = WriteDocument(QStringLiteral("zadaný.fld"), {{"Zadaný", {"Strana"}}});
+  const QString other = WriteDocument(QStringLiteral("jiný.fld"), {{"Jiný", {"Strana"}}});
+  CrashWhileTyping(other, " cizí");
+  CrashWhileTyping({}, "nepojmenovaný");
+  startAnswers_ = {TPrompts::paYes, TPrompts::paYes};
+  TMainForm& window = Start({asked});
+  EXPECT_TRUE(prompts_->Questions.empty());
+  EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Zadaný")});
+  EXPECT_TRUE(window.Document().Named);
+  EXPECT_EQ(Journals().size(), 2) << "left for a start without a document";
+  // Its own journal is offered.
+  CrashWhileTyping(asked, " moje");
+  startAnswers_ = {TPrompts::paYes};
+  Start({asked});
+  ASSERT_EQ(prompts_->Questions.size(), 1u);
+  EXPECT_EQ(FirstPageText(), "Text stránky Strana moje");
+}
+
 TEST_F(Recovery, OfferedWhenTheDocumentIsOpened) {
   const QString path = WriteDocument(QStringLiteral("později.fld"), {{"Skupina", {"Strana"}}});
   Start();
