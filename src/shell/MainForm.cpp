@@ -67,9 +67,8 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
                                                            : ToFileName(options_.StateFolder);
   if (!state.empty()) {
     // Told from the journal's thread; shown on this one, once.
-    session_ = std::make_unique<TDocumentSession>(editing_, state, [this](const std::string& message) {
-      const QString text = QString::fromLocal8Bit(message.c_str());
-      QMetaObject::invokeMethod(this, [this, text] { JournalFault(text); }, Qt::QueuedConnection);
+    session_ = std::make_unique<TDocumentSession>(editing_, state, [this](const std::string&) {
+      QMetaObject::invokeMethod(this, [this] { JournalFault(); }, Qt::QueuedConnection);
     });
     document_.BeforeReplace = [this] { session_->KeepVersion(); };
   }
@@ -112,6 +111,10 @@ void TMainForm::CreateLayout() {
   recentFiles_ = new TRecentFiles(*actions_->RecentFilesItem, *recentDocuments_, *this, this);
 
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
+  recoveryOffNote_ = new QLabel(statusBar());
+  recoveryOffNote_->setObjectName(QStringLiteral("RecoveryOffNote"));
+  statusBar()->addPermanentWidget(recoveryOffNote_);
+  recoveryOffNote_->hide();
 
   standardBar_ = new QToolBar(QStringLiteral("Standartní"), this);
   standardBar_->setObjectName(QStringLiteral("StandardBar"));
@@ -357,12 +360,20 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
   }
 }
 
-void TMainForm::JournalFault(const QString& message) {
+void TMainForm::JournalFault() {
   if (journalFaultShown_) return;
   journalFaultShown_ = true;
-  prompts_->ShowError(this, QString::fromLatin1(kProgramName),
-                      QStringLiteral("Neuložené změny se teď nedají zapisovat pro obnovu po pádu (") + message +
-                          QStringLiteral("). Program pracuje dál; dokument uložte příkazem Uložit."));
+  // Not a box: it would come up in the middle of typing and take the keys
+  // that follow. The note stays in the status bar; the system's own words
+  // (English) are left out of it.
+  const QString text = QStringLiteral(
+      "Neuložené změny se teď nedají zapisovat pro obnovu po pádu. Program pracuje dál; "
+      "dokument uložte příkazem Uložit.");
+  recoveryOffNote_->setText(QStringLiteral("Obnova po pádu nefunguje"));
+  recoveryOffNote_->setToolTip(text);
+  recoveryOffNote_->setAccessibleDescription(text);
+  recoveryOffNote_->show();
+  statusBar()->showMessage(text);
 }
 
 void TMainForm::UpdateCaption() {

@@ -17,6 +17,7 @@
 #include "Registry.h"
 
 class QDockWidget;
+class QLabel;
 class QMimeData;
 class QSplitter;
 class QStatusBar;
@@ -140,7 +141,8 @@ class TMainForm final : public QMainWindow {
   // Whether Save may write over the file on disk; asks when another program
   // changed it. False: nothing is to be written (Save As may have run).
   bool MayOverwrite(bool& savedAs);
-  void JournalFault(const QString& message);
+  // Writing the journal failed: told once, without a modal box.
+  void JournalFault();
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
   void ShowHint(const QString& hint);
@@ -157,6 +159,7 @@ class TMainForm final : public QMainWindow {
   // After the editor: it goes first and leaves the editor no observer.
   std::unique_ptr<TDocumentSession> session_;
   bool journalFaultShown_ = false;
+  QLabel* recoveryOffNote_ = nullptr;
   TFileDialogState openDlg_;
   TFileDialogState saveDlg_;
   TFormSettings settings_;

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
 #include <filesystem>
 
 #include "CodePage1250.h"
@@ -276,8 +278,15 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldOnceAndEditingGoesOn) {
     window.Editing().ReplaceText({0, 0}, i, 0, "x", TTextInput::tiTyping);
     Settle();
   }
-  ASSERT_EQ(prompts_->Errors.size(), 1u);
-  EXPECT_TRUE(prompts_->Errors[0].Text.contains(QStringLiteral("obnovu po pádu")));
+  // No box in the middle of typing: a note in the status bar, in Czech only.
+  EXPECT_TRUE(prompts_->Errors.empty());
+  const auto* note = window.findChild<QLabel*>(QStringLiteral("RecoveryOffNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_EQ(note->text(), QStringLiteral("Obnova po pádu nefunguje"));
+  EXPECT_TRUE(note->toolTip().contains(QStringLiteral("obnovu po pádu")));
+  EXPECT_FALSE(note->toolTip().contains(QStringLiteral("directory"))) << note->toolTip().toStdString();
+  EXPECT_EQ(window.statusBar()->currentMessage(), note->toolTip());
   EXPECT_EQ(FirstPageText(), "xxxxx");
 }
 
