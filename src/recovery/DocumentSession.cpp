@@ -75,17 +75,24 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
   TJournalHeader header = orphan.Content.Header;
   TRecovered result = TRecovered::rcUnnamed;
   std::string source;
+  std::optional<std::size_t> snapshot;
   if (header.Named &&
       folion::CheckDiskFile(header.Identity, header.DocumentPath) == TDiskChange::Unchanged) {
     result = TRecovered::rcNamed;
     source = header.DocumentPath;
   } else {
     source = folder_.BasePath(header);
-    if ((source.empty() && header.Named) || (!source.empty() && !platform::StatFile(source).exists))
-      throw EJournalError("journal base missing");
-    // The records apply only to the bytes they were made on.
-    if (!source.empty() && HashOfFile(source) != header.Identity.hash)
-      throw EJournalError("journal base changed");
+    // The records apply only to the bytes they were made on; without those, a
+    // snapshot of the whole document among them will do.
+    bool usable = !(source.empty() && header.Named);
+    if (usable && !source.empty())
+      usable = platform::StatFile(source).exists && HashOfFile(source) == header.Identity.hash;
+    if (!usable) {
+      snapshot = LastSnapshot(orphan.Content.Records);
+      if (!snapshot)
+        throw EJournalBaseError(source.empty() || !platform::StatFile(source).exists);
+      source.clear();
+    }
   }
   // Built aside first, so that a journal that does not fit changes nothing.
   TAppDocument rebuilt;
@@ -98,7 +105,7 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
       document.Load();
     }
   });
-  ReplayEdits(aside, orphan.Content.Records);
+  ReplayEdits(aside, orphan.Content.Records, snapshot.value_or(0));
 
   journal_->Pause(true);
   try {

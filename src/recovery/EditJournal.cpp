@@ -165,8 +165,18 @@ TRecordedEdit DecodeEdit(const std::string& payload) {
   return recorded;
 }
 
-void ReplayEdits(TDocumentEditor& editor, const std::vector<TJournalRecord>& records) {
-  for (const TJournalRecord& record : records) {
+std::optional<std::size_t> LastSnapshot(const std::vector<TJournalRecord>& records) {
+  for (std::size_t i = records.size(); i-- > 0;)
+    if (!records[i].Payload.empty() &&
+        static_cast<std::uint8_t>(records[i].Payload[0]) == kLastKind)
+      return i;
+  return std::nullopt;
+}
+
+void ReplayEdits(TDocumentEditor& editor, const std::vector<TJournalRecord>& records,
+                 std::size_t from) {
+  for (std::size_t i = from; i < records.size(); ++i) {
+    const TJournalRecord& record = records[i];
     TRecordedEdit recorded = DecodeEdit(record.Payload);
     if (recorded.Edit.Kind == TEditKind::ekReset) {
       editor.Reset([&](TAppDocument& document) {
@@ -203,6 +213,7 @@ void TDocumentJournal::Restart(TJournalBase base) {
   base_ = std::move(base);
   ended_ = false;
   failed_ = false;
+  snapshot_ = false;
 }
 
 void TDocumentJournal::End() {
@@ -216,6 +227,7 @@ void TDocumentJournal::Adopt(TOrphanJournal& orphan) {
   base_ = {header.Named, header.DocumentPath, folder_.BasePath(header), header.Identity};
   ended_ = false;
   failed_ = false;
+  snapshot_ = LastSnapshot(orphan.Content.Records).has_value();
   path_ = orphan.Path;
   writer_ = folder_.Continue(orphan, onFault_);
 }
@@ -236,15 +248,41 @@ void TDocumentJournal::Applied(const TEdit& edit) {
     header.Named = base_.Named;
     header.DocumentPath = base_.DocumentPath;
     header.Identity = base_.Identity;
+    // Written since it was loaded (in place, or replaced): the file no
+    // longer holds what the edits are made on, so the journal starts with
+    // the whole document instead.
+    std::string baseFile = base_.File;
+    if (!baseFile.empty()) {
+      try {
+        if (platform::StatFile(baseFile) != base_.Identity.stat) baseFile.clear();
+      } catch (const std::exception&) {
+        baseFile.clear();
+      }
+    }
     try {
-      writer_ = folder_.Start(header, base_.File, onFault_, path_);
+      writer_ = folder_.Start(header, baseFile, onFault_, path_);
     } catch (const std::exception& e) {
       failed_ = true;
       if (onFault_) onFault_(e.what());
       return;
     }
+    if (baseFile.empty() && !base_.File.empty()) {
+      WriteSnapshot();
+      return;
+    }
   }
   writer_->Append(EncodeEdit(edit, editor_.Document()));
+  // The base turned out not to be the file loaded: from here on the journal
+  // holds the whole document.
+  if (!snapshot_ && writer_->BaseLost()) WriteSnapshot();
+  if (writer_->Failed()) failed_ = true;
+}
+
+void TDocumentJournal::WriteSnapshot() {
+  TEdit reset;
+  reset.Kind = TEditKind::ekReset;
+  writer_->Append(EncodeEdit(reset, editor_.Document()));
+  snapshot_ = true;
   if (writer_->Failed()) failed_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,11 @@ TRecordedEdit DecodeEdit(const std::string& payload);
 // Applies recorded edits to the editor's document, which must be what they
 // were made on. A reset is applied through Reset. Throws EJournalError (or
 // the editor's errors) when a record does not fit the document.
-void ReplayEdits(TDocumentEditor& editor, const std::vector<TJournalRecord>& records);
+void ReplayEdits(TDocumentEditor& editor, const std::vector<TJournalRecord>& records,
+                 std::size_t from = 0);
+// The index of the last reset (a snapshot of the whole document) among the
+// records, or nullopt: the records before it are not needed to replay.
+std::optional<std::size_t> LastSnapshot(const std::vector<TJournalRecord>& records);
 
 // Where a document's journal starts from.
 struct TJournalBase {
@@ -71,6 +76,7 @@ class TDocumentJournal final : public TEditObserver {
 
  private:
   void Close(bool remove);
+  void WriteSnapshot();
 
   TDocumentEditor& editor_;
   TRecoveryFolder& folder_;
@@ -80,6 +86,8 @@ class TDocumentJournal final : public TEditObserver {
   bool paused_ = false;
   // Once writing has failed, recovery stays off until the next Restart.
   bool failed_ = false;
+  // The journal holds the whole document (its base file was no good).
+  bool snapshot_ = false;
   std::unique_ptr<TJournalWriter> writer_;
   std::string path_;
 };

@@ -225,7 +225,7 @@ TJournalContent ReadJournal(const std::string& path) {
 TJournalWriter::TJournalWriter(std::unique_ptr<platform::TLockedFile> file,
                                std::uint64_t nextSequence, TFaultHandler onFault,
                                std::string prefix, std::chrono::milliseconds interval,
-                               std::function<void()> prepare)
+                               std::function<bool()> prepare)
     : file_(std::move(file)),
       onFault_(std::move(onFault)),
       interval_(interval),
@@ -269,14 +269,20 @@ bool TJournalWriter::Failed() const {
   return failed_;
 }
 
+bool TJournalWriter::BaseLost() const {
+  std::lock_guard lock(mutex_);
+  return baseLost_;
+}
+
 std::uint64_t TJournalWriter::NextSequence() const {
   std::lock_guard lock(mutex_);
   return nextSequence_;
 }
 
 void TJournalWriter::Run() {
-  if (prepare_) prepare_();
+  const bool prepared = !prepare_ || prepare_();
   std::unique_lock lock(mutex_);
+  baseLost_ = !prepared;
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !pending_.empty() || !prefix_.empty(); });
     if (pending_.empty() && prefix_.empty()) return;  // stopping with nothing left
@@ -323,21 +329,26 @@ std::unique_ptr<TJournalWriter> TRecoveryFolder::Start(TJournalHeader header,
   fs::create_directories(folder);
   const std::string stem = UniqueStem();
   header.BaseName.clear();
-  std::function<void()> prepare;
+  std::function<bool()> prepare;
   if (!baseFile.empty()) {
     const std::string baseName = stem + ".base" + std::string(ExtractFileExt(baseFile));
     const std::string basePath = Utf8Of(folder / FsPath(baseName));
-    std::string error;
-    const platform::TLinkResult linked = platform::HardLink(baseFile, basePath, error);
-    if (linked == platform::TLinkResult::CrossDevice) {
-      // Copied by the journal's thread, so the first keystroke does not wait
-      // for the bytes; a copy that fails leaves the journal without a base.
-      prepare = [from = baseFile, basePath] {
-        std::error_code ignored;
-        fs::copy_file(FsPath(from), FsPath(basePath), ignored);
-      };
-    }
-    if (linked != platform::TLinkResult::Failed) header.BaseName = baseName;
+    // A copy, not a link: a link is the document file itself, and another
+    // program writing that in place would change the base with it. Copied
+    // by the journal's thread, so the first keystroke does not wait for the
+    // bytes; a copy that is not of the bytes the records are made on is
+    // dropped.
+    prepare = [from = baseFile, basePath, hash = header.Identity.hash] {
+      std::error_code error;
+      fs::copy_file(FsPath(from), FsPath(basePath), error);
+      try {
+        if (!error && HashOfFile(basePath) == hash) return true;
+      } catch (const std::exception&) {
+      }
+      fs::remove(FsPath(basePath), error);
+      return false;
+    };
+    header.BaseName = baseName;
   }
   journalPath = Utf8Of(folder / FsPath(stem + kJournalExtension));
   auto file = platform::CreateLocked(journalPath);

@@ -23,6 +23,19 @@ class EJournalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The file the records were made on is gone or holds other bytes, and the
+// journal has no snapshot of the whole document to start from instead.
+class EJournalBaseError : public EJournalError {
+ public:
+  explicit EJournalBaseError(bool missing)
+      : EJournalError(missing ? "journal base missing" : "journal base changed"),
+        missing_(missing) {}
+  bool Missing() const noexcept { return missing_; }
+
+ private:
+  bool missing_;
+};
+
 // What a journal is of: see docs/recovery-format.md.
 struct TJournalHeader {
   std::int64_t CreatedNs = 0;
@@ -72,11 +85,13 @@ class TJournalWriter final {
   using TFaultHandler = std::function<void(const std::string& message)>;
 
   // prefix (a new journal's header) is written before the first record,
-  // after prepare (a copy of the journal's base) has run on the thread.
+  // after prepare (a copy of the journal's base) has run on the thread;
+  // prepare returning false means the base is not the one the records are
+  // made on (BaseLost).
   TJournalWriter(std::unique_ptr<platform::TLockedFile> file, std::uint64_t nextSequence,
                  TFaultHandler onFault, std::string prefix = {},
                  std::chrono::milliseconds interval = std::chrono::milliseconds(200),
-                 std::function<void()> prepare = {});
+                 std::function<bool()> prepare = {});
   // Writes what is still waiting, then stops.
   ~TJournalWriter();
   TJournalWriter(const TJournalWriter&) = delete;
@@ -87,6 +102,9 @@ class TJournalWriter final {
   // Returns false when the writer has failed.
   bool Flush();
   bool Failed() const;
+  // The base could not be copied as the records need it: the journal needs a
+  // snapshot of the whole document to be of use.
+  bool BaseLost() const;
   std::uint64_t NextSequence() const;
 
  private:
@@ -99,7 +117,8 @@ class TJournalWriter final {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::string prefix_;
-  std::function<void()> prepare_;
+  std::function<bool()> prepare_;
+  bool baseLost_ = false;
   std::vector<TJournalRecord> pending_;
   std::uint64_t nextSequence_;
   std::uint64_t written_ = 0;  // sequence numbers below this are on disk
@@ -127,8 +146,10 @@ class TRecoveryFolder final {
   const std::string& Folder() const noexcept { return folder_; }
 
   // Begins a journal. baseFile, when not empty, is a document file the
-  // records apply to; it is linked (or copied) into the folder beside the
-  // journal so that a later change of it does not lose the base.
+  // records apply to, whose bytes hash to header.Identity.hash; the journal's
+  // thread copies it into the folder beside the journal so that no later
+  // change of it, in place or by a rename, loses the base. When it no longer
+  // holds those bytes there is no base (BaseLost).
   std::unique_ptr<TJournalWriter> Start(TJournalHeader header, const std::string& baseFile,
                                         TJournalWriter::TFaultHandler onFault,
                                         std::string& journalPath);

@@ -48,6 +48,18 @@ QString SizeText(std::uint64_t bytes) {
   return QLocale(QLocale::Czech).toString(static_cast<qulonglong>(bytes)) + QStringLiteral(" B");
 }
 
+// Why a journal could not be replayed, as the user meets it; the system's
+// own (English) words stay out.
+QString WhyNotRecovered(const std::exception& error) {
+  if (const auto* base = dynamic_cast<const EJournalBaseError*>(&error))
+    return base->Missing()
+               ? QStringLiteral("chybí kopie dokumentu, na kterou se změny vztahují.")
+               : QStringLiteral("kopie dokumentu, na kterou se změny vztahují, se mezitím změnila.");
+  if (dynamic_cast<const EJournalError*>(&error) != nullptr)
+    return QStringLiteral("záznam změn je poškozený.");
+  return QStringLiteral("záznam změn nebo dokument, na který se vztahuje, nelze přečíst.");
+}
+
 }  // namespace
 
 const std::string& TMainForm::NewDocumentName() {
@@ -343,7 +355,8 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
           session_->Discard(orphan);
           prompts_->ShowError(this, QString::fromLatin1(kProgramName),
                               QStringLiteral("Změny dokumentu \"") + name +
-                                  QStringLiteral("\" nelze obnovit: ") + QString::fromLocal8Bit(e.what()));
+                                  QStringLiteral("\" nelze obnovit: ") + WhyNotRecovered(e) +
+                                  QStringLiteral("\n\nZáznam změn je odložen ve složce \"discarded\"."));
           continue;
         }
         UpdateCaption();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "DocumentSession.h"
 #include "EditingTestSupport.h"
@@ -88,31 +89,70 @@ TEST_F(DocumentSessionTest, ARecoveredNamedDocumentIsModifiedUnsavedAndCarriesOn
 }
 
 TEST_F(DocumentSessionTest, AFileChangedSinceOpensTheRecoveredStateUnnamed) {
-  {
-    TRun crashed(state);
-    crashed.Open(path);
-    crashed.Type("moje změna");
-  }
   // Another program saves the file meanwhile.
-  TAppDocument other;
-  test::FillDocument(other, {{"Cizí", {"Jiná"}}}, 0, 0);
-  other.SetFileName(path + ".new");
-  other.Save();
-  fs::rename(path + ".new", path);
-  const std::string theirs = test::Get(path);
+  const auto theirs = [&] {
+    TAppDocument other;
+    test::FillDocument(other, {{"Cizí", {"Jiná"}}}, 0, 0);
+    other.SetFileName(path + ".new");
+    other.Save();
+    return test::Get(path + ".new");
+  }();
+  const auto byRename = [&] { fs::rename(path + ".new", path); };
+  // As cp or a shell redirection do: the same file, other bytes.
+  const auto inPlace = [&] { test::Put(path, theirs); };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool beforeTheFirstEdit;
+  } cases[] = {
+      {"replaced by a rename", byRename, false},
+      {"written in place", inPlace, false},
+      {"written in place before the first edit", inPlace, true},
+      {"replaced by a rename before the first edit", byRename, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch scratch;
+    const std::string runState = scratch / "state";
+    SetUp();
+    test::Put(path + ".new", theirs);
+    {
+      TRun crashed(runState);
+      crashed.Open(path);
+      if (c.beforeTheFirstEdit) c.change();
+      crashed.Type("moje");
+      ASSERT_TRUE(crashed.session.Journal().Flush());
+      crashed.Type(" změna");
+      if (!c.beforeTheFirstEdit) {
+        ASSERT_TRUE(crashed.session.Journal().Flush());
+        c.change();
+      }
+    }
+    ASSERT_EQ(test::Get(path), theirs);
 
-  TRun next(state);
-  next.Open(path);
-  auto orphans = next.session.Orphans(path);
-  ASSERT_EQ(orphans.size(), 1u);
-  EXPECT_EQ(next.session.Recover(orphans[0], "(beze jména)"),
-            TDocumentSession::TRecovered::rcUnnamed);
-  EXPECT_EQ(next.Text(), "moje změna");
-  EXPECT_EQ(test::Outline(next.doc), "Skupina[Strana]");
-  EXPECT_FALSE(next.doc.Named);
-  EXPECT_EQ(next.doc.Title, "(beze jména)");
-  EXPECT_TRUE(next.doc.Modified);
-  EXPECT_EQ(test::Get(path), theirs) << "the changed file is not touched";
+    {
+      TRun next(runState);
+      next.Open(path);
+      auto orphans = next.session.Orphans(path);
+      ASSERT_EQ(orphans.size(), 1u);
+      EXPECT_EQ(next.session.Recover(orphans[0], "(beze jména)"),
+                TDocumentSession::TRecovered::rcUnnamed);
+      EXPECT_EQ(next.Text(), "moje změna");
+      EXPECT_EQ(test::Outline(next.doc), "Skupina[Strana]");
+      EXPECT_FALSE(next.doc.Named);
+      EXPECT_EQ(next.doc.Title, "(beze jména)");
+      EXPECT_TRUE(next.doc.Modified);
+      EXPECT_EQ(test::Get(path), theirs) << "the changed file is not touched";
+      // Carried on, the journal still gives the document back.
+      next.Type(" další");
+    }
+    TRun third(runState);
+    auto again = third.session.Orphans();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(third.session.Recover(again[0], "(beze jména)"),
+              TDocumentSession::TRecovered::rcUnnamed);
+    EXPECT_EQ(third.Text(), "moje změna další");
+  }
 }
 
 TEST_F(DocumentSessionTest, ANeverSavedDocumentComesBack) {

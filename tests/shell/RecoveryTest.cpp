@@ -125,6 +125,23 @@ TEST_F(Recovery, StartedWithADocumentOnlyItsOwnJournalsAreOffered) {
   EXPECT_EQ(FirstPageText(), "Text stránky Strana moje");
 }
 
+TEST_F(Recovery, AJournalThatCannotBeReplayedIsToldInCzech) {
+  const QString path = WriteDocument(QStringLiteral("ztracený.fld"), {{"Skupina", {"Strana"}}});
+  CrashWhileTyping(path, " moje");
+  // The file replaced and the journal's copy of it gone.
+  WriteDocument(QStringLiteral("ztracený.fld"), {{"Cizí", {"Jiná"}}});
+  QDir recovery(dir_.filePath(QStringLiteral(".state/recovery")));
+  for (const QString& base : recovery.entryList({QStringLiteral("*.base*")}, QDir::Files))
+    ASSERT_TRUE(recovery.remove(base));
+  startAnswers_ = {TPrompts::paYes};
+  Start();
+  ASSERT_EQ(prompts_->Errors.size(), 1u);
+  const QString text = prompts_->Errors[0].Text;
+  EXPECT_TRUE(text.contains(QStringLiteral("chybí kopie dokumentu"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("journal"))) << text.toStdString();
+  EXPECT_EQ(Discarded().size(), 1);
+}
+
 TEST_F(Recovery, OfferedWhenTheDocumentIsOpened) {
   const QString path = WriteDocument(QStringLiteral("později.fld"), {{"Skupina", {"Strana"}}});
   Start();
