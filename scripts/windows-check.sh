@@ -35,6 +35,10 @@ if [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
   echo "windows-check: /usr/src/googletest not found (package googletest)" >&2
   missing=1
 fi
+if ! command -v makensis >/dev/null; then
+  echo "windows-check: makensis not found (package nsis)" >&2
+  missing=1
+fi
 [ "$missing" -eq 0 ] || exit 1
 
 echo "== Qt for Windows"
@@ -45,7 +49,7 @@ qt=$(bash "$root/scripts/windows-qt.sh" -j "$jobs" | tail -n 1)
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/folion-wine-XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
 wineserver=$(dirname "$wine")/wineserver
-trap '[ -x "$wineserver" ] && "$wineserver" -k 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
+trap '{ [ -x "$wineserver" ] && "$wineserver" -k 2>/dev/null; } || true; rm -rf "$WINEPREFIX"' EXIT
 toolchain=$root/cmake/mingw-w64.cmake
 
 echo "== GoogleTest for Windows, from /usr/src/googletest"
@@ -100,10 +104,11 @@ for exe in "${programs[@]}"; do
   skipped=${skipped:-0}
   echo "$name: ${ran:-?} ran, $passed passed, $skipped skipped (exit $status)"
   if [ "$skipped" -gt 0 ]; then
-    # A skip's reason is the message line just above its SKIPPED line.
-    awk -v prog="$name" '/^\[ RUN      \]/ { msg = "" }
-         /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ { printf "  %s %s: %s\n", prog, $4, msg; next }
-         /^[^[]/ && NF { msg = $0 }' "$output.unix" | sort -u >>"$skips"
+    # A skip's reason is the line after its "Skipped" line.
+    awk -v prog="$name" '/^\[ RUN      \]/ { msg = ""; take = 0 }
+         take { msg = $0; take = 0; next }
+         /: Skipped$/ { take = 1; next }
+         /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ { printf "  %s %s: %s\n", prog, $4, msg }' "$output.unix" >>"$skips"
   fi
   if [ "$status" -ne 0 ] || ! grep -q '^\[  PASSED  \]' "$output.unix" || [ -z "$ran" ]; then
     echo "windows-check: $name failed; the whole run is in $output" >&2
@@ -121,7 +126,9 @@ fi
 [ "$failed" -eq 0 ] || exit 1
 
 echo "== the Windows package"
-package=$(bash "$root/scripts/windows-package.sh" "$build/folion")
+mapfile -t made < <(bash "$root/scripts/windows-package.sh" "$build/folion")
+package=${made[0]}
+setup=${made[1]}
 unpacked=$WINEPREFIX/drive_c/package
 mkdir -p "$unpacked"
 /usr/bin/python3 -m zipfile -e "$package" "$unpacked"
@@ -132,6 +139,31 @@ done
 "$wine" "$unpacked"/folion-*/folion-tool.exe --help >/dev/null ||
   { echo "windows-check: the packed folion-tool.exe does not run" >&2; exit 1; }
 echo "$package ($(du -k "$package" | cut -f1) KiB)"
+
+echo "== the installer, for one user, in and out again"
+"$wine" "$setup" /S
+"$wineserver" -w
+installed=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Folion
+[ -d "$installed" ] || installed=$(find "$WINEPREFIX/drive_c/users" -maxdepth 5 -type d -path '*/AppData/Local/Programs/Folion' | head -n 1)
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Folion'
+for f in folion.exe folion-tool.exe uninstall.exe README.md uzivatelska-prirucka.md; do
+  [ -f "$installed/$f" ] || { echo "windows-check: the installer left no $f in ${installed:-its folder}" >&2; exit 1; }
+done
+"$wine" reg query "$uninstall_key" >/dev/null 2>&1 ||
+  { echo "windows-check: the installer wrote no uninstall entry" >&2; exit 1; }
+# The file type as the program registers it from there, which the
+# uninstaller takes away with it.
+installed_exe=$("$wine" winepath -w "$installed/folion.exe" 2>/dev/null | tr -d '\r')
+"$wine" reg add 'HKCU\Software\Classes\Folion.Document\shell\open\command' /ve /t REG_SZ \
+  /d "\"$installed_exe\" \"%1\"" /f >/dev/null 2>&1
+"$wine" "$installed/uninstall.exe" /S
+"$wineserver" -w
+if [ -e "$installed" ] || "$wine" reg query "$uninstall_key" >/dev/null 2>&1 ||
+   "$wine" reg query 'HKCU\Software\Classes\Folion.Document' >/dev/null 2>&1; then
+  echo "windows-check: the uninstaller left something behind" >&2
+  exit 1
+fi
+echo "$setup ($(du -k "$setup" | cut -f1) KiB): installed into $installed_exe's folder and removed"
 
 echo "== the program under Wine on an X server, end to end"
 /usr/bin/python3 "$root/tests/e2e/test_windows.py" "$build/folion" "$build/folion/windows-screenshot.png"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Packs the Windows build into folion-<version>-windows-x64.zip: folion.exe,
 # folion-tool.exe (both static, nothing else needed beside them), the README
-# and the Czech user guide, in one folder folion-<version>.
+# and the Czech user guide, in one folder folion-<version>; and, with Debian's
+# nsis, into folion-<version>-windows-x64-setup.exe, an installer for one
+# user (no administrator rights) whose uninstaller removes it again.
 #
 #   scripts/windows-package.sh [build-dir] [out-dir]
 #       build-dir: the Windows build (default build/win/folion, as
 #                  scripts/windows-check.sh leaves it)
 #       out-dir:   where the zip goes (default: the build folder)
 #
-# Prints the zip's path. Exits non-zero when a file is missing.
+# Prints the zip's path, then the installer's. Exits non-zero when a file or
+# makensis is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -45,3 +48,11 @@ with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as z:
 os.replace(partial, target)
 PY
 echo "$zip"
+
+command -v makensis >/dev/null || { echo "windows-package: makensis not found (package nsis)" >&2; exit 1; }
+cp "${files[@]:2}" "$stage/"
+setup=$(dirname "$zip")/folion-$version-windows-x64-setup.exe
+makensis -V1 -DVERSION="$version" -DSOURCE="$stage" -DOUTFILE="$setup.partial" \
+  "$root/data/windows/folion.nsi" >&2
+mv "$setup.partial" "$setup"
+echo "$setup"

@@ -88,6 +88,9 @@ TResult Run(const QString& workingDirectory, const std::vector<std::string>& arg
   if (!standardOutputFile.isEmpty()) process.setStandardOutputFile(standardOutputFile);
   process.start();
   TResult result;
+  // Wine now and then fails a process creation under load ("Internal
+  // error"); such a start is tried once more, nothing else is.
+  if (!process.waitForStarted() && process.error() == QProcess::FailedToStart) process.start();
   if (!process.waitForStarted()) {
     ADD_FAILURE() << "folion-tool did not start: " << process.errorString().toStdString();
     return result;
