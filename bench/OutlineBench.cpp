@@ -151,6 +151,35 @@ void BM_Keystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_Keystroke)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
 
+// Undo (redo) of one typed character at the end of a page, through the
+// window's Edit command, until the box shows the record again. The other
+// direction runs outside the clock to set up the next iteration.
+void UndoKeystroke(benchmark::State& state, bool redo) {
+  TEditorHarness harness;
+  harness.Fill(1, 1, static_cast<std::size_t>(state.range(0)), true);
+  harness.editor->RefreshView();
+  QPlainTextEdit* box = harness.editor->PageText();
+  box->setFocus();
+  box->moveCursor(QTextCursor::End);
+  QTest::keyClick(box, Qt::Key_X);
+  harness.editor->CommitText();
+  if (redo) harness.editor->EditUndo();
+  for (auto _ : state) {
+    redo ? harness.editor->EditRedo() : harness.editor->EditUndo();
+    state.PauseTiming();
+    redo ? harness.editor->EditUndo() : harness.editor->EditRedo();
+    state.ResumeTiming();
+  }
+  if (BoxToRecordText(box->document()->toRawText()) !=
+      harness.document.Groups.Get(0).Items.Get(0).Text) {
+    state.SkipWithError("the box does not show the record");
+  }
+}
+void BM_UndoKeystroke(benchmark::State& state) { UndoKeystroke(state, false); }
+void BM_RedoKeystroke(benchmark::State& state) { UndoKeystroke(state, true); }
+BENCHMARK(BM_UndoKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedoKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+
 // For comparison: what a keystroke would cost if the whole text were copied
 // into the record after every change.
 void BM_KeystrokeWholeCopy(benchmark::State& state) {

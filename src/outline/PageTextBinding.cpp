@@ -19,16 +19,6 @@ int ClampToInt(qsizetype value) {
   return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
 }
 
-// The box characters bytes take: one a byte, CR LF one.
-qsizetype BoxLengthOf(std::string_view bytes) {
-  qsizetype pairs = 0;
-  for (std::size_t i = bytes.find("\r\n"); i != std::string_view::npos;
-       i = bytes.find("\r\n", i + 2)) {
-    ++pairs;
-  }
-  return static_cast<qsizetype>(bytes.size()) - pairs;
-}
-
 bool AllBreaksCrLf(std::string_view bytes) {
   for (std::size_t i = bytes.find_first_of("\r\n"); i != std::string_view::npos;
        i = bytes.find_first_of("\r\n", i + 2)) {
@@ -97,9 +87,8 @@ void TPageTextBinding::Show() {
 void TPageTextBinding::ShowSelection() {
   const TRecord record = Current();
   const std::string_view bytes = *record.Text;
-  qsizetype start = RecordToBoxOffset(bytes, *record.SelStart);
-  qsizetype end =
-      RecordToBoxOffset(bytes, std::int64_t{*record.SelStart} + std::int64_t{*record.SelLength});
+  qsizetype start = BoxOffset(bytes, *record.SelStart);
+  qsizetype end = BoxOffset(bytes, std::int64_t{*record.SelStart} + std::int64_t{*record.SelLength});
   if (editor_.SelectionBackward(shown_)) std::swap(start, end);
   QTextCursor cursor(box_.document());
   cursor.setPosition(ClampToInt(start));
@@ -122,10 +111,19 @@ bool TPageTextBinding::ShowEdit(const TEdit& edit) {
   std::size_t end = start + edit.Bytes.size();
   if (end > text.size()) return false;
   if (start > 0 && text[start - 1] == '\r') --start;
-  if (end < text.size() && text[end] == '\n') ++end;
+  std::int64_t oldEnd = std::int64_t{edit.Offset} + edit.Removed;
+  if (end < text.size() && text[end] == '\n') {
+    ++end;
+    ++oldEnd;
+  }
   const std::string_view bytes = text;
-  const qsizetype boxStart = BoxLengthOf(bytes.substr(0, start));
-  const qsizetype boxEnd = length_ - BoxLengthOf(bytes.substr(end));
+  // The box still shows the text before the edit, and canonical_ speaks of
+  // that one: both ends map through the box as they were.
+  const qsizetype boxStart = BoxOffset(bytes, static_cast<std::int64_t>(start));
+  const std::string_view after = bytes.substr(end);
+  const qsizetype boxEnd =
+      canonical_ ? BoxOffset({}, oldEnd)
+                 : length_ - RecordToBoxOffset(after, static_cast<std::int64_t>(after.size()));
   if (boxEnd < boxStart) return false;
   bool canonical = true;
   const QString inserted = RecordToBoxText(bytes.substr(start, end - start), &canonical);
@@ -141,6 +139,29 @@ bool TPageTextBinding::ShowEdit(const TEdit& edit) {
   canonical_ = canonical_ && canonical ? true : AllBreaksCrLf(bytes);
   ShowSelection();
   return true;
+}
+
+qsizetype TPageTextBinding::BoxOffset(std::string_view text, std::int64_t offset) const {
+  if (!canonical_) return RecordToBoxOffset(text, offset);
+  if (offset <= 0) return 0;
+  // Block k starts at record offset position + k: each break before it takes
+  // one byte more than its box character.
+  const QTextDocument* document = box_.document();
+  int low = 0;
+  int high = document->blockCount() - 1;
+  while (low < high) {
+    const int middle = low + (high - low + 1) / 2;
+    if (document->findBlockByNumber(middle).position() + std::int64_t{middle} <= offset) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  const QTextBlock block = document->findBlockByNumber(low);
+  const std::int64_t inside = offset - (block.position() + std::int64_t{low});
+  // Past the block's text is inside its CR LF (or beyond the end): the
+  // position before the break.
+  return block.position() + static_cast<qsizetype>(std::min<std::int64_t>(inside, block.length() - 1));
 }
 
 void TPageTextBinding::ContentsChanged(int position, int removed, int added) {

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "OutlineRules.h"
 
@@ -59,6 +60,9 @@ class TPageTextBinding final {
   bool ApplyChange(const std::string& text, int position, int removed, int added);
   void FullSync(const std::string& text);
   void ShowSelection();
+  // The box position of a record offset, as RecordToBoxOffset gives it; from
+  // the box's blocks, without walking the text, while every break is CR LF.
+  qsizetype BoxOffset(std::string_view text, std::int64_t offset) const;
   std::int32_t RecordOffset(const std::string& text, int boxPosition) const;
   int BoxLength() const;
 

@@ -111,6 +111,8 @@ TEST(TextCodec, OffsetsCountRecordBytesWithCrLfAsTwo) {
       {"tab is one byte", "\t\tx", 2, 2, 2},
       {"Czech letters are one byte each", "\xE8\x9A\r\n\xED", 4, 3, 4},
       {"undefined bytes are one byte each", "\x81\x98x", 2, 2, 2},
+      {"a CR before CR LF", "\r\r\nx", 3, 2, 3},
+      {"inside the CR LF after a CR", "\r\r\nx", 2, 1, 1},
       {"empty record", "", 3, 0, 0},
   };
   for (const TOffsetCase& c : cases) {
