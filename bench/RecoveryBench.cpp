@@ -15,6 +15,7 @@
 
 #include "DocumentEditor.h"
 #include "EditJournal.h"
+#include "FileIdentity.h"
 #include "Journal.h"
 #include "VersionStore.h"
 
@@ -170,6 +171,40 @@ void BM_SaveLarge(benchmark::State& state) {
   doc.BeforeReplace = nullptr;
 }
 BENCHMARK(BM_SaveLarge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The first change after a load of the 100 MB document begins its journal:
+// what the keystroke itself costs, and how long the journal's thread takes to
+// copy and check the base before the first record is on the disk.
+void BM_JournalStartLarge(benchmark::State& state) {
+  static TAppDocument doc;
+  if (doc.Groups.Count() == 0) Fill(doc, 1000, 100, 1024);
+  const std::string path = (Scratch() / "start-large.fld").string();
+  doc.SetFileName(path);
+  doc.Save();
+  TDocumentEditor editor(doc);
+  const fs::path folder = Scratch() / "start";
+  TRecoveryFolder recovery(folder.string());
+  TDocumentJournal journal(editor, recovery, nullptr);
+  const TFileIdentity identity = IdentityOfFile(path);
+  double keystrokeMs = 0;
+  double readyMs = 0;
+  for (auto _ : state) {
+    journal.Restart({true, path, path, identity});
+    const auto start = Clock::now();
+    editor.ReplaceText({0, 0}, 0, 0, "a", TTextInput::tiTyping);
+    keystrokeMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    journal.Flush();
+    readyMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    state.PauseTiming();
+    editor.ReplaceText({0, 0}, 0, 1, "", TTextInput::tiSingle);
+    state.ResumeTiming();
+  }
+  journal.End();
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["keystroke_ms"] = keystrokeMs / n;
+  state.counters["base_ready_ms"] = readyMs / n;
+}
+BENCHMARK(BM_JournalStartLarge)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
