@@ -245,22 +245,50 @@ TEST_F(RecoveryFolderTest, ContinuingCutsTheTornTail) {
 }
 
 TEST_F(RecoveryFolderTest, AJournalOfAFileChangedSinceKeepsItsBase) {
-  test::Put(doc, "as loaded");
-  std::string path;
-  {
-    auto writer = folder.Start(HeaderFor(doc), doc, nullptr, path);
-    writer->Append("change");
+  const struct {
+    const char* name;
+    bool inPlace;  // as cp or a shell redirection write it
+  } cases[] = {{"replaced by a rename", false}, {"written in place", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch scratch;
+    TRecoveryFolder recovery(scratch / "recovery");
+    const std::string file = scratch / "doc.fld";
+    test::Put(file, "as loaded");
+    std::string path;
+    {
+      auto writer = recovery.Start(HeaderFor(file), file, nullptr, path);
+      writer->Append("change");
+      ASSERT_TRUE(writer->Flush());
+      EXPECT_FALSE(writer->BaseLost());
+    }
+    // Another program saves the document meanwhile.
+    if (c.inPlace)
+      test::Put(file, "saved elsewhere");
+    else
+      test::ReplaceByRename(file, "saved elsewhere");
+    auto orphans = recovery.Orphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    TJournalHeader& header = orphans[0].Content.Header;
+    EXPECT_EQ(CheckDiskFile(header.Identity, file), TDiskChange::Changed);
+    const std::string base = recovery.BasePath(header);
+    ASSERT_FALSE(base.empty());
+    EXPECT_EQ(test::Get(base), "as loaded");
+    EXPECT_EQ(HashOfFile(base), header.Identity.hash);
   }
-  // Another program saves the document meanwhile.
-  test::ReplaceByRename(doc, "saved elsewhere");
-  auto orphans = folder.Orphans();
-  ASSERT_EQ(orphans.size(), 1u);
-  TJournalHeader& header = orphans[0].Content.Header;
-  EXPECT_EQ(CheckDiskFile(header.Identity, doc), TDiskChange::Changed);
-  const std::string base = folder.BasePath(header);
-  ASSERT_FALSE(base.empty());
-  EXPECT_EQ(test::Get(base), "as loaded");
-  EXPECT_EQ(HashOfFile(base), header.Identity.hash);
+}
+
+TEST_F(RecoveryFolderTest, ABaseThatIsNotWhatWasLoadedIsDropped) {
+  test::Put(doc, "as loaded");
+  const TJournalHeader header = HeaderFor(doc);
+  // Written in place between the load and the first change.
+  test::Put(doc, "as written since");
+  std::string path;
+  auto writer = folder.Start(header, doc, nullptr, path);
+  writer->Append("change");
+  ASSERT_TRUE(writer->Flush());
+  EXPECT_TRUE(writer->BaseLost());
+  EXPECT_FALSE(fs::exists(folder.BasePath(ReadJournal(path).Header)));
 }
 
 TEST_F(RecoveryFolderTest, ABaseOnAnotherFileSystemIsCopiedByTheWriter) {
