@@ -339,12 +339,11 @@ std::unique_ptr<TJournalWriter> TRecoveryFolder::Start(TJournalHeader header,
     // bytes; a copy that is not of the bytes the records are made on is
     // dropped.
     prepare = [from = baseFile, basePath, hash = header.Identity.hash] {
-      std::error_code error;
-      fs::copy_file(FsPath(from), FsPath(basePath), error);
       try {
-        if (!error && HashOfFile(basePath) == hash) return true;
+        if (platform::CopyFileAside(from, basePath) && HashOfFile(basePath) == hash) return true;
       } catch (const std::exception&) {
       }
+      std::error_code error;
       fs::remove(FsPath(basePath), error);
       return false;
     };

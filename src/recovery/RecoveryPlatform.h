@@ -40,6 +40,11 @@ enum class TLinkResult : std::uint8_t { Linked, CrossDevice, Failed };
 // A second name for an existing file; to must not exist.
 TLinkResult HardLink(const std::string& from, const std::string& to, std::string& error);
 
+// A copy of from at to (which must not exist), made without keeping other
+// programs from deleting from or renaming another file over it meanwhile.
+// False when it could not be made; a part made is removed.
+bool CopyFileAside(const std::string& from, const std::string& to) noexcept;
+
 // Removes a save's temporary file when the program that created it is gone
 // and it was last written at least minAgeSeconds ago; never while its writer
 // still holds it. Returns whether it was removed.

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "BinaryFile.h"
 #include "RecoveryPlatform.h"
@@ -118,6 +120,17 @@ TLinkResult HardLink(const std::string& from, const std::string& to, std::string
   if (err == EXDEV || err == EPERM || err == EOPNOTSUPP || err == EMLINK)
     return TLinkResult::CrossDevice;
   return TLinkResult::Failed;
+}
+
+bool CopyFileAside(const std::string& from, const std::string& to) noexcept {
+  // An open file does not stand in the way of a rename or a removal here.
+  try {
+    std::error_code error;
+    if (std::filesystem::copy_file(FsPath(from), FsPath(to), error)) return true;
+    std::filesystem::remove(FsPath(to), error);
+  } catch (...) {
+  }
+  return false;
 }
 
 bool RemoveAbandonedTemporary(const std::string& path, std::int64_t minAgeSeconds) {

@@ -122,6 +122,41 @@ TLinkResult HardLink(const std::string& from, const std::string& to, std::string
   return TLinkResult::Failed;
 }
 
+bool CopyFileAside(const std::string& from, const std::string& to) noexcept {
+  // Shared for deleting too: another program may rename its save over the
+  // document while the copy reads it.
+  const HANDLE in = ::CreateFileW(Wide(from).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  const HANDLE out = ::CreateFileW(Wide(to).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    ::CloseHandle(in);
+    return false;
+  }
+  static constexpr DWORD kChunk = 1u << 20;
+  std::string buffer(kChunk, '\0');
+  bool ok = true;
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(in, buffer.data(), kChunk, &got, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    DWORD written = 0;
+    if (!::WriteFile(out, buffer.data(), got, &written, nullptr) || written != got) {
+      ok = false;
+      break;
+    }
+  }
+  ::CloseHandle(in);
+  if (!::CloseHandle(out)) ok = false;
+  if (!ok) ::DeleteFileW(Wide(to).c_str());
+  return ok;
+}
+
 bool RemoveAbandonedTemporary(const std::string& path, std::int64_t minAgeSeconds) {
   // The save writes its temporary without sharing delete access, so the
   // removal fails while the writer still has it open.

@@ -44,6 +44,11 @@ class FileCommands : public TWindowTest {
     text->setFocus();
     QTest::keyClicks(text, QStringLiteral("upraveno "));
     ASSERT_TRUE(window_->Document().Modified);
+    // The journal's thread is done copying the document aside: on Windows an
+    // open file keeps its folder from being removed.
+    if (window_->Session() != nullptr) {
+      ASSERT_TRUE(window_->Session()->Journal().Flush());
+    }
   }
 
   // What a later load of the old file finds: the text of its first page.
