@@ -418,6 +418,9 @@ TEST_F(SaveQuestion, AFailedSaveEndsTheCommandAndShowsTheError) {
   for (const TCommandCase& command : kReplacingCommands) {
     SCOPED_TRACE(command.Name);
     TMainForm& window = StartEdited();
+    // The journal's thread may still be copying the document, and Windows
+    // removes no folder with a file open in it.
+    if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
     // The document's folder has gone, so saving it fails.
     ASSERT_TRUE(QDir(QFileInfo(oldPath_).absolutePath()).removeRecursively());
     prompts_->Answers.push_back(TPrompts::paYes);
@@ -532,6 +535,8 @@ TEST_F(FileCommands, AFailedSaveAsKeepsTheOldNames) {
 
 TEST_F(FileCommands, AFailedSaveKeepsTheFlags) {
   TMainForm& window = StartEdited();
+  // As above: the journal's copy of the document done first.
+  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
   ASSERT_TRUE(QDir(QFileInfo(oldPath_).absolutePath()).removeRecursively());
   PressCtrl(*this, Qt::Key_S);
   EXPECT_EQ(prompts_->Errors.size(), 1u);

@@ -217,6 +217,9 @@ TEST_F(Recovery, APreviousVersionOpensAsANewDocument) {
   const QString path = WriteDocument(QStringLiteral("verze.fld"), {{"První", {"Strana"}}});
   TMainForm& window = Start({path});
   const QByteArray first = FileBytes(path);
+  // The journal's thread copies the document just opened; on Windows a save
+  // replacing the file while that copy reads it fails.
+  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
   window.Editing().Rename({0, -1}, Utf8ToCp1250("Druhá"));
   Click(Actions().SaveItem);
   // Cancelled: nothing happens.
