@@ -193,11 +193,45 @@ void BM_FirstStep(benchmark::State& state) {
   }
 }
 
+// One page of 20,000 lines each holding "cervena" 10 times (about 2.8 MB,
+// 200,000 hits), as a hit list prints it: each hit with the line around it.
+// Argument: the number of lines; the second says whether each line is found
+// from the hit before (1, the cursor) or from the top of the page (0, which
+// grows with the square of the page and is run only on a short one).
+void BM_LinesOfManyHits(benchmark::State& state) {
+  const auto lineCount = static_cast<int>(state.range(0));
+  const bool cursor = state.range(1) == 1;
+  std::string page;
+  for (int line = 0; line < lineCount; ++line) {
+    for (int hit = 0; hit < 10; ++hit) page += "cervena ";
+    page += "je barva " + std::to_string(line) + "\r\n";
+  }
+  const folion::TMatcher matcher("cervena", {});
+  std::vector<folion::TSearchHit> hits;
+  folion::FindInField(matcher, page, 0, 0, folion::sfText, hits);
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    folion::TLineCursor lines(page);
+    for (const folion::TSearchHit& hit : hits) {
+      const folion::TLine line = cursor ? lines.At(hit.Offset) : folion::LineAt(page, hit.Offset);
+      bytes += line.End - line.Start;
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["hits"] = static_cast<double>(hits.size());
+  state.counters["page_KB"] = static_cast<double>(page.size()) / 1024;
+}
+
 BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFloorLookAhead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindInNotebook)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindInNotebookStepwise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesOfManyHits)
+    ->Args({20000, 1})
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -273,17 +273,27 @@ std::optional<std::string> PatternFromUtf8(std::string_view utf8) {
 }
 
 TLine LineAt(std::string_view text, std::size_t offset) noexcept {
-  offset = std::min(offset, text.size());
-  TLine line;
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-      ++line.Number;
-      line.Start = i + 1;
+  return TLineCursor(text).At(offset);
+}
+
+TLine TLineCursor::At(std::size_t offset) noexcept {
+  offset = std::min(offset, text_.size());
+  if (offset < line_.Start) *this = TLineCursor(text_);
+  for (; counted_ < offset; ++counted_) {
+    const char c = text_[counted_];
+    if (c == '\n' ||
+        (c == '\r' && (counted_ + 1 == text_.size() || text_[counted_ + 1] != '\n'))) {
+      ++line_.Number;
+      line_.Start = counted_ + 1;
+      ended_ = false;
     }
   }
-  line.End = text.find_first_of("\r\n", line.Start);
-  if (line.End == std::string_view::npos) line.End = text.size();
-  return line;
+  if (!ended_) {
+    line_.End = text_.find_first_of("\r\n", line_.Start);
+    if (line_.End == std::string_view::npos) line_.End = text_.size();
+    ended_ = true;
+  }
+  return line_;
 }
 
 std::string_view FieldOf(const TFLDGroups& groups, std::int32_t group, std::int32_t item,

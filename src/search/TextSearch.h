@@ -76,6 +76,21 @@ struct TLine {
 
 TLine LineAt(std::string_view text, std::size_t offset) noexcept;
 
+// The lines of one text for offsets asked in rising order, as hits come: each
+// is found from the one asked before, so a page with many hits is read once.
+// An offset before the current line starts again from the top.
+class TLineCursor {
+ public:
+  explicit TLineCursor(std::string_view text) noexcept : text_(text) {}
+  TLine At(std::size_t offset) noexcept;
+
+ private:
+  std::string_view text_;
+  TLine line_;
+  std::size_t counted_ = 0;  // bytes read for breaks
+  bool ended_ = false;       // line_.End found
+};
+
 enum TSearchField : std::uint8_t { sfName, sfText };
 
 // One hit in the notebook. `Item` is -1 for a group's own name and text.

@@ -224,12 +224,19 @@ int CommandFind(const std::vector<std::string>& args, TSearchOptions options) {
 
   const std::vector<TSearchHit> hits = FindInNotebook(document.Groups, *pattern, options);
   TStreamSink sink(stdout);
+  // Hits come field by field in rising offsets: each field's lines are read once.
+  std::string_view lastField;
+  TLineCursor lines{lastField};
   for (const TSearchHit& hit : hits) {
     const TFLDGroup& group = document.Groups.Get(hit.Group);
     std::string line = OutputText(group.Name);
     if (hit.Item >= 0) line += "/" + OutputText(group.Items.Get(hit.Item).Name);
     const std::string_view field = FieldOf(document.Groups, hit.Group, hit.Item, hit.Field);
-    const TLine bounds = LineAt(field, hit.Offset);
+    if (field.data() != lastField.data() || field.size() != lastField.size()) {
+      lastField = field;
+      lines = TLineCursor(field);
+    }
+    const TLine bounds = lines.At(hit.Offset);
     line += ":" + std::to_string(hit.Field == sfName ? 0 : hit.Line) + ":";
     line += OutputText(field.substr(bounds.Start, bounds.End - bounds.Start));
     line += '\n';

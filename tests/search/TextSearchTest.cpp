@@ -171,6 +171,53 @@ TEST(Lines, EveryKindOfBreakEndsALine) {
   EXPECT_EQ(LineAt("", 0).End, 0u);
 }
 
+// The cursor reads each line once for hits in rising order; its lines must
+// be those found from the top of the text.
+TEST(Lines, ACursorGivesEachHitItsLineFromTheOneBefore) {
+  struct TWant {
+    std::size_t offset;
+    std::uint32_t number;
+    std::string line;
+  };
+  struct TCase {
+    const char* name;
+    std::string text;
+    std::vector<TWant> want;
+  };
+  const TCase cases[] = {
+      {"CR LF", "ab x\r\nx cd\r\n\r\nx", {{3, 1, "ab x"}, {6, 2, "x cd"}, {14, 4, "x"}}},
+      {"LF", "ab x\nx cd\n\nx", {{3, 1, "ab x"}, {5, 2, "x cd"}, {11, 4, "x"}}},
+      {"CR", "ab x\rx cd\r\rx", {{3, 1, "ab x"}, {5, 2, "x cd"}, {11, 4, "x"}}},
+      {"hits on one line", "a\nx x x\nb", {{2, 2, "x x x"}, {4, 2, "x x x"}, {6, 2, "x x x"}}},
+      // A hit on the break itself and past the end stay on the line before.
+      {"hits at line ends",
+       "x\r\nyx\rzx",
+       {{0, 1, "x"}, {1, 1, "x"}, {2, 1, "x"}, {4, 2, "yx"}, {5, 2, "yx"}, {7, 3, "zx"},
+        {8, 3, "zx"}, {99, 3, "zx"}}},
+      {"a break at the very end", "x\r", {{0, 1, "x"}, {2, 2, ""}}},
+      {"empty", "", {{0, 1, ""}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLineCursor cursor(c.text);
+    for (const TWant& want : c.want) {
+      SCOPED_TRACE(want.offset);
+      const TLine line = cursor.At(want.offset);
+      EXPECT_EQ(line.Number, want.number);
+      EXPECT_EQ(c.text.substr(line.Start, line.End - line.Start), want.line);
+      const TLine fromTop = LineAt(c.text, want.offset);
+      EXPECT_EQ(fromTop.Number, want.number);
+      EXPECT_EQ(fromTop.Start, line.Start);
+    }
+  }
+  // Asked for an earlier line, the cursor starts again.
+  const std::string text = "a\nb\nc";
+  TLineCursor cursor(text);
+  EXPECT_EQ(cursor.At(4).Number, 3u);
+  EXPECT_EQ(cursor.At(2).Number, 2u);
+  EXPECT_EQ(cursor.At(0).End, 1u);
+}
+
 // A small notebook with hits in every kind of field.
 class NotebookTest : public testing::Test {
  protected:
