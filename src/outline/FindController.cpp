@@ -1,6 +1,8 @@
 #include "FindController.h"
 
+#include <QCheckBox>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -47,9 +49,23 @@ TFindController::TFindController(TOutlineEditor& outline, TDocumentEditor& editi
       prompts_(prompts),
       dialogParent_(dialogParent) {
   editing_.AddObserver(*this);
-  ConnectGuarded(&bar_, &TFindBar::PatternChanged, this, &TFindController::SearchAsTyped);
-  ConnectGuarded(&bar_, &TFindBar::FindNext, this, [this] { FindInPage(+1, false); });
-  ConnectGuarded(&bar_, &TFindBar::FindPrevious, this, [this] { FindInPage(-1, false); });
+  ConnectGuarded(&bar_, &TFindBar::PatternChanged, this, [this] {
+    lastUsed_ = TStepper::sBar;
+    SearchAsTyped();
+  });
+  ConnectGuarded(&bar_, &TFindBar::FindNext, this, [this] {
+    lastUsed_ = TStepper::sBar;
+    FindInPage(+1, false);
+  });
+  ConnectGuarded(&bar_, &TFindBar::FindPrevious, this, [this] {
+    lastUsed_ = TStepper::sBar;
+    FindInPage(-1, false);
+  });
+  // A search typed or changed in the panel makes F3 walk its list.
+  const auto panelUsed = [this] { lastUsed_ = TStepper::sPanel; };
+  ConnectGuarded(panel_.SearchEdit(), &QLineEdit::textEdited, this, panelUsed);
+  ConnectGuarded(panel_.MatchCaseBox(), &QCheckBox::toggled, this, panelUsed);
+  ConnectGuarded(panel_.MatchDiacriticsBox(), &QCheckBox::toggled, this, panelUsed);
   ConnectGuarded(&bar_, &TFindBar::Replace, this, &TFindController::Replace);
   ConnectGuarded(&bar_, &TFindBar::ReplaceAll, this, &TFindController::ReplaceAll);
   ConnectGuarded(&bar_, &TFindBar::ReplaceEverywhere, this, &TFindController::ReplaceEverywhere);
@@ -58,12 +74,32 @@ TFindController::TFindController(TOutlineEditor& outline, TDocumentEditor& editi
   // that the selection shows; F3 goes on to the next.
   ConnectGuarded(&panel_, &TSearchPanel::Activated, this,
           [this](const TSearchHit& hit, std::size_t length) {
+            lastUsed_ = TStepper::sPanel;
             ShowHit(hit, length);
             outline_.PageText()->setFocus(Qt::OtherFocusReason);
           });
   ConnectGuarded(&outline_, &TOutlineEditor::PositionChanged, this, [this] {
     if (bar_.isVisible()) UpdateCount();
   });
+  // A hit shown puts the focus in the text; Esc there still closes the bar.
+  outline_.PageText()->installEventFilter(this);
+}
+
+bool TFindController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == outline_.PageText() && bar_.isVisible() &&
+      (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      if (event->type() == QEvent::ShortcutOverride) {
+        // Esc is the bar's here, before any shortcut.
+        event->accept();
+        return true;
+      }
+      bar_.Close();
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 TFindController::~TFindController() { editing_.RemoveObserver(*this); }
@@ -128,6 +164,7 @@ void TFindController::OpenBar(bool replace) {
   const bool takeSelection =
       !bar_.isVisible() && !selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator);
   bar_.Open(replace);
+  lastUsed_ = TStepper::sBar;
   if (takeSelection && selected != bar_.Pattern()) bar_.FindEdit()->setText(selected);
   bar_.FindEdit()->selectAll();
   if (!bar_.Pattern().isEmpty()) UpdateCount();
@@ -136,6 +173,7 @@ void TFindController::OpenBar(bool replace) {
 void TFindController::EditSearchAll() {
   dock_.show();
   dock_.raise();
+  lastUsed_ = TStepper::sPanel;
   // A word selected in the text is what one wants to look for.
   const QString selected = outline_.PageText()->textCursor().selectedText();
   if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
@@ -143,13 +181,18 @@ void TFindController::EditSearchAll() {
   panel_.FocusPattern();
 }
 
+// Before either was used, the panel goes first when it shows.
+bool TFindController::StepsInPanel() const {
+  return dock_.isVisible() && lastUsed_ != TStepper::sBar;
+}
+
 void TFindController::EditFindNext() {
-  if (dock_.isVisible() && panel_.Step(+1)) return;
+  if (StepsInPanel() && panel_.Step(+1)) return;
   FindInPage(+1, false);
 }
 
 void TFindController::EditFindPrevious() {
-  if (dock_.isVisible() && panel_.Step(-1)) return;
+  if (StepsInPanel() && panel_.Step(-1)) return;
   FindInPage(-1, false);
 }
 

@@ -41,7 +41,14 @@ class TFindController final : public QObject, private TEditObserver {
   // Shows a hit: selects its record and, in a text, the hit in the box.
   void ShowHit(const folion::TSearchHit& hit, std::size_t length);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Which of the two F3 and Shift+F3 follow: the one used last.
+  enum class TStepper : std::uint8_t { sNone, sBar, sPanel };
+  bool StepsInPanel() const;
+
   // The bar's pattern in the code page, when there is one that can match.
   std::optional<std::string> BarPattern() const;
   std::string_view CurrentText() const;
@@ -73,6 +80,7 @@ class TFindController final : public QObject, private TEditObserver {
   std::vector<TPosition> changedTexts_;
   bool countStale_ = false;
   int replacing_ = 0;
+  TStepper lastUsed_ = TStepper::sNone;
 };
 
 }  // namespace folion

@@ -311,6 +311,95 @@ TEST_F(Find, ThePanelFollowsEditsAndNeverListsAGonePage) {
   EXPECT_EQ(Panel().Results().Hits().size(), 6u);
 }
 
+// F3 and Shift+F3 follow whichever of the bar and the panel was used last,
+// each with its own pattern.
+TEST_F(Find, F3FollowsTheBarOrThePanelWhicheverWasUsedLast) {
+  OpenNotebook();
+  Click(Actions().SearchAllItem);
+  QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("cerven"));
+  Panel().Finish();
+  Press(Panel().SearchEdit(), Qt::Key_Return);  // the first hit: a name
+  Settle();
+  ASSERT_EQ(Position(), (TPosition{0, 0}));
+
+  // Typed in the bar after the panel: F3 finds the bar's word in the page.
+  Click(Actions().FindItem);
+  QTest::keyClicks(Bar().FindEdit(), QStringLiteral("vid"));
+  ASSERT_EQ(Selected(), QStringLiteral("vid"));
+  Box()->moveCursor(QTextCursor::Start);
+  Click(Actions().FindNextItem);
+  EXPECT_EQ(Position(), (TPosition{0, 0}));
+  EXPECT_EQ(Selected(), QStringLiteral("vid"));
+  EXPECT_EQ(Bar().Info(), QStringLiteral("1 výskyt na stránce"));
+  Box()->moveCursor(QTextCursor::End);
+  Click(Actions().FindPrevItem);
+  EXPECT_EQ(Selected(), QStringLiteral("vid"));
+
+  // A hit activated in the panel: F3 walks the panel's list again.
+  Panel().ResultsList()->setCurrentIndex(Panel().ResultsList()->model()->index(3, 0));
+  Press(Panel().ResultsList(), Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(Selected(), QStringLiteral("Cerven"));
+  Click(Actions().FindNextItem);
+  Settle();
+  EXPECT_EQ(Position(), (TPosition{0, 1}));
+  EXPECT_EQ(Selected(), QStringLiteral("červen"));
+  Click(Actions().FindPrevItem);
+  Settle();
+  EXPECT_EQ(Position(), (TPosition{0, 0}));
+  EXPECT_EQ(Selected(), QStringLiteral("Cerven"));
+
+  // The bar opened again takes F3 back, and a new search in the panel
+  // gives it to the panel.
+  Click(Actions().FindItem);
+  Click(Actions().FindNextItem);
+  EXPECT_EQ(Position(), (TPosition{0, 0}));
+  EXPECT_EQ(Selected(), QStringLiteral("vid"));
+  Click(Actions().SearchAllItem);
+  QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("papr"));
+  Panel().Finish();
+  Click(Actions().FindNextItem);
+  Settle();
+  EXPECT_EQ(Position(), (TPosition{1, 0}));
+  EXPECT_EQ(Selected(), QStringLiteral("papr"));
+}
+
+// A hit shown from the panel or by F3 leaves the focus in the text; Esc
+// there closes the open bar and keeps the text and its focus.
+TEST_F(Find, EscInTheTextClosesTheOpenBar) {
+  OpenNotebook();
+  const std::string text = Text(0, 0);
+  Click(Actions().FindItem);
+  QTest::keyClicks(Bar().FindEdit(), QStringLiteral("cervena"));
+  Click(Actions().SearchAllItem);
+  QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("cervena"));
+  Panel().Finish();
+  Panel().ResultsList()->setCurrentIndex(Panel().ResultsList()->model()->index(1, 0));
+  Press(Panel().ResultsList(), Qt::Key_Return);
+  Settle();
+  ASSERT_TRUE(Box()->hasFocus());
+  ASSERT_TRUE(Bar().isVisible());
+  Press(Box(), Qt::Key_Escape);
+  EXPECT_FALSE(Bar().isVisible());
+  EXPECT_TRUE(Box()->hasFocus());
+  EXPECT_EQ(Selected(), QStringLiteral("Červená"));
+
+  // The same after an F3 step with the focus put in the text.
+  Click(Actions().FindItem);
+  Box()->setFocus(Qt::MouseFocusReason);
+  Click(Actions().FindNextItem);
+  ASSERT_TRUE(Bar().isVisible());
+  Press(Box(), Qt::Key_Escape);
+  EXPECT_FALSE(Bar().isVisible());
+  EXPECT_TRUE(Box()->hasFocus());
+
+  // With the bar closed, Esc in the text changes nothing.
+  Press(Box(), Qt::Key_Escape);
+  Settle();
+  EXPECT_FALSE(Bar().isVisible());
+  EXPECT_EQ(Text(0, 0), text);
+}
+
 TEST_F(Find, ThePanelsPlaceAndSizeAreKept) {
   TMainForm& first = OpenNotebook();
   Click(Actions().SearchAllItem);
