@@ -88,7 +88,8 @@ void TPageTextBinding::ShowSelection() {
   const TRecord record = Current();
   const std::string_view bytes = *record.Text;
   qsizetype start = BoxOffset(bytes, *record.SelStart);
-  qsizetype end = BoxOffset(bytes, std::int64_t{*record.SelStart} + std::int64_t{*record.SelLength});
+  qsizetype end =
+      BoxOffset(bytes, std::int64_t{*record.SelStart} + std::int64_t{*record.SelLength});
   if (editor_.SelectionBackward(shown_)) std::swap(start, end);
   QTextCursor cursor(box_.document());
   cursor.setPosition(ClampToInt(start));
@@ -161,7 +162,8 @@ qsizetype TPageTextBinding::BoxOffset(std::string_view text, std::int64_t offset
   const std::int64_t inside = offset - (block.position() + std::int64_t{low});
   // Past the block's text is inside its CR LF (or beyond the end): the
   // position before the break.
-  return block.position() + static_cast<qsizetype>(std::min<std::int64_t>(inside, block.length() - 1));
+  return block.position() +
+         static_cast<qsizetype>(std::min<std::int64_t>(inside, block.length() - 1));
 }
 
 void TPageTextBinding::ContentsChanged(int position, int removed, int added) {

@@ -144,15 +144,17 @@ std::int32_t BoxToRecordOffset(std::string_view record, qsizetype boxPosition) {
 
 qsizetype RecordToBoxOffset(std::string_view record, std::int64_t offset) {
   if (offset <= 0) return 0;
-  std::size_t end =
-      static_cast<std::uint64_t>(offset) < record.size() ? static_cast<std::size_t>(offset) : record.size();
+  std::size_t end = static_cast<std::uint64_t>(offset) < record.size()
+                        ? static_cast<std::size_t>(offset)
+                        : record.size();
   // Inside a CR LF: the position before the break.
   if (end < record.size() && record[end - 1] == '\r' && record[end] == '\n') --end;
   // Every byte is a character but the LF of a CR LF; memchr-based finds
   // keep this cheap on long texts.
   const std::string_view before = record.substr(0, end);
   qsizetype pairs = 0;
-  for (std::size_t i = before.find("\r\n"); i != std::string_view::npos; i = before.find("\r\n", i + 2)) {
+  for (std::size_t i = before.find("\r\n"); i != std::string_view::npos;
+       i = before.find("\r\n", i + 2)) {
     ++pairs;
   }
   return static_cast<qsizetype>(end) - pairs;

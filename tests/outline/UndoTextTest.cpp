@@ -34,7 +34,9 @@ struct TAction {
   std::string Bytes;
 };
 
-TAction TypeAt(int anchor, int caret, const QString& typed) { return {anchor, caret, typed, -1, 0, {}}; }
+TAction TypeAt(int anchor, int caret, const QString& typed) {
+  return {anchor, caret, typed, -1, 0, {}};
+}
 TAction ReplaceBytes(std::int32_t offset, std::int32_t removed, std::string bytes) {
   return {-1, -1, {}, offset, removed, std::move(bytes)};
 }
@@ -57,8 +59,9 @@ class UndoText : public TEditorFixture {
       filled.Groups.Get(0).Items.Get(0).Text = text;
     });
     changed = 0;
-    connection = QObject::connect(Box()->document(), &QTextDocument::contentsChange,
-                                  [this](int, int removed, int added) { changed += removed + added; });
+    connection =
+        QObject::connect(Box()->document(), &QTextDocument::contentsChange,
+                         [this](int, int removed, int added) { changed += removed + added; });
   }
   void TearDown() override {
     QObject::disconnect(connection);
@@ -86,7 +89,8 @@ class UndoText : public TEditorFixture {
   // changed.
   ::testing::AssertionResult InStep(const std::string& expected, bool whole) {
     if (RecordText() != expected) return ::testing::AssertionFailure() << "record differs";
-    if (BoxText() != RecordToBoxText(expected)) return ::testing::AssertionFailure() << "box differs";
+    if (BoxText() != RecordToBoxText(expected))
+      return ::testing::AssertionFailure() << "box differs";
     if (!whole && changed > 100) {
       return ::testing::AssertionFailure() << "the box changed " << changed << " characters";
     }
@@ -101,16 +105,23 @@ class UndoText : public TEditorFixture {
 TEST_F(UndoText, UndoAndRedoReplaceOnlyTheRangeInTheBox) {
   const std::string czech = Utf8ToCp1250("žluťoučký kůň");
   const std::vector<TCase> cases = {
-      {"typed at a line's end, CR LF", "ab\r\ncd\r\n" + Tail(), {TypeAt(2, 2, "x"), TypeAt(6, 6, "yz")}},
-      {"typed over a selection across lines", "ab\r\ncd\r\nef\r\n" + Tail(),
+      {"typed at a line's end, CR LF",
+       "ab\r\ncd\r\n" + Tail(),
+       {TypeAt(2, 2, "x"), TypeAt(6, 6, "yz")}},
+      {"typed over a selection across lines",
+       "ab\r\ncd\r\nef\r\n" + Tail(),
        {TypeAt(1, 7, "Q"), TypeAt(0, 0, "\n")}},
-      {"Czech letters", "ab\r\n" + Tail(),
+      {"Czech letters",
+       "ab\r\n" + Tail(),
        {TypeAt(1, 1, QString::fromUtf8("žluťoučký kůň")), TypeAt(0, 3, QString::fromUtf8("Ř"))}},
-      {"a multi-line replace beside the box", "one\r\ntwo\r\nthree\r\n" + Tail(),
+      {"a multi-line replace beside the box",
+       "one\r\ntwo\r\nthree\r\n" + Tail(),
        {ReplaceBytes(3, 7, "\r\nA\r\nB\r\n" + czech), ReplaceBytes(0, 0, "\r\n\r\n")}},
-      {"a replace that ends between CR and LF", "a\rb\r\nc\nd\r\n" + Tail(),
+      {"a replace that ends between CR and LF",
+       "a\rb\r\nc\nd\r\n" + Tail(),
        {ReplaceBytes(4, 1, ""), ReplaceBytes(4, 0, "x"), ReplaceBytes(0, 3, "\n\r")}},
-      {"a replace that starts between CR and LF", "ab\r\ncd\r\n" + Tail(),
+      {"a replace that starts between CR and LF",
+       "ab\r\ncd\r\n" + Tail(),
        {ReplaceBytes(3, 3, "Z"), ReplaceBytes(3, 0, "\r\r")}},
       {"LF-only page", "ab\ncd\n" + Tail(), {TypeAt(2, 2, "x"), TypeAt(3, 5, "y")}, true},
   };
