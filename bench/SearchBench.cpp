@@ -203,8 +203,8 @@ void BM_LinesOfManyHits(benchmark::State& state) {
   const bool cursor = state.range(1) == 1;
   std::string page;
   for (int line = 0; line < lineCount; ++line) {
-    for (int hit = 0; hit < 10; ++hit) page += "cervena ";
-    page += "je barva " + std::to_string(line) + "\r\n";
+    for (int hit = 0; hit < 10; ++hit) page += "cervena barva ";
+    page += "\r\n";
   }
   const folion::TMatcher matcher("cervena", {});
   std::vector<folion::TSearchHit> hits;
