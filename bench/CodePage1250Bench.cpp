@@ -20,8 +20,13 @@ std::string Repeat(std::string_view line) {
 // Czech prose: about one letter in six outside ASCII.
 const std::string& CzechText() {
   static const std::string text = Repeat(
-      "P\xF8\xEDli\x9A \x9Elu\x9Do" "u\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy, "
-      "a pak \x9A" "el dom\xF9 p\xF8" "es most.\r\n");
+      "P\xF8\xEDli\x9A \x9Elu\x9Do"
+      "u\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1"
+      "belsk\xE9 \xF3"
+      "dy, "
+      "a pak \x9A"
+      "el dom\xF9 p\xF8"
+      "es most.\r\n");
   return text;
 }
 

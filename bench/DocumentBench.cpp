@@ -215,8 +215,7 @@ void BM_SaveReplaceFloor(benchmark::State& state) {
   for (auto _ : state) {
     const int handle = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     const bool written = WriteAllAndSync(handle, bytes);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0)
-      state.SkipWithError("write failed");
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }

@@ -28,8 +28,8 @@ class TNoPrompts final : public TPrompts {
   std::optional<QString> SaveFileName(QWidget*, TFileDialogState&, const QString&) override {
     return std::nullopt;
   }
-  std::optional<TFontChoice> ChooseFont(
-      QWidget*, const TFontChoice&, const std::function<void(const TFontChoice&)>&) override {
+  std::optional<TFontChoice> ChooseFont(QWidget*, const TFontChoice&,
+                                        const std::function<void(const TFontChoice&)>&) override {
     return std::nullopt;
   }
   void ShowError(QWidget*, const QString&, const QString&) override {}
@@ -195,7 +195,11 @@ void BM_KeystrokeWholeCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
   }
 }
-BENCHMARK(BM_KeystrokeWholeCopy)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWholeCopy)
+    ->Arg(10 << 10)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace folion

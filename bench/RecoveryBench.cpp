@@ -2,7 +2,6 @@
 // 99th percentile), the journal's writing per record, the replay of 100,000
 // records and what keeping a version adds to a save of the 100 MB document.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 fs::path Scratch() {
   static const fs::path path = [] {
-    fs::path p = fs::temp_directory_path() / ("folion-recovery-bench-" + std::to_string(::getpid()));
+    fs::path p =
+        fs::temp_directory_path() / ("folion-recovery-bench-" + std::to_string(::getpid()));
     fs::create_directories(p);
     return p;
   }();
@@ -87,7 +87,12 @@ void BM_Keystroke(benchmark::State& state) {
   state.counters["p99_us"] = times[times.size() * 99 / 100];
   if (journal) journal->Flush();
 }
-BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Iterations(200000)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Keystroke)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(200000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The journal's own thread: encoding, writing and syncing, per record, when
 // records arrive faster than the disk syncs.
@@ -113,7 +118,10 @@ void BM_JournalWritePerRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.counters["record_bytes"] = static_cast<double>(EncodeJournalRecord({0, 0, payload}).size());
 }
-BENCHMARK(BM_JournalWritePerRecord)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_JournalWritePerRecord)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // 100,000 recorded keystrokes replayed onto the document they began on.
 void BM_Replay100k(benchmark::State& state) {
@@ -170,7 +178,13 @@ void BM_SaveLarge(benchmark::State& state) {
   state.counters["keep_ms"] = keep ? keepMs / static_cast<double>(state.iterations()) : 0.0;
   doc.BeforeReplace = nullptr;
 }
-BENCHMARK(BM_SaveLarge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveLarge)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The first change after a load of the 100 MB document begins its journal:
 // what the keystroke itself costs, and how long the journal's thread takes to
@@ -204,7 +218,11 @@ void BM_JournalStartLarge(benchmark::State& state) {
   state.counters["keystroke_ms"] = keystrokeMs / n;
   state.counters["base_ready_ms"] = readyMs / n;
 }
-BENCHMARK(BM_JournalStartLarge)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_JournalStartLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto matchesAt = [&](std::size_t i) {
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t j = 0; j < length; ++j)
-      if (fold[static_cast<std::uint8_t>(text[i + j])] != fold[static_cast<std::uint8_t>(pattern[j])])
+      if (fold[static_cast<std::uint8_t>(text[i + j])] !=
+          fold[static_cast<std::uint8_t>(pattern[j])])
         return false;
     return true;
   };

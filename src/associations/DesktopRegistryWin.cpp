@@ -8,7 +8,8 @@ std::unique_ptr<TRegistryLayer> MakeDesktopRegistry(const QString& /*programFile
 }
 
 QString IconReference(const QString& file, int index) {
-  const QString quoted = file.startsWith(QLatin1Char('"')) ? file : QLatin1Char('"') + file + QLatin1Char('"');
+  const QString quoted =
+      file.startsWith(QLatin1Char('"')) ? file : QLatin1Char('"') + file + QLatin1Char('"');
   return quoted + QLatin1Char(',') + QString::number(index);
 }
 

@@ -1,17 +1,17 @@
 #include "FileAssociations.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QCheckBox>
 #include <QPixmap>
 #include <QTreeWidget>
 
+#include "DesktopRegistry.h"
 #include "FACheckForm.h"
 #include "ProgramIcons.h"
-#include "DesktopRegistry.h"
 
 namespace folion {
 
@@ -116,7 +116,8 @@ QString TFileAssociations::IconValue(const TAssociation& a) const {
 QString TFileAssociations::CommandValue(const TAction& t) const {
   QString program = t.AppSource == asCurrentApp ? exeName_ : t.AppFile;
   // Quoted, so that a path with spaces cannot be read as another program.
-  if (!program.startsWith(QLatin1Char('"'))) program = QLatin1Char('"') + program + QLatin1Char('"');
+  if (!program.startsWith(QLatin1Char('"')))
+    program = QLatin1Char('"') + program + QLatin1Char('"');
   return program + QLatin1Char(' ') + t.Params;
 }
 

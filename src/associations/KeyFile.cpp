@@ -114,7 +114,8 @@ void TKeyFile::SetRaw(const QString& group, const QString& key, const QString& r
   }
   // New keys go after the group's last key, before trailing blank lines.
   auto at = g.Lines.end();
-  while (at != g.Lines.begin() && std::prev(at)->Key.isEmpty() && std::prev(at)->Text.isEmpty()) --at;
+  while (at != g.Lines.begin() && std::prev(at)->Key.isEmpty() && std::prev(at)->Text.isEmpty())
+    --at;
   g.Lines.insert(at, TLine{{}, key, raw});
 }
 
@@ -127,8 +128,9 @@ void TKeyFile::Remove(const QString& group, const QString& key) {
 void TKeyFile::RemoveGroupIfEmpty(const QString& group) {
   const TGroup* g = Find(group);
   if (!g) return;
-  const bool empty = std::all_of(g->Lines.begin(), g->Lines.end(),
-                                 [](const TLine& line) { return line.Key.isEmpty() && line.Text.trimmed().isEmpty(); });
+  const bool empty = std::all_of(g->Lines.begin(), g->Lines.end(), [](const TLine& line) {
+    return line.Key.isEmpty() && line.Text.trimmed().isEmpty();
+  });
   if (empty) std::erase_if(groups_, [g](const TGroup& other) { return &other == g; });
 }
 
@@ -170,12 +172,18 @@ QString TKeyFile::Escape(const QString& value) {
   QString raw;
   for (qsizetype i = 0; i < value.size(); ++i) {
     const QChar c = value.at(i);
-    if (c == QLatin1Char('\\')) raw += QStringLiteral("\\\\");
-    else if (c == QLatin1Char('\n')) raw += QStringLiteral("\\n");
-    else if (c == QLatin1Char('\t')) raw += QStringLiteral("\\t");
-    else if (c == QLatin1Char('\r')) raw += QStringLiteral("\\r");
-    else if (c == QLatin1Char(' ') && i == 0) raw += QStringLiteral("\\s");
-    else raw += c;
+    if (c == QLatin1Char('\\'))
+      raw += QStringLiteral("\\\\");
+    else if (c == QLatin1Char('\n'))
+      raw += QStringLiteral("\\n");
+    else if (c == QLatin1Char('\t'))
+      raw += QStringLiteral("\\t");
+    else if (c == QLatin1Char('\r'))
+      raw += QStringLiteral("\\r");
+    else if (c == QLatin1Char(' ') && i == 0)
+      raw += QStringLiteral("\\s");
+    else
+      raw += c;
   }
   return raw;
 }
@@ -189,11 +197,16 @@ QString TKeyFile::Unescape(const QString& raw) {
       continue;
     }
     const QChar next = raw.at(++i);
-    if (next == QLatin1Char('s')) value += QLatin1Char(' ');
-    else if (next == QLatin1Char('n')) value += QLatin1Char('\n');
-    else if (next == QLatin1Char('t')) value += QLatin1Char('\t');
-    else if (next == QLatin1Char('r')) value += QLatin1Char('\r');
-    else if (next == QLatin1Char('\\')) value += QLatin1Char('\\');
+    if (next == QLatin1Char('s'))
+      value += QLatin1Char(' ');
+    else if (next == QLatin1Char('n'))
+      value += QLatin1Char('\n');
+    else if (next == QLatin1Char('t'))
+      value += QLatin1Char('\t');
+    else if (next == QLatin1Char('r'))
+      value += QLatin1Char('\r');
+    else if (next == QLatin1Char('\\'))
+      value += QLatin1Char('\\');
     else {
       value += c;
       value += next;

@@ -102,12 +102,14 @@ int ProgramIconCount() { return static_cast<int>(kProgramIconFiles.size()); }
 
 QString ProgramIconName(int index) {
   if (index < 0 || index >= ProgramIconCount()) return QString();
-  return QFileInfo(QString::fromLatin1(kProgramIconFiles[static_cast<std::size_t>(index)])).completeBaseName();
+  return QFileInfo(QString::fromLatin1(kProgramIconFiles[static_cast<std::size_t>(index)]))
+      .completeBaseName();
 }
 
 QIcon ProgramIcon(int index) {
   if (index < 0 || index >= ProgramIconCount()) return QIcon();
-  return QIcon(new TSvgIconEngine(QString::fromLatin1(kProgramIconFiles[static_cast<std::size_t>(index)])));
+  return QIcon(
+      new TSvgIconEngine(QString::fromLatin1(kProgramIconFiles[static_cast<std::size_t>(index)])));
 }
 
 QImage ProgramIconImage(int index, int size) {

@@ -1,7 +1,7 @@
 #include "WinRegistry.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <QStringList>
 #include <string>
@@ -20,7 +20,9 @@ QString Clean(const QString& key) {
   return parts.join(QLatin1Char('\\'));
 }
 
-void NotifyAssociationsChanged() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
+void NotifyAssociationsChanged() {
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
 
 bool RunningUnderWine() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -33,8 +35,8 @@ const wchar_t kMachineClasses[] = L"Software\\Classes\\";
 void WriteMachineCopy(const QString& key, const std::wstring& data, DWORD bytes) {
   const std::wstring path = kMachineClasses + key.toStdWString();
   HKEY h = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                      &h, nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_WRITE, nullptr, &h, nullptr) != ERROR_SUCCESS) {
     return;
   }
   RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), bytes);
@@ -44,9 +46,12 @@ void WriteMachineCopy(const QString& key, const std::wstring& data, DWORD bytes)
 }  // namespace
 
 TWinRegistry::TWinRegistry()
-    : userBase_(QStringLiteral("Software\\Classes")), classesRoot_(true), mirror_(RunningUnderWine()) {}
+    : userBase_(QStringLiteral("Software\\Classes")),
+      classesRoot_(true),
+      mirror_(RunningUnderWine()) {}
 
-TWinRegistry::TWinRegistry(const QString& userKey) : userBase_(Clean(userKey)), classesRoot_(false) {}
+TWinRegistry::TWinRegistry(const QString& userKey)
+    : userBase_(Clean(userKey)), classesRoot_(false) {}
 
 TWinRegistry::~TWinRegistry() { CloseKey(); }
 
@@ -83,7 +88,8 @@ bool TWinRegistry::OpenKeyReadOnly(const QString& key) {
   }
   if (!classesRoot_) return false;
   const std::wstring machine = Wide(Clean(key));
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, machine.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, machine.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+    return false;
   current_ = opened;
   return true;
 }
@@ -92,15 +98,16 @@ QString TWinRegistry::ReadDefault() {
   if (!current_) return QString();
   DWORD type = 0;
   DWORD bytes = 0;
-  if (RegQueryValueExW(AsKey(current_), nullptr, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(AsKey(current_), nullptr, nullptr, &type, nullptr, &bytes) !=
+          ERROR_SUCCESS ||
       (type != REG_SZ && type != REG_EXPAND_SZ)) {
     return QString();
   }
   // One spare character: a stored string need not end in a null.
   std::wstring buffer(bytes / sizeof(wchar_t) + 1, L'\0');
   DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-  if (RegQueryValueExW(AsKey(current_), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                       &size) != ERROR_SUCCESS) {
+  if (RegQueryValueExW(AsKey(current_), nullptr, nullptr, &type,
+                       reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
     return QString();
   }
   buffer.resize(size / sizeof(wchar_t));
@@ -111,8 +118,9 @@ QString TWinRegistry::ReadDefault() {
 void TWinRegistry::WriteDefault(const QString& value) {
   const std::wstring data = Wide(value);
   const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
-  if (!current_ || RegSetValueExW(AsKey(current_), nullptr, 0, REG_SZ,
-                                  reinterpret_cast<const BYTE*>(data.c_str()), bytes) != ERROR_SUCCESS) {
+  if (!current_ ||
+      RegSetValueExW(AsKey(current_), nullptr, 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(data.c_str()), bytes) != ERROR_SUCCESS) {
     throw ERegistryException("Failed to set data for ''");
   }
   if (mirror_ && !currentKey_.isEmpty()) WriteMachineCopy(currentKey_, data, bytes);

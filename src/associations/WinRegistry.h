@@ -39,9 +39,9 @@ class TWinRegistry final : public TRegistryLayer {
  private:
   QString UserPath(const QString& key) const;
 
-  QString userBase_;     // below HKEY_CURRENT_USER
-  bool classesRoot_;     // reads fall back to HKEY_CLASSES_ROOT
-  bool mirror_ = false;  // writes go to HKEY_LOCAL_MACHINE\Software\Classes too
+  QString userBase_;         // below HKEY_CURRENT_USER
+  bool classesRoot_;         // reads fall back to HKEY_CLASSES_ROOT
+  bool mirror_ = false;      // writes go to HKEY_LOCAL_MACHINE\Software\Classes too
   void* current_ = nullptr;  // the open key's HKEY
   QString currentKey_;       // its name below the base, for the mirror
   bool changed_ = false;

@@ -18,7 +18,8 @@ QString EntryName(const QString& program) {
 
 }  // namespace
 
-QList<TOwnEntry> OwnEntries(const TPlaces& places, const QString& cls, const std::optional<QString>& verb) {
+QList<TOwnEntry> OwnEntries(const TPlaces& places, const QString& cls,
+                            const std::optional<QString>& verb) {
   QList<TOwnEntry> entries;
   QDir dir(places.ApplicationsDir());
   for (const QString& name : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
@@ -68,7 +69,8 @@ QString ForeignCommand(const TKeyFile& entry) {
   const QString command = CommandFromExec(exec);
   // A program named without a folder is the one the desktop finds on the path.
   // The command starts with the program quoted, "%%" read as "%".
-  const QString program = SplitExec(exec).value(0).replace(QStringLiteral("%%"), QStringLiteral("%"));
+  const QString program =
+      SplitExec(exec).value(0).replace(QStringLiteral("%%"), QStringLiteral("%"));
   if (program.isEmpty() || QDir::isAbsolutePath(program)) return command;
   const QString found = QStandardPaths::findExecutable(program);
   if (found.isEmpty()) return command;
@@ -93,7 +95,8 @@ void WriteEntry(const TPlaces& places, const QString& id, const QString& cls, co
   entry.SetValue(kEntry, kClassKey, cls);
   entry.SetValue(kEntry, kVerbKey, verb);
   entry.SetValue(kEntry, kCommandKey, command);
-  if (!QDir().mkpath(places.ApplicationsDir()) || !entry.Save(places.ApplicationsDir() + QLatin1Char('/') + id)) {
+  if (!QDir().mkpath(places.ApplicationsDir()) ||
+      !entry.Save(places.ApplicationsDir() + QLatin1Char('/') + id)) {
     FailedToSetData();
   }
 }

@@ -56,9 +56,10 @@ bool IsFileCode(const QString& arg) {
 }
 
 bool IsDroppedCode(const QString& arg) {
-  static const QStringList codes = {QStringLiteral("%i"), QStringLiteral("%c"), QStringLiteral("%k"),
-                                    QStringLiteral("%d"), QStringLiteral("%D"), QStringLiteral("%n"),
-                                    QStringLiteral("%N"), QStringLiteral("%v"), QStringLiteral("%m")};
+  static const QStringList codes = {
+      QStringLiteral("%i"), QStringLiteral("%c"), QStringLiteral("%k"),
+      QStringLiteral("%d"), QStringLiteral("%D"), QStringLiteral("%n"),
+      QStringLiteral("%N"), QStringLiteral("%v"), QStringLiteral("%m")};
   return codes.contains(arg);
 }
 
@@ -101,7 +102,8 @@ QString ExecFromCommand(const QString& command) {
   const QStringList words = SplitCommand(command);
   for (qsizetype i = 0; i < words.size(); ++i) {
     QString word = words[i];
-    const bool isFile = i > 0 && (word == QLatin1String("%1") || word.compare(QLatin1String("%l"), Qt::CaseInsensitive) == 0);
+    const bool isFile = i > 0 && (word == QLatin1String("%1") ||
+                                  word.compare(QLatin1String("%l"), Qt::CaseInsensitive) == 0);
     if (isFile) {
       exec.append(QStringLiteral("%f"));
       continue;

@@ -16,7 +16,8 @@ constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // Icon caches are trusted only while they are newer than the theme folder.
 void TouchIconTheme(const TPlaces& places) {
-  if (QDir(places.IconThemeDir()).exists()) ::utimes(QFile::encodeName(places.IconThemeDir()).constData(), nullptr);
+  if (QDir(places.IconThemeDir()).exists())
+    ::utimes(QFile::encodeName(places.IconThemeDir()).constData(), nullptr);
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ QList<QImage> IconImages(const QString& programFile, const QString& value) {
 
 bool WriteTypeIcons(const TPlaces& places, const QString& mimeType, const QList<QImage>& images) {
   for (const QImage& image : images) {
-    const QString dir = places.IconThemeDir() + QStringLiteral("/%1x%1/mimetypes").arg(image.width());
+    const QString dir =
+        places.IconThemeDir() + QStringLiteral("/%1x%1/mimetypes").arg(image.width());
     if (!QDir().mkpath(dir) ||
         !image.save(dir + QLatin1Char('/') + IconName(mimeType) + QStringLiteral(".png"), "PNG")) {
       return false;

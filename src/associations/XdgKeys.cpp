@@ -17,7 +17,8 @@ TKey ParseKey(const QString& key) {
   if (parts[0].startsWith(QLatin1Char('.'))) return {};
   const QString& cls = parts[0];
   if (parts.size() == 1) return {TKind::kClass, cls, {}, {}};
-  if (parts.size() == 2 && SameText(parts[1], QStringLiteral("DefaultIcon"))) return {TKind::kIcon, cls, {}, {}};
+  if (parts.size() == 2 && SameText(parts[1], QStringLiteral("DefaultIcon")))
+    return {TKind::kIcon, cls, {}, {}};
   if (!SameText(parts[1], QStringLiteral("shell"))) return {};
   if (parts.size() == 2) return {TKind::kShell, cls, {}, {}};
   if (parts.size() == 3) return {TKind::kVerb, cls, parts[2], {}};

@@ -20,7 +20,8 @@ const QString kCache = QStringLiteral("MIME Cache");
 QStringList MimeappsLists(const TPlaces& places) {
   QStringList dirs{places.Dirs.ConfigHome};
   dirs += places.Dirs.ConfigDirs;
-  for (const QString& dir : places.DataDirsWithHome()) dirs.append(dir + QStringLiteral("/applications"));
+  for (const QString& dir : places.DataDirsWithHome())
+    dirs.append(dir + QStringLiteral("/applications"));
   QStringList lists;
   for (const QString& dir : dirs) {
     for (const QString& desktop : places.Dirs.CurrentDesktops) {
@@ -40,8 +41,9 @@ std::optional<QString> DefaultApplication(const TPlaces& places, const QString& 
     }
   }
   for (const QString& dir : places.DataDirsWithHome()) {
-    for (const auto& [list, group] : {std::pair{QStringLiteral("/applications/defaults.list"), kDefaults},
-                                      std::pair{QStringLiteral("/applications/mimeinfo.cache"), kCache}}) {
+    for (const auto& [list, group] :
+         {std::pair{QStringLiteral("/applications/defaults.list"), kDefaults},
+          std::pair{QStringLiteral("/applications/mimeinfo.cache"), kCache}}) {
       TKeyFile file;
       if (!file.Load(dir + list)) continue;
       const QStringList ids = file.List(group, type);
@@ -70,12 +72,14 @@ void AddHandler(const TPlaces& places, const QString& type, const QString& id, b
   removed.removeAll(id);
   mimeapps.SetList(kRemoved, type, removed);
   mimeapps.RemoveGroupIfEmpty(kRemoved);
-  if (!QDir().mkpath(places.Dirs.ConfigHome) || !mimeapps.Save(places.MimeappsFile())) FailedToSetData();
+  if (!QDir().mkpath(places.Dirs.ConfigHome) || !mimeapps.Save(places.MimeappsFile()))
+    FailedToSetData();
 
   // A desktop's own list would outrank the common one.
   if (isDefault) {
     for (const QString& desktop : places.Dirs.CurrentDesktops) {
-      const QString list = places.Dirs.ConfigHome + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list");
+      const QString list =
+          places.Dirs.ConfigHome + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list");
       TKeyFile file;
       if (!file.Load(list) || !file.RawValue(kDefaults, type)) continue;
       file.Remove(kDefaults, type);

@@ -15,7 +15,8 @@ namespace folion::xdg {
 
 namespace {
 
-const QString kMimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
+const QString kMimeNamespace =
+    QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 const QString kOwnNamespace = QStringLiteral("urn:folion:file-class");
 // The language of the program's texts, as the class descriptions it compares.
 const QString kProgramLanguage = QStringLiteral("cs");
@@ -93,7 +94,8 @@ std::optional<TMimePackage> ReadMimePackage(const QString& fileName) {
   return package;
 }
 
-bool WriteClassPackage(const QString& fileName, const TMimePackage& package, const TXdgClassHints* hint) {
+bool WriteClassPackage(const QString& fileName, const TMimePackage& package,
+                       const TXdgClassHints* hint) {
   return WriteXml(fileName, [&](QXmlStreamWriter& xml) {
     xml.writeStartElement(kMimeNamespace, QStringLiteral("mime-type"));
     xml.writeAttribute(QStringLiteral("type"), package.MimeType);
@@ -133,10 +135,12 @@ bool WriteExtensionPackage(const QString& fileName, const QString& ext, const QS
   });
 }
 
-std::optional<TMimePackage> InstalledPackageOf(const QStringList& dataDirs, const QString& mimeType) {
+std::optional<TMimePackage> InstalledPackageOf(const QStringList& dataDirs,
+                                               const QString& mimeType) {
   for (const QString& dir : dataDirs) {
     const QDir packages(dir + QStringLiteral("/mime/packages"));
-    for (const QString& name : packages.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+    for (const QString& name :
+         packages.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
       auto package = ReadMimePackage(packages.filePath(name));
       if (package && package->MimeType.compare(mimeType, Qt::CaseInsensitive) == 0) return package;
     }
@@ -144,7 +148,9 @@ std::optional<TMimePackage> InstalledPackageOf(const QStringList& dataDirs, cons
   return std::nullopt;
 }
 
-QString IconName(const QString& mimeType) { return QString(mimeType).replace(QLatin1Char('/'), QLatin1Char('-')); }
+QString IconName(const QString& mimeType) {
+  return QString(mimeType).replace(QLatin1Char('/'), QLatin1Char('-'));
+}
 
 TGlobMatch TypesOfName(const QStringList& dataDirs, const QString& fileName) {
   TGlobMatch best;
@@ -165,12 +171,14 @@ TGlobMatch TypesOfName(const QStringList& dataDirs, const QString& fileName) {
         noGlobs.insert(type);
         continue;
       }
-      const bool cs = parts.size() > 3 && parts[3].split(QLatin1Char(',')).contains(QLatin1String("cs"));
+      const bool cs =
+          parts.size() > 3 && parts[3].split(QLatin1Char(',')).contains(QLatin1String("cs"));
       if (!GlobMatches(pattern, fileName, cs)) continue;
       const int weight = parts[0].toInt();
       if (weight > best.Weight || (weight == best.Weight && pattern.size() > best.Length)) {
         best = TGlobMatch{weight, pattern.size(), {type}};
-      } else if (weight == best.Weight && pattern.size() == best.Length && !best.Types.contains(type)) {
+      } else if (weight == best.Weight && pattern.size() == best.Length &&
+                 !best.Types.contains(type)) {
         best.Types.append(type);
       }
     }

@@ -24,13 +24,15 @@ struct TMimePackage {
 
 // Nothing for a file that cannot be read or defines no type.
 std::optional<TMimePackage> ReadMimePackage(const QString& fileName);
-bool WriteClassPackage(const QString& fileName, const TMimePackage& package, const TXdgClassHints* hint);
+bool WriteClassPackage(const QString& fileName, const TMimePackage& package,
+                       const TXdgClassHints* hint);
 bool WriteExtensionPackage(const QString& fileName, const QString& ext, const QString& mimeType,
                            const QString& cls);
 
 // The first package in the folders' mime/packages that defines the type:
 // what a program's own installation put there.
-std::optional<TMimePackage> InstalledPackageOf(const QStringList& dataDirs, const QString& mimeType);
+std::optional<TMimePackage> InstalledPackageOf(const QStringList& dataDirs,
+                                               const QString& mimeType);
 
 // The icon name the desktop looks up for a type.
 QString IconName(const QString& mimeType);

@@ -33,7 +33,8 @@ TXdgDirs TXdgDirs::FromEnvironment() {
   dirs.DataHome = HomeDir("XDG_DATA_HOME", ".local/share");
   dirs.ConfigHome = HomeDir("XDG_CONFIG_HOME", ".config");
   dirs.DataDirs = SplitPathList(qEnvironmentVariable("XDG_DATA_DIRS"));
-  if (dirs.DataDirs.isEmpty()) dirs.DataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+  if (dirs.DataDirs.isEmpty())
+    dirs.DataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
   dirs.ConfigDirs = SplitPathList(qEnvironmentVariable("XDG_CONFIG_DIRS"));
   if (dirs.ConfigDirs.isEmpty()) dirs.ConfigDirs = {QStringLiteral("/etc/xdg")};
   for (const QString& desktop :
@@ -46,7 +47,8 @@ TXdgDirs TXdgDirs::FromEnvironment() {
 namespace xdg {
 
 void FailedToSetData() {
-  throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(QString()).toStdString());
+  throw ERegistryException(
+      QStringLiteral("Failed to set data for '%1'").arg(QString()).toStdString());
 }
 
 bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -56,11 +58,13 @@ QString FileNamePart(const QString& name) {
 }
 
 QString TPlaces::ClassPackageFile(const QString& cls) const {
-  return PackagesDir() + QLatin1Char('/') + kClassPrefix + FileNamePart(cls) + QStringLiteral(".xml");
+  return PackagesDir() + QLatin1Char('/') + kClassPrefix + FileNamePart(cls) +
+         QStringLiteral(".xml");
 }
 
 QString TPlaces::ExtensionPackageFile(const QString& ext) const {
-  return PackagesDir() + QLatin1Char('/') + kExtensionPrefix + FileNamePart(ext) + QStringLiteral(".xml");
+  return PackagesDir() + QLatin1Char('/') + kExtensionPrefix + FileNamePart(ext) +
+         QStringLiteral(".xml");
 }
 
 QStringList TPlaces::ClassPackageFiles() const {

@@ -9,9 +9,9 @@ namespace folion {
 
 // The freedesktop base directories the desktop reads.
 struct TXdgDirs {
-  QString DataHome;      // $XDG_DATA_HOME, else ~/.local/share
-  QString ConfigHome;    // $XDG_CONFIG_HOME, else ~/.config
-  QStringList DataDirs;  // $XDG_DATA_DIRS, else /usr/local/share:/usr/share
+  QString DataHome;             // $XDG_DATA_HOME, else ~/.local/share
+  QString ConfigHome;           // $XDG_CONFIG_HOME, else ~/.config
+  QStringList DataDirs;         // $XDG_DATA_DIRS, else /usr/local/share:/usr/share
   QStringList ConfigDirs;       // $XDG_CONFIG_DIRS, else /etc/xdg
   QStringList CurrentDesktops;  // $XDG_CURRENT_DESKTOP, lower case
   static TXdgDirs FromEnvironment();

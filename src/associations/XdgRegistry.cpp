@@ -7,12 +7,12 @@
 #include <QStandardPaths>
 #include <optional>
 
+#include "ProgramIcons.h"
 #include "XdgDesktopEntries.h"
 #include "XdgIcons.h"
 #include "XdgKeys.h"
 #include "XdgMimeApps.h"
 #include "XdgMimePackages.h"
-#include "ProgramIcons.h"
 
 namespace folion {
 
@@ -29,8 +29,10 @@ std::vector<TXdgClassHints> ShippedClassHints() {
 class TXdgRegistry::TImpl {
  public:
   TImpl(TXdgDirs dirs, std::vector<TXdgClassHints> hints)
-      : Places{std::move(dirs)}, Hints(std::move(hints)),
-        ProgramFile(QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString()) {}
+      : Places{std::move(dirs)},
+        Hints(std::move(hints)),
+        ProgramFile(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                 : QString()) {}
 
   xdg::TPlaces Places;
   std::vector<TXdgClassHints> Hints;
@@ -107,7 +109,8 @@ class TXdgRegistry::TImpl {
   bool UpdateMimeDatabase() {
     QDir().mkpath(Places.PackagesDir());
     MimeDirty = false;
-    return Run(QStringLiteral("update-mime-database"), {Places.Dirs.DataHome + QStringLiteral("/mime")});
+    return Run(QStringLiteral("update-mime-database"),
+               {Places.Dirs.DataHome + QStringLiteral("/mime")});
   }
 
   void UpdateDesktopDatabase() {
@@ -148,7 +151,8 @@ class TXdgRegistry::TImpl {
   std::optional<QString> ReadExtension(const QString& ext) {
     const auto package = xdg::ReadMimePackage(Places.ExtensionPackageFile(ext));
     if (MimeDirty) UpdateMimeDatabase();
-    const xdg::TGlobMatch match = xdg::TypesOfName(Places.DataDirsWithHome(), QStringLiteral("file.") + ext);
+    const xdg::TGlobMatch match =
+        xdg::TypesOfName(Places.DataDirsWithHome(), QStringLiteral("file.") + ext);
     if (match.Types.isEmpty()) return std::nullopt;
     // Where the name alone is ambiguous the desktop looks at the content, and
     // our type's files carry its magic.
@@ -164,7 +168,8 @@ class TXdgRegistry::TImpl {
   }
 
   void WriteExtension(const QString& ext, const QString& cls) {
-    const bool written = xdg::WriteExtensionPackage(Places.ExtensionPackageFile(ext), ext, ClassType(cls), cls);
+    const bool written =
+        xdg::WriteExtensionPackage(Places.ExtensionPackageFile(ext), ext, ClassType(cls), cls);
     if (!written || !UpdateMimeDatabase()) FailedToSetData();
   }
 
@@ -174,7 +179,8 @@ class TXdgRegistry::TImpl {
     auto package = EnsureClassPackage(cls);
     if (!package) FailedToSetData();
     xdg::RemoveTypeIcons(Places, package->MimeType);
-    if (!xdg::WriteTypeIcons(Places, package->MimeType, xdg::IconImages(ProgramFile, value))) FailedToSetData();
+    if (!xdg::WriteTypeIcons(Places, package->MimeType, xdg::IconImages(ProgramFile, value)))
+      FailedToSetData();
     package->DefaultIcon = value;
     if (!SaveClassPackage(cls, *package)) FailedToSetData();
   }
@@ -232,7 +238,9 @@ TXdgRegistry::~TXdgRegistry() {
 
 void TXdgRegistry::SetProgramFile(const QString& fileName) { impl_->ProgramFile = fileName; }
 
-QString TXdgRegistry::MimeTypeOfClass(const QString& className) const { return impl_->ClassType(className); }
+QString TXdgRegistry::MimeTypeOfClass(const QString& className) const {
+  return impl_->ClassType(className);
+}
 
 QString TXdgRegistry::DesktopIdOf(const QString& className, const QString& verb) const {
   const auto own = xdg::OwnEntries(impl_->Places, className, verb);
@@ -329,7 +337,8 @@ void TXdgRegistry::WriteDefault(const QString& value) {
       auto package = impl_->EnsureClassPackage(key.Class);
       if (!package) FailedToSetData();
       package->Comment = value;
-      if (!impl_->SaveClassPackage(key.Class, *package) || !impl_->UpdateMimeDatabase()) FailedToSetData();
+      if (!impl_->SaveClassPackage(key.Class, *package) || !impl_->UpdateMimeDatabase())
+        FailedToSetData();
       return;
     }
     case K::kExtension:
@@ -367,7 +376,8 @@ bool TXdgRegistry::DeleteKey(const QString& key) {
       break;
     case K::kClass: {
       const QString file = impl_->Places.ClassPackageFile(parsed.Class);
-      if (auto package = xdg::ReadMimePackage(file)) xdg::RemoveTypeIcons(impl_->Places, package->MimeType);
+      if (auto package = xdg::ReadMimePackage(file))
+        xdg::RemoveTypeIcons(impl_->Places, package->MimeType);
       deleted = QFile::remove(file);
       impl_->MimeDirty = impl_->MimeDirty || deleted;
       deleted = impl_->DeleteEntries(xdg::OwnEntries(impl_->Places, parsed.Class)) || deleted;

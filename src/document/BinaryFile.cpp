@@ -1,6 +1,4 @@
 #include "BinaryFile.h"
-#include "BinaryFileOs.h"
-#include "Checksum.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +8,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include "BinaryFileOs.h"
+#include "Checksum.h"
 
 namespace folion {
 
@@ -185,7 +186,8 @@ TBinaryFile::TBinaryFile(std::string fileName, TBinaryFileMode mode)
     impl_->handle = os::OpenForReading(fileName_, impl_->unread);
     // A small file needs no more buffer than its size.
     const std::uint64_t known = impl_->unread.value_or(kBufferSize);
-    impl_->Allocate(static_cast<std::size_t>(std::clamp<std::uint64_t>(known + 1, 4096, kBufferSize)));
+    impl_->Allocate(
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(known + 1, 4096, kBufferSize)));
     return;
   }
   impl_->target = os::ResolveLinks(fileName_);
@@ -258,9 +260,9 @@ void TBinaryFile::WriteByte(std::uint8_t value) {
 
 void TBinaryFile::WriteInteger(std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
-  const std::array<char, 4> bytes{static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
-                                  static_cast<char>((bits >> 16) & 0xFF),
-                                  static_cast<char>((bits >> 24) & 0xFF)};
+  const std::array<char, 4> bytes{
+      static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
+      static_cast<char>((bits >> 16) & 0xFF), static_cast<char>((bits >> 24) & 0xFF)};
   impl_->Write(bytes.data(), bytes.size());
 }
 

@@ -1,7 +1,4 @@
 // The POSIX implementation of the file calls behind TBinaryFile.
-#include "BinaryFile.h"
-#include "BinaryFileOs.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include "BinaryFile.h"
+#include "BinaryFileOs.h"
 
 namespace folion::os {
 

@@ -64,7 +64,8 @@ TContentHash::TContentHash() noexcept
     : lanes_{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1}, pending_{} {}
 
 void TContentHash::Block(const unsigned char* block) noexcept {
-  for (std::size_t lane = 0; lane < 4; ++lane) lanes_[lane] = Round(lanes_[lane], Load64(block + 8 * lane));
+  for (std::size_t lane = 0; lane < 4; ++lane)
+    lanes_[lane] = Round(lanes_[lane], Load64(block + 8 * lane));
 }
 
 void TContentHash::Update(const char* data, std::size_t size) noexcept {

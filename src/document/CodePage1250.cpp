@@ -207,7 +207,8 @@ std::string Utf8ToCp1250(std::string_view utf8) {
     }
     // Most letters outside ASCII are two-byte forms.
     if (b >= 0xC2 && b <= 0xDF && i + 1 < n && IsContinuation(in[i + 1])) {
-      *out++ = static_cast<char>(kReverse[(static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F)]);
+      *out++ =
+          static_cast<char>(kReverse[(static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F)]);
       i += 2;
       continue;
     }

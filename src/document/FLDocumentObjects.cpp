@@ -5,7 +5,9 @@ namespace folion {
 EListError::EListError(std::int32_t index)
     : std::runtime_error("List index out of bounds (" + std::to_string(index) + ")") {}
 
-std::unique_ptr<TFLDItem> CloneItem(const TFLDItem& item) { return std::make_unique<TFLDItem>(item); }
+std::unique_ptr<TFLDItem> CloneItem(const TFLDItem& item) {
+  return std::make_unique<TFLDItem>(item);
+}
 
 std::unique_ptr<TFLDGroup> CloneGroup(const TFLDGroup& group) {
   auto copy = std::make_unique<TFLDGroup>();
@@ -15,7 +17,8 @@ std::unique_ptr<TFLDGroup> CloneGroup(const TFLDGroup& group) {
   copy->Text = group.Text;
   copy->SelStart = group.SelStart;
   copy->SelLength = group.SelLength;
-  for (std::int32_t i = 0; i < group.Items.Count(); ++i) copy->Items.Add(CloneItem(group.Items.Get(i)));
+  for (std::int32_t i = 0; i < group.Items.Count(); ++i)
+    copy->Items.Add(CloneItem(group.Items.Get(i)));
   return copy;
 }
 

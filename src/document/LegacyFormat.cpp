@@ -19,7 +19,9 @@ std::string ReadEntryString(TBinaryFile& file) {
   return file.ReadString(length);
 }
 
-bool IsPageHeading(std::string_view heading) noexcept { return !heading.empty() && heading.front() == ' '; }
+bool IsPageHeading(std::string_view heading) noexcept {
+  return !heading.empty() && heading.front() == ' ';
+}
 
 // A page's heading loses its indent: every leading space or control byte.
 std::string PageName(std::string_view heading) {

@@ -25,7 +25,8 @@ class TGuardedSlot {
   explicit TGuardedSlot(TSlot slot) : slot_(std::move(slot)) {}
 
   template <class... TArgs>
-  auto operator()(TArgs&&... args) -> decltype(std::declval<TSlot&>()(std::forward<TArgs>(args)...), void()) {
+  auto operator()(TArgs&&... args)
+      -> decltype(std::declval<TSlot&>()(std::forward<TArgs>(args)...), void()) {
     RunCommand([&] { slot_(std::forward<TArgs>(args)...); });
   }
 
@@ -38,7 +39,8 @@ class TGuardedSlot {
 // RunCommand. Every such connection goes through here.
 // The sender is a pointer or a QPointer, as QObject::connect takes them.
 template <class TSender, class TSignal, class TSlot>
-QMetaObject::Connection ConnectGuarded(const TSender& sender, TSignal signal, const QObject* context, TSlot slot,
+QMetaObject::Connection ConnectGuarded(const TSender& sender, TSignal signal,
+                                       const QObject* context, TSlot slot,
                                        Qt::ConnectionType type = Qt::AutoConnection) {
   return QObject::connect(sender, signal, context, TGuardedSlot<TSlot>(std::move(slot)), type);
 }

@@ -73,11 +73,11 @@ TFindController::TFindController(TOutlineEditor& outline, TDocumentEditor& editi
   // A hit chosen in the panel is shown in the box, which takes the focus so
   // that the selection shows; F3 goes on to the next.
   ConnectGuarded(&panel_, &TSearchPanel::Activated, this,
-          [this](const TSearchHit& hit, std::size_t length) {
-            lastUsed_ = TStepper::sPanel;
-            ShowHit(hit, length);
-            outline_.PageText()->setFocus(Qt::OtherFocusReason);
-          });
+                 [this](const TSearchHit& hit, std::size_t length) {
+                   lastUsed_ = TStepper::sPanel;
+                   ShowHit(hit, length);
+                   outline_.PageText()->setFocus(Qt::OtherFocusReason);
+                 });
   ConnectGuarded(&outline_, &TOutlineEditor::PositionChanged, this, [this] {
     if (bar_.isVisible()) UpdateCount();
   });

@@ -1,5 +1,4 @@
 #include "OutlineEditor.h"
-#include "OutlineEditorImpl.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include "CodePage1250.h"
 #include "CommandBoundary.h"
 #include "DocumentEditor.h"
+#include "OutlineEditorImpl.h"
 #include "OutlineRules.h"
 #include "PageTextBinding.h"
 #include "PageTextEdit.h"

@@ -1,20 +1,19 @@
 #include "PageTreeView.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QLineEdit>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QValidator>
+#include <algorithm>
 
 #include "TextCodec.h"
 
@@ -40,7 +39,8 @@ class TStorableValidator final : public QValidator {
     if (primed_) CutInsertedAtLineBreak(input, position);
     const QString storable = StorableText(input);
     if (storable != input) {
-      position -= static_cast<int>(input.left(position).size() - StorableText(input.left(position)).size());
+      position -=
+          static_cast<int>(input.left(position).size() - StorableText(input.left(position)).size());
       input = storable;
     }
     last_ = input;
@@ -81,7 +81,8 @@ class TNameDelegate final : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setValidator(new TStorableValidator(line));
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+      line->setValidator(new TStorableValidator(line));
     return editor;
   }
 

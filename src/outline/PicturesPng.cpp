@@ -32,7 +32,8 @@ const std::vector<TDrawn>& DrawnSizes(const QString& svgFile) {
       const QRegularExpressionMatch m = name.match(entry);
       if (m.hasMatch()) sizes.push_back({m.captured(1).toInt(), dir.filePath(entry)});
     }
-    std::sort(sizes.begin(), sizes.end(), [](const TDrawn& a, const TDrawn& b) { return a.Side < b.Side; });
+    std::sort(sizes.begin(), sizes.end(),
+              [](const TDrawn& a, const TDrawn& b) { return a.Side < b.Side; });
   }
   return *cache.insert(svgFile, std::move(sizes));
 }
@@ -45,12 +46,14 @@ QImage RenderPicture(const QString& svgFile, const QSize& size) {
   // The smallest drawing that is not smaller than asked for, scaled down if
   // it is larger; a size above all of them scales the largest up.
   const int side = std::max(size.width(), size.height());
-  auto pick = std::find_if(sizes.begin(), sizes.end(), [side](const TDrawn& d) { return d.Side >= side; });
+  auto pick =
+      std::find_if(sizes.begin(), sizes.end(), [side](const TDrawn& d) { return d.Side >= side; });
   if (pick == sizes.end()) --pick;
   QImage image(pick->File);
   if (image.isNull()) return image;
   image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (image.size() != size)
+    image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return image;
 }
 

@@ -14,7 +14,8 @@ constexpr char16_t kParagraphSeparator = 0x2029;
 const std::array<char16_t, 256>& ByteTable() {
   static const std::array<char16_t, 256> table = [] {
     std::array<char16_t, 256> t{};
-    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = Cp1250ToUnicode(static_cast<std::uint8_t>(b));
+    for (int b = 0; b < 256; ++b)
+      t[static_cast<std::size_t>(b)] = Cp1250ToUnicode(static_cast<std::uint8_t>(b));
     return t;
   }();
   return table;
@@ -29,7 +30,8 @@ bool IsBreak(char16_t c) {
 char32_t CodePointAt(QStringView text, qsizetype i, qsizetype* width) {
   const char16_t c = text[i].unicode();
   *width = 1;
-  if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+  if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+      QChar::isLowSurrogate(text[i + 1].unicode())) {
     *width = 2;
     return QChar::surrogateToUcs4(c, text[i + 1].unicode());
   }
@@ -118,7 +120,8 @@ QString RecordToBoxText(std::string_view bytes, bool* canonical) {
 
 std::string BoxToRecordText(QStringView text) {
   std::string result;
-  result.reserve(static_cast<std::size_t>(text.size()) + static_cast<std::size_t>(text.size()) / 16);
+  result.reserve(static_cast<std::size_t>(text.size()) +
+                 static_cast<std::size_t>(text.size()) / 16);
   for (qsizetype i = 0; i < text.size();) {
     const char16_t c = text[i].unicode();
     if (IsBreak(c)) {

@@ -23,8 +23,9 @@ QIcon TreeImage(int index) {
     int i = 0;
     for (const char* colour : kColours) {
       for (const char* state : {"closed", "open"}) {
-        list[static_cast<std::size_t>(i++)] = picture(QStringLiteral(":/outline/images/folder-%1-%2.svg")
-                                                          .arg(QLatin1String(colour), QLatin1String(state)));
+        list[static_cast<std::size_t>(i++)] =
+            picture(QStringLiteral(":/outline/images/folder-%1-%2.svg")
+                        .arg(QLatin1String(colour), QLatin1String(state)));
       }
     }
     list[kPageImage] = picture(QStringLiteral(":/outline/images/page.svg"));

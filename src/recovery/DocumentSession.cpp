@@ -89,8 +89,7 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
       usable = platform::StatFile(source).exists && HashOfFile(source) == header.Identity.hash;
     if (!usable) {
       snapshot = LastSnapshot(orphan.Content.Records);
-      if (!snapshot)
-        throw EJournalBaseError(source.empty() || !platform::StatFile(source).exists);
+      if (!snapshot) throw EJournalBaseError(source.empty() || !platform::StatFile(source).exists);
       source.clear();
     }
   }

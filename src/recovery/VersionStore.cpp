@@ -74,8 +74,8 @@ std::optional<std::int64_t> StampedTime(const std::string& name) {
   if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31 || fields[3] > 23 ||
       fields[4] > 59 || fields[5] > 60)
     return std::nullopt;
-  const std::int64_t days = DaysFromCivil(fields[0], static_cast<unsigned>(fields[1]),
-                                          static_cast<unsigned>(fields[2]));
+  const std::int64_t days =
+      DaysFromCivil(fields[0], static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2]));
   return ((days * 24 + fields[3]) * 60 + fields[4]) * 60 * kSecond + fields[5] * kSecond +
          std::int64_t{fields[6]} * 1'000'000;
 }

@@ -54,8 +54,7 @@ class TVersionStore final {
 
   // Removes what RetainedVersions no longer keeps, never the version at
   // keepPath (the one a save has just kept).
-  void Prune(const std::string& documentPath, std::int64_t nowNs,
-             const std::string& keepPath = {});
+  void Prune(const std::string& documentPath, std::int64_t nowNs, const std::string& keepPath = {});
 
   // The version named name (or numbered, 1 the newest, as List orders them);
   // throws EInOutError 2 when there is none.

@@ -281,8 +281,7 @@ TLine TLineCursor::At(std::size_t offset) noexcept {
   if (offset < line_.Start) *this = TLineCursor(text_);
   for (; counted_ < offset; ++counted_) {
     const char c = text_[counted_];
-    if (c == '\n' ||
-        (c == '\r' && (counted_ + 1 == text_.size() || text_[counted_ + 1] != '\n'))) {
+    if (c == '\n' || (c == '\r' && (counted_ + 1 == text_.size() || text_[counted_ + 1] != '\n'))) {
       ++line_.Number;
       line_.Start = counted_ + 1;
       ended_ = false;

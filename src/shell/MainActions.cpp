@@ -142,9 +142,9 @@ void TMainActions::FillMenuBar(QMenuBar& bar) {
   FileItem = AddMenu(bar, "FileItem", "&Soubor");
   Fill(*FileItem,
        {Item(&TMainActions::NewItem), Item(&TMainActions::OpenItem),
-        Item(&TMainActions::RecentFilesItem), Item(&TMainActions::VersionsItem), Separator("N2"), Item(&TMainActions::SaveItem),
-        Item(&TMainActions::SaveAsItem), Separator("N3"), Item(&TMainActions::PrintItem),
-        Separator("N4"), Item(&TMainActions::QuitItem)},
+        Item(&TMainActions::RecentFilesItem), Item(&TMainActions::VersionsItem), Separator("N2"),
+        Item(&TMainActions::SaveItem), Item(&TMainActions::SaveAsItem), Separator("N3"),
+        Item(&TMainActions::PrintItem), Separator("N4"), Item(&TMainActions::QuitItem)},
        *this);
 
   EditItem = AddMenu(bar, "EditItem", "Úpr&avy");
@@ -152,9 +152,9 @@ void TMainActions::FillMenuBar(QMenuBar& bar) {
        {Item(&TMainActions::UndoItem), Item(&TMainActions::RedoItem), Separator("N9"),
         Item(&TMainActions::CutItem), Item(&TMainActions::CopyItem), Item(&TMainActions::PasteItem),
         Item(&TMainActions::DeleteItem), Separator("N1"), Item(&TMainActions::SelectAllItem),
-        Separator("FindSeparator"), Item(&TMainActions::FindItem), Item(&TMainActions::FindNextItem),
-        Item(&TMainActions::FindPrevItem), Item(&TMainActions::ReplaceItem),
-        Item(&TMainActions::SearchAllItem)},
+        Separator("FindSeparator"), Item(&TMainActions::FindItem),
+        Item(&TMainActions::FindNextItem), Item(&TMainActions::FindPrevItem),
+        Item(&TMainActions::ReplaceItem), Item(&TMainActions::SearchAllItem)},
        *this);
 
   ViewItem = AddMenu(bar, "ViewItem", "&Zobrazit");

@@ -1,8 +1,8 @@
 #include "MainForm.h"
 
 #include <QAction>
-#include <QDockWidget>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -25,10 +25,10 @@
 #include "MainActions.h"
 #include "MainFormNames.h"
 #include "OutlineEditor.h"
-#include "RecoveryPlatform.h"
+#include "PlatformStore.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
-#include "PlatformStore.h"
+#include "RecoveryPlatform.h"
 #include "SearchPanel.h"
 #include "ToolbarFrame.h"
 
@@ -54,7 +54,8 @@ QString WhyNotRecovered(const std::exception& error) {
   if (const auto* base = dynamic_cast<const EJournalBaseError*>(&error))
     return base->Missing()
                ? QStringLiteral("chybí kopie dokumentu, na kterou se změny vztahují.")
-               : QStringLiteral("kopie dokumentu, na kterou se změny vztahují, se mezitím změnila.");
+               : QStringLiteral(
+                     "kopie dokumentu, na kterou se změny vztahují, se mezitím změnila.");
   if (dynamic_cast<const EJournalError*>(&error) != nullptr)
     return QStringLiteral("záznam změn je poškozený.");
   return QStringLiteral("záznam změn nebo dokument, na který se vztahuje, nelze přečíst.");
@@ -80,7 +81,8 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
   if (!state.empty()) {
     // Told from the journal's thread; shown on this one, once.
     session_ = std::make_unique<TDocumentSession>(editing_, state, [this](const std::string&) {
-      QMetaObject::invokeMethod(this, [this] { JournalFault(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { JournalFault(); }, Qt::QueuedConnection);
     });
     document_.BeforeReplace = [this] { session_->KeepVersion(); };
   }
@@ -279,7 +281,8 @@ void TMainForm::RestoreSearchDock() {
     addDockWidget(side, searchDock_);
     if (properties_.SearchDockSize > 0) {
       const bool across = side == Qt::LeftDockWidgetArea || side == Qt::RightDockWidgetArea;
-      resizeDocks({searchDock_}, {properties_.SearchDockSize}, across ? Qt::Horizontal : Qt::Vertical);
+      resizeDocks({searchDock_}, {properties_.SearchDockSize},
+                  across ? Qt::Horizontal : Qt::Vertical);
     }
   }
   searchDock_->setVisible(properties_.SearchDockVisible);
@@ -342,7 +345,8 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
   std::vector<TOrphanJournal> orphans = session_->Orphans(documentPath);
   for (TOrphanJournal& orphan : orphans) {
     const TJournalHeader& header = orphan.Content.Header;
-    const QString name = header.Named ? FromFileName(header.DocumentPath) : FromFileName(NewDocumentName());
+    const QString name =
+        header.Named ? FromFileName(header.DocumentPath) : FromFileName(NewDocumentName());
     const QString text = QStringLiteral("Dokument \"") + name +
                          QStringLiteral("\" má neuložené změny, naposledy změněno ") +
                          LocalTime(orphan.LastChangeNs) +
@@ -353,10 +357,11 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
           session_->Recover(orphan, NewDocumentName());
         } catch (const std::exception& e) {
           session_->Discard(orphan);
-          prompts_->ShowError(this, QString::fromLatin1(kProgramName),
-                              QStringLiteral("Změny dokumentu \"") + name +
-                                  QStringLiteral("\" nelze obnovit: ") + WhyNotRecovered(e) +
-                                  QStringLiteral("\n\nZáznam změn je odložen ve složce \"discarded\"."));
+          prompts_->ShowError(
+              this, QString::fromLatin1(kProgramName),
+              QStringLiteral("Změny dokumentu \"") + name + QStringLiteral("\" nelze obnovit: ") +
+                  WhyNotRecovered(e) +
+                  QStringLiteral("\n\nZáznam změn je odložen ve složce \"discarded\"."));
           continue;
         }
         UpdateCaption();
@@ -415,8 +420,10 @@ void TMainForm::FileVersions() {
   for (const TKeptVersion& version : versions)
     rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size);
   const QString label =
-      rows.isEmpty() ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.").arg(FromFileName(document_.Title))
-                     : QStringLiteral("Předchozí verze dokumentu \"%1\":").arg(FromFileName(document_.Title));
+      rows.isEmpty()
+          ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.")
+                .arg(FromFileName(document_.Title))
+          : QStringLiteral("Předchozí verze dokumentu \"%1\":").arg(FromFileName(document_.Title));
   const std::optional<int> chosen =
       prompts_->ChooseFromList(this, QStringLiteral("Předchozí verze"), label, rows);
   if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(versions.size())) return;

@@ -1,6 +1,4 @@
 // The main window's events: hints, showing, the close query and dropped files.
-#include "MainForm.h"
-
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,6 +14,7 @@
 
 #include "Application.h"
 #include "MainActions.h"
+#include "MainForm.h"
 #include "OutlineEditor.h"
 #include "ToolbarFrame.h"
 

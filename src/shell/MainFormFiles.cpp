@@ -1,11 +1,10 @@
 // The main window's file commands: new, open, save, save as, quit and the
 // ways a file is opened besides the dialog.
-#include "MainForm.h"
-
 #include "Application.h"
 #include "DocumentEditor.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
+#include "MainForm.h"
 #include "MainFormNames.h"
 #include "OutlineEditor.h"
 #include "RecentFiles.h"
@@ -120,8 +119,9 @@ bool TMainForm::MayOverwrite(bool& savedAs) {
   savedAs = false;
   if (!session_ || session_->CheckDiskFile() != TDiskChange::Changed) return true;
   const QString text = QStringLiteral("Soubor \"") + FromFileName(document_.FileName) +
-                       QStringLiteral("\" od otevření nebo posledního uložení změnil jiný program.\n\n"
-                                      "Přepsat ho? (Ne: uložit jako jiný soubor)");
+                       QStringLiteral(
+                           "\" od otevření nebo posledního uložení změnil jiný program.\n\n"
+                           "Přepsat ho? (Ne: uložit jako jiný soubor)");
   switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
     case TPrompts::paYes:
       return true;

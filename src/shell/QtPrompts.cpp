@@ -14,7 +14,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
-#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -22,6 +21,7 @@
 #include <QMimeType>
 #include <QPixmap>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "Application.h"
 
@@ -91,11 +91,11 @@ class TDocumentFileDialog final : public QFileDialog {
       QFileDialog::accept();
       return;
     }
-    QMessageBox::warning(this, windowTitle(),
-                         QCoreApplication::translate(
-                             "QFileDialog",
-                             "%1\nFile not found.\nPlease verify the correct file name was given.")
-                             .arg(info.fileName()));
+    QMessageBox::warning(
+        this, windowTitle(),
+        QCoreApplication::translate(
+            "QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.")
+            .arg(info.fileName()));
   }
 };
 
@@ -347,12 +347,10 @@ std::optional<TFontChoice> TQtPrompts::ChooseFont(
   const TFontColorControl color(dialog, initial.Color);
   if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
     QPushButton* applyButton = buttons->addButton(QDialogButtonBox::Apply);
-    QObject::connect(applyButton, &QPushButton::clicked, &dialog,
-                     [&dialog, &apply, &color, &initial, &shown] {
-                       if (apply)
-                         apply({ChosenFont(initial.Font, shown, dialog.currentFont()),
-                                color.Color()});
-                     });
+    QObject::connect(
+        applyButton, &QPushButton::clicked, &dialog, [&dialog, &apply, &color, &initial, &shown] {
+          if (apply) apply({ChosenFont(initial.Font, shown, dialog.currentFont()), color.Color()});
+        });
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return TFontChoice{ChosenFont(initial.Font, shown, dialog.selectedFont()), color.Color()};

@@ -64,8 +64,7 @@ void TToolbarFrame::Update() {
   // neither when it appears nor when its buttons are clicked. Qt sets the
   // toolbar's window flags itself when it floats, so the hint goes to the
   // window it made.
-  if (QWindow* window = bar_.windowHandle())
-    window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+  if (QWindow* window = bar_.windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
   const QRect bar = bar_.frameGeometry();
   const int height = CaptionHeight();
   setGeometry(bar.left(), bar.top() - height, bar.width(), height);

@@ -110,9 +110,10 @@ class TFieldReader {
     const QJsonValue value = object_.value(QLatin1String(key));
     if (value.isUndefined()) return false;
     const double d = value.toDouble();
-    if (!value.isDouble() || !std::isfinite(d) || std::trunc(d) != d || d < static_cast<double>(low) ||
-        d > static_cast<double>(high))
-      Fail(FieldPath(key), "musí být celé číslo od " + std::to_string(low) + " do " + std::to_string(high));
+    if (!value.isDouble() || !std::isfinite(d) || std::trunc(d) != d ||
+        d < static_cast<double>(low) || d > static_cast<double>(high))
+      Fail(FieldPath(key),
+           "musí být celé číslo od " + std::to_string(low) + " do " + std::to_string(high));
     number = static_cast<std::int64_t>(d);
     return true;
   }
@@ -181,13 +182,27 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     out.append(utf8.data() + plain, i - plain);
     plain = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\u00";
         out += kHex[c >> 4];
@@ -288,8 +303,8 @@ void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocu
   std::int32_t currentGroup = groups.Count() > 0 ? 0 : -1;
   reader.Int32("currentGroup", currentGroup);
   std::int32_t currentItem = -1;
-  if (!reader.Int32("currentItem", currentItem) && currentGroup >= 0 && currentGroup < groups.Count() &&
-      groups.Get(currentGroup).Items.Count() > 0)
+  if (!reader.Int32("currentItem", currentItem) && currentGroup >= 0 &&
+      currentGroup < groups.Count() && groups.Get(currentGroup).Items.Count() > 0)
     currentItem = 0;
   FitPosition(groups, currentGroup, currentItem);
 

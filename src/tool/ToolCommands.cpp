@@ -16,8 +16,8 @@
 #include "CodePage1250.h"
 #include "DocumentJson.h"
 #include "RecoveryPlatform.h"
-#include "VersionStore.h"
 #include "TextSearch.h"
+#include "VersionStore.h"
 
 namespace folion {
 
@@ -182,8 +182,8 @@ void CommandVersions(const std::vector<std::string>& args) {
   TStreamSink sink(stdout);
   int number = 0;
   for (const TKeptVersion& version : versions)
-    sink.Write(std::to_string(++number) + "\t" + LocalTime(version.TimeNs) + "\t" + std::to_string(version.Size) +
-               "\t" + version.Name + "\n");
+    sink.Write(std::to_string(++number) + "\t" + LocalTime(version.TimeNs) + "\t" +
+               std::to_string(version.Size) + "\t" + version.Name + "\n");
   sink.Finish();
 }
 
@@ -253,12 +253,8 @@ struct TCommand {
 };
 
 constexpr TCommand kCommands[] = {
-    {"new", 1, CommandNew},
-    {"convert", 2, CommandConvert},
-    {"dump", 1, CommandDump},
-    {"import", 2, CommandImport},
-    {"versions", 1, CommandVersions},
-    {"restore", 3, CommandRestore},
+    {"new", 1, CommandNew},       {"convert", 2, CommandConvert},   {"dump", 1, CommandDump},
+    {"import", 2, CommandImport}, {"versions", 1, CommandVersions}, {"restore", 3, CommandRestore},
 };
 
 struct TCommandLine {
@@ -318,7 +314,8 @@ int RunTool(int argc, char** argv) {
         return teUsage;
       }
     }
-    if (line.searchOption) throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
+    if (line.searchOption)
+      throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
     for (const TCommand& command : kCommands) {
       if (command.name != name) continue;
       if (args.size() != command.argumentCount)

@@ -102,9 +102,10 @@ TEST(SplitExtensions, EverySpaceSeparates) {
 
 TEST_F(FileAssociationsTest, RegisterWritesTheFourKeys) {
   component_->RegisterAssociation(Shipped());
-  EXPECT_EQ(registry_.Keys(), QStringList({".fld", "folion.document", "folion.document\\defaulticon",
-                                           "folion.document\\shell", "folion.document\\shell\\open",
-                                           "folion.document\\shell\\open\\command"}));
+  EXPECT_EQ(registry_.Keys(),
+            QStringList({".fld", "folion.document", "folion.document\\defaulticon",
+                         "folion.document\\shell", "folion.document\\shell\\open",
+                         "folion.document\\shell\\open\\command"}));
   EXPECT_EQ(registry_.Value(kClass), "dokument Folion");
   EXPECT_EQ(registry_.Value(".FLD"), kClass);
   EXPECT_EQ(registry_.Value(kIconKey), IconReference(kExe, 1));
@@ -229,7 +230,8 @@ TEST_F(FileAssociationsTest, IsRegisteredComparesEveryValueExactly) {
          r.OpenKey("Folion.Document\\shell\\open\\command", true);
        },
        false},
-      {"command key missing", [](TMemoryRegistry& r) { r.DeleteKey("Folion.Document\\shell"); }, false},
+      {"command key missing", [](TMemoryRegistry& r) { r.DeleteKey("Folion.Document\\shell"); },
+       false},
       {"extension key missing", [](TMemoryRegistry& r) { r.DeleteKey(".FLD"); }, false},
   };
   for (const Case& c : cases) {
@@ -245,8 +247,9 @@ TEST_F(FileAssociationsTest, IsRegisteredComparesEveryValueExactly) {
 
 TEST_F(FileAssociationsTest, AMovedOrRenamedProgramIsNotRegistered) {
   component_->RegisterAssociation(Shipped());
-  for (const QString& exe : {QStringLiteral("/usr/bin/folion"), QStringLiteral("/opt/Folion App/folion2"),
-                             QStringLiteral("/opt/folion app/folion")}) {
+  for (const QString& exe :
+       {QStringLiteral("/usr/bin/folion"), QStringLiteral("/opt/Folion App/folion2"),
+        QStringLiteral("/opt/folion app/folion")}) {
     SCOPED_TRACE(exe.toStdString());
     Make(exe);
     EXPECT_FALSE(component_->IsRegistered(Shipped()));
@@ -280,10 +283,12 @@ TEST_F(FileAssociationsTest, DialogShowsTheAssociations) {
   QGuiApplication::setApplicationDisplayName("plan - Folion");
   answer_ = [](TCheckForm& form) {
     EXPECT_EQ(form.windowTitle(), "Asociace typů souborů");
-    EXPECT_EQ(form.PromptLabel1->text(),
-              "Aplikace Folion zjistila, že někreré typy souborů nejsou k ní asociovány. To znamená, že "
-              "je například nemůžete otvírat z Průzkumníku dvojklikem myší.");
-    EXPECT_EQ(form.PromptLabel2->text(), "Zašktrtněte typy souborů, které chcete asociovat s aplikací Folion.");
+    EXPECT_EQ(
+        form.PromptLabel1->text(),
+        "Aplikace Folion zjistila, že někreré typy souborů nejsou k ní asociovány. To znamená, že "
+        "je například nemůžete otvírat z Průzkumníku dvojklikem myší.");
+    EXPECT_EQ(form.PromptLabel2->text(),
+              "Zašktrtněte typy souborů, které chcete asociovat s aplikací Folion.");
     EXPECT_TRUE(form.TestAssocCheck->isChecked());
     const struct {
       const char* caption;
@@ -540,11 +545,14 @@ TEST(CheckForm, ButtonsAndKeysCloseIt) {
     std::function<void(TCheckForm&)> close;
     int result;
   } cases[] = {
-      {"OK button", [](TCheckForm& f) { QTest::mouseClick(f.OkBtn, Qt::LeftButton); }, QDialog::Accepted},
-      {"Enter", [](TCheckForm& f) { QTest::keyClick(f.AssocView, Qt::Key_Return); }, QDialog::Accepted},
+      {"OK button", [](TCheckForm& f) { QTest::mouseClick(f.OkBtn, Qt::LeftButton); },
+       QDialog::Accepted},
+      {"Enter", [](TCheckForm& f) { QTest::keyClick(f.AssocView, Qt::Key_Return); },
+       QDialog::Accepted},
       {"Storno button", [](TCheckForm& f) { QTest::mouseClick(f.CancelBtn, Qt::LeftButton); },
        QDialog::Rejected},
-      {"Esc", [](TCheckForm& f) { QTest::keyClick(f.AssocView, Qt::Key_Escape); }, QDialog::Rejected},
+      {"Esc", [](TCheckForm& f) { QTest::keyClick(f.AssocView, Qt::Key_Escape); },
+       QDialog::Rejected},
       {"close box", [](TCheckForm& f) { f.close(); }, QDialog::Rejected},
   };
   for (const Case& c : cases) {
@@ -565,7 +573,8 @@ TEST(CheckForm, TabOrderAndAccelerator) {
   form.show();
   QApplication::setActiveWindow(&form);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  QWidget* expected[] = {form.AssocView, form.TestAssocCheck, form.OkBtn, form.CancelBtn, form.AssocView};
+  QWidget* expected[] = {form.AssocView, form.TestAssocCheck, form.OkBtn, form.CancelBtn,
+                         form.AssocView};
   for (QWidget* w : expected) {
     EXPECT_EQ(QApplication::focusWidget(), w);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

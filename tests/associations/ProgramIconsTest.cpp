@@ -34,7 +34,8 @@ TEST(ProgramIcons, ApplicationFirstDocumentSecond) {
     EXPECT_EQ(doc.size(), QSize(size, size));
     EXPECT_TRUE(HasOpaquePixel(app));
     EXPECT_TRUE(HasOpaquePixel(doc));
-    EXPECT_NE(app.convertToFormat(QImage::Format_ARGB32), doc.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(app.convertToFormat(QImage::Format_ARGB32),
+              doc.convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(ProgramIconImage(piDocument, size).convertToFormat(QImage::Format_ARGB32),
               doc.convertToFormat(QImage::Format_ARGB32));
   }
@@ -46,8 +47,16 @@ TEST(ProgramIcons, ApplicationFirstDocumentSecond) {
 // An .ico of three images of one colour each, 32-bit BMP data.
 QByteArray Ico(const QList<QPair<int, QRgb>>& images) {
   QByteArray header, data;
-  auto put16 = [](QByteArray& a, quint16 v) { char b[2]; qToLittleEndian(v, b); a.append(b, 2); };
-  auto put32 = [](QByteArray& a, quint32 v) { char b[4]; qToLittleEndian(v, b); a.append(b, 4); };
+  auto put16 = [](QByteArray& a, quint16 v) {
+    char b[2];
+    qToLittleEndian(v, b);
+    a.append(b, 2);
+  };
+  auto put32 = [](QByteArray& a, quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    a.append(b, 4);
+  };
   put16(header, 0);
   put16(header, 1);
   put16(header, static_cast<quint16>(images.size()));
@@ -105,8 +114,9 @@ TEST(ExtractSmallIcon, TheImageAtTheIndexAtSixteenPixels) {
   {
     QFile file(svg);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
-               "<rect width='8' height='8' fill='#0000ff'/></svg>");
+    file.write(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+        "<rect width='8' height='8' fill='#0000ff'/></svg>");
   }
   const QString program = QCoreApplication::applicationFilePath();
   struct Case {
@@ -182,7 +192,8 @@ TEST(ProgramIcons, TheSixteenPixelDocumentIconIsDrawnOnThePixelGrid) {
       {"the installed PNG",
        QImage(QStringLiteral(FOLION_DATA_BUILD_DIR "/icons/application-x-folion-document-16.png"))},
       {"the Windows resource",
-       ExtractSmallIcon(QStringLiteral(FOLION_DATA_BUILD_DIR "/icons/application-x-folion-document.ico"), 0)},
+       ExtractSmallIcon(
+           QStringLiteral(FOLION_DATA_BUILD_DIR "/icons/application-x-folion-document.ico"), 0)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <QCoreApplication>
@@ -21,11 +20,13 @@ struct TRaw {
 
 std::optional<TRaw> RawDefault(HKEY root, const QString& key) {
   HKEY h = nullptr;
-  if (RegOpenKeyExW(root, key.toStdWString().c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyExW(root, key.toStdWString().c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+    return std::nullopt;
   TRaw raw;
   wchar_t buffer[2048] = {};
   DWORD bytes = sizeof(buffer) - sizeof(wchar_t);
-  const LONG status = RegQueryValueExW(h, nullptr, nullptr, &raw.Type, reinterpret_cast<BYTE*>(buffer), &bytes);
+  const LONG status =
+      RegQueryValueExW(h, nullptr, nullptr, &raw.Type, reinterpret_cast<BYTE*>(buffer), &bytes);
   RegCloseKey(h);
   if (status != ERROR_SUCCESS) return TRaw{};
   raw.Text = buffer;
@@ -34,14 +35,16 @@ std::optional<TRaw> RawDefault(HKEY root, const QString& key) {
 
 bool RawExists(HKEY root, const QString& key) {
   HKEY h = nullptr;
-  if (RegOpenKeyExW(root, key.toStdWString().c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, key.toStdWString().c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+    return false;
   RegCloseKey(h);
   return true;
 }
 
 void RawWrite(HKEY root, const QString& key, const QString& value) {
   HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, key.toStdWString().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(root, key.toStdWString().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h,
+                            nullptr),
             ERROR_SUCCESS);
   const std::wstring data = value.toStdWString();
   RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
@@ -59,7 +62,8 @@ class WinRegistryTest : public ::testing::Test {
 
   QString Full(const QString& key) const { return base_ + QLatin1Char('\\') + key; }
 
-  const QString base_ = QStringLiteral("Software\\Folion Tests\\Classes %1").arg(GetCurrentProcessId());
+  const QString base_ =
+      QStringLiteral("Software\\Folion Tests\\Classes %1").arg(GetCurrentProcessId());
   TWinRegistry registry_{base_};
 };
 
@@ -70,7 +74,8 @@ TEST_F(WinRegistryTest, WrittenValuesAreRegistryStringsReadBackAsWritten) {
   } const cases[] = {
       {"Folion.Document", QStringLiteral("dokument Folion")},
       {".fld", QStringLiteral("Folion.Document")},
-      {"Folion.Document\\shell\\open\\command", QStringLiteral("\"C:\\Program Files\\Folion\\folion.exe\" \"%1\"")},
+      {"Folion.Document\\shell\\open\\command",
+       QStringLiteral("\"C:\\Program Files\\Folion\\folion.exe\" \"%1\"")},
       {"Czech.Class", QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy")},
       {"Empty.Class", QString()},
   };
@@ -95,7 +100,8 @@ TEST_F(WinRegistryTest, NamesMatchWithoutRegardToCaseAndStraySeparators) {
   ASSERT_TRUE(registry_.OpenKey(QStringLiteral("Folion.Document\\DefaultIcon"), true));
   registry_.WriteDefault(QStringLiteral("x"));
   registry_.CloseKey();
-  for (const char* spelling : {"FOLION.DOCUMENT\\defaulticon", "\\Folion.Document\\\\DefaultIcon\\"}) {
+  for (const char* spelling :
+       {"FOLION.DOCUMENT\\defaulticon", "\\Folion.Document\\\\DefaultIcon\\"}) {
     SCOPED_TRACE(spelling);
     ASSERT_TRUE(registry_.OpenKeyReadOnly(QString::fromLatin1(spelling)));
     EXPECT_EQ(registry_.ReadDefault(), QStringLiteral("x"));
@@ -121,9 +127,10 @@ TEST_F(WinRegistryTest, AValueOfAnotherTypeReadsAsEmpty) {
   ASSERT_TRUE(registry_.OpenKey(QStringLiteral("Number.Class"), true));
   registry_.CloseKey();
   HKEY h = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Full(QStringLiteral("Number.Class")).toStdWString().c_str(), 0,
-                          KEY_WRITE, &h),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_CURRENT_USER, Full(QStringLiteral("Number.Class")).toStdWString().c_str(),
+                    0, KEY_WRITE, &h),
+      ERROR_SUCCESS);
   const DWORD number = 7;
   RegSetValueExW(h, nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
   RegCloseKey(h);
@@ -146,7 +153,8 @@ TEST_F(WinRegistryTest, WritingWithoutAnOpenKeyRaises) {
 }
 
 TEST_F(WinRegistryTest, DeleteKeyTakesTheWholeTreeAndNothingElse) {
-  for (const char* key : {"Folion.Document\\DefaultIcon", "Folion.Document\\shell\\open\\command", ".fld"}) {
+  for (const char* key :
+       {"Folion.Document\\DefaultIcon", "Folion.Document\\shell\\open\\command", ".fld"}) {
     ASSERT_TRUE(registry_.OpenKey(QString::fromLatin1(key), true));
     registry_.WriteDefault(QStringLiteral("v"));
     registry_.CloseKey();
@@ -178,30 +186,36 @@ TEST_F(DesktopClassesTest, WritesPerUserAndReadsTheMergedView) {
   registry.WriteDefault(QStringLiteral("user"));
   registry.CloseKey();
   const std::optional<TRaw> user =
-      RawDefault(HKEY_CURRENT_USER, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"));
+      RawDefault(HKEY_CURRENT_USER,
+                 QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"));
   ASSERT_TRUE(user);
   EXPECT_EQ(QString::fromStdWString(user->Text), QStringLiteral("user"));
   // Wine's HKEY_CLASSES_ROOT is the machine's classes alone: there the
   // machine gets a copy, which its shell then sees.
   const bool wine = registry.MirrorsToMachineClasses();
   const std::optional<TRaw> machineCopy =
-      RawDefault(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"));
+      RawDefault(HKEY_LOCAL_MACHINE,
+                 QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"));
   EXPECT_EQ(machineCopy.has_value(), wine);
   if (wine) {
-    const std::optional<TRaw> shown = RawDefault(HKEY_CLASSES_ROOT, kClass + QStringLiteral("\\DefaultIcon"));
+    const std::optional<TRaw> shown =
+        RawDefault(HKEY_CLASSES_ROOT, kClass + QStringLiteral("\\DefaultIcon"));
     ASSERT_TRUE(shown);
     EXPECT_EQ(QString::fromStdWString(shown->Text), QStringLiteral("user"));
   }
 
   // A key only the machine has is read from there.
-  RawWrite(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\shell"),
+  RawWrite(HKEY_LOCAL_MACHINE,
+           QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\shell"),
            QStringLiteral("machine"));
   ASSERT_TRUE(registry.OpenKeyReadOnly(kClass + QStringLiteral("\\shell")));
   EXPECT_EQ(registry.ReadDefault(), QStringLiteral("machine"));
   registry.CloseKey();
   // Where both have it, the user's wins.
-  RawDelete(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"));
-  RawWrite(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"),
+  RawDelete(HKEY_LOCAL_MACHINE,
+            QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"));
+  RawWrite(HKEY_LOCAL_MACHINE,
+           QStringLiteral("Software\\Classes\\") + kClass + QStringLiteral("\\DefaultIcon"),
            QStringLiteral("machine"));
   ASSERT_TRUE(registry.OpenKeyReadOnly(kClass + QStringLiteral("\\DefaultIcon")));
   EXPECT_EQ(registry.ReadDefault(), QStringLiteral("user"));
@@ -215,7 +229,8 @@ TEST_F(DesktopClassesTest, WritesPerUserAndReadsTheMergedView) {
 }
 
 TEST(WinAssociations, TheShippedAssociationRegistersWithWindowsValues) {
-  const QString base = QStringLiteral("Software\\Folion Tests\\Associations %1").arg(GetCurrentProcessId());
+  const QString base =
+      QStringLiteral("Software\\Folion Tests\\Associations %1").arg(GetCurrentProcessId());
   RawDelete(HKEY_CURRENT_USER, base);
   const QString exe = QStringLiteral("C:\\Program Files\\Folion, test\\folion.exe");
   TFileAssociations component(nullptr, std::make_unique<TWinRegistry>(base), exe);
@@ -227,13 +242,15 @@ TEST(WinAssociations, TheShippedAssociationRegistersWithWindowsValues) {
   const std::pair<const char*, QString> expected[] = {
       {"Folion.Document", QStringLiteral("dokument Folion")},
       {".FLD", QStringLiteral("Folion.Document")},
-      {"Folion.Document\\DefaultIcon", QStringLiteral("\"C:\\Program Files\\Folion, test\\folion.exe\",1")},
+      {"Folion.Document\\DefaultIcon",
+       QStringLiteral("\"C:\\Program Files\\Folion, test\\folion.exe\",1")},
       {"Folion.Document\\shell\\open\\command",
        QStringLiteral("\"C:\\Program Files\\Folion, test\\folion.exe\" \"%1\"")},
   };
   for (const auto& [key, value] : expected) {
     SCOPED_TRACE(key);
-    const std::optional<TRaw> raw = RawDefault(HKEY_CURRENT_USER, base + QLatin1Char('\\') + QLatin1String(key));
+    const std::optional<TRaw> raw =
+        RawDefault(HKEY_CURRENT_USER, base + QLatin1Char('\\') + QLatin1String(key));
     ASSERT_TRUE(raw);
     EXPECT_EQ(QString::fromStdWString(raw->Text), value);
   }
@@ -245,23 +262,26 @@ TEST(WinAssociations, TheShippedAssociationRegistersWithWindowsValues) {
 }
 
 TEST(WinAssociations, TheRunningProgramIsNamedWithBackslashes) {
-  const QString base = QStringLiteral("Software\\Folion Tests\\Running %1").arg(GetCurrentProcessId());
+  const QString base =
+      QStringLiteral("Software\\Folion Tests\\Running %1").arg(GetCurrentProcessId());
   RawDelete(HKEY_CURRENT_USER, base);
   TFileAssociations component(nullptr, std::make_unique<TWinRegistry>(base));
   component.ReadConfiguration(TFileAssociations::ShippedConfiguration());
   component.RegisterAssociation(component.associations.Get(0));
-  const std::optional<TRaw> command =
-      RawDefault(HKEY_CURRENT_USER, base + QStringLiteral("\\Folion.Document\\shell\\open\\command"));
+  const std::optional<TRaw> command = RawDefault(
+      HKEY_CURRENT_USER, base + QStringLiteral("\\Folion.Document\\shell\\open\\command"));
   RawDelete(HKEY_CURRENT_USER, base);
   ASSERT_TRUE(command);
   const QString text = QString::fromStdWString(command->Text);
   EXPECT_FALSE(text.contains(QLatin1Char('/'))) << text.toStdString();
-  EXPECT_TRUE(text.endsWith(QStringLiteral(".exe\" \"%1\""), Qt::CaseInsensitive)) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral(".exe\" \"%1\""), Qt::CaseInsensitive))
+      << text.toStdString();
 }
 
 TEST(XdgRegistry, NotOnWindows) {
-  GTEST_SKIP() << "the freedesktop.org MIME and desktop-entry files and their key files (XdgRegistryTest, "
-                  "KeyFileTest) are Linux's file classes";
+  GTEST_SKIP()
+      << "the freedesktop.org MIME and desktop-entry files and their key files (XdgRegistryTest, "
+         "KeyFileTest) are Linux's file classes";
 }
 
 }  // namespace

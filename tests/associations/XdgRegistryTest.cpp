@@ -31,9 +31,9 @@ class XdgTest : public ::testing::Test {
                       "(Debian: xdg-utils, shared-mime-info, libfile-mimeinfo-perl)";
     }
     ASSERT_TRUE(root_.isValid());
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
-                             "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                             "GNOME_DESKTOP_SESSION_ID", "DISPLAY"}) {
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS",
+                             "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DISPLAY"}) {
       saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
       qunsetenv(name);
     }
@@ -75,7 +75,8 @@ class XdgTest : public ::testing::Test {
   // A component as the window makes one, over the desktop's files, for the
   // program at exe.
   void Start(const QString& exe) {
-    auto registry = std::make_unique<TXdgRegistry>(TXdgDirs::FromEnvironment(), ShippedClassHints());
+    auto registry =
+        std::make_unique<TXdgRegistry>(TXdgDirs::FromEnvironment(), ShippedClassHints());
     registry->SetProgramFile(exe);
     registry_ = registry.get();
     component_ = std::make_unique<TFileAssociations>(nullptr, std::move(registry), exe);
@@ -150,7 +151,8 @@ TEST_F(XdgTest, RegisteringMakesTheDesktopOpenDocumentsWithTheProgram) {
 
   TKeyFile entry;
   ASSERT_TRUE(entry.Load(EntryFile()));
-  EXPECT_EQ(SplitExec(entry.Value("Desktop Entry", "Exec").value_or("")), QStringList({program_, "%f"}));
+  EXPECT_EQ(SplitExec(entry.Value("Desktop Entry", "Exec").value_or("")),
+            QStringList({program_, "%f"}));
   EXPECT_EQ(entry.List("Desktop Entry", "MimeType"), QStringList({kType}));
   if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
     QProcess validate;
@@ -159,7 +161,9 @@ TEST_F(XdgTest, RegisteringMakesTheDesktopOpenDocumentsWithTheProgram) {
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
   }
   for (int size : {16, 32, 48, 256}) {
-    EXPECT_TRUE(QFile::exists(DataHome() + QString("/icons/hicolor/%1x%1/mimetypes/application-x-folion-document.png").arg(size)))
+    EXPECT_TRUE(QFile::exists(
+        DataHome() +
+        QString("/icons/hicolor/%1x%1/mimetypes/application-x-folion-document.png").arg(size)))
         << size;
   }
   // The description reaches the compiled database.
@@ -199,8 +203,9 @@ TEST_F(XdgTest, UnregisteringLeavesNoEmptyGroups) {
   {
     QFile file(list);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Added Associations]\ntext/plain=keep.desktop;\n\n"
-               "[Removed Associations]\napplication/x-folion-document=folion.document-open.desktop;\n");
+    file.write(
+        "[Added Associations]\ntext/plain=keep.desktop;\n\n"
+        "[Removed Associations]\napplication/x-folion-document=folion.document-open.desktop;\n");
   }
   Start(program_);
   component_->RegisterAssociation(component_->associations.Get(0));
@@ -229,8 +234,9 @@ TEST_F(XdgTest, AnInstallationForEveryoneCountsAsRegistered) {
   ASSERT_TRUE(QFile::copy(FOLION_DATA_DIR "/folion.xml", system + "/mime/packages/folion.xml"));
   ASSERT_EQ(QProcess::execute("update-mime-database", {system + "/mime"}), 0);
   ASSERT_TRUE(QDir().mkpath(system + "/icons/hicolor/48x48/mimetypes"));
-  ASSERT_TRUE(QFile::copy(FOLION_DATA_BUILD_DIR "/icons/application-x-folion-document-48.png",
-                          system + "/icons/hicolor/48x48/mimetypes/application-x-folion-document.png"));
+  ASSERT_TRUE(
+      QFile::copy(FOLION_DATA_BUILD_DIR "/icons/application-x-folion-document-48.png",
+                  system + "/icons/hicolor/48x48/mimetypes/application-x-folion-document.png"));
   TKeyFile entry;
   ASSERT_TRUE(entry.Load(FOLION_DATA_BUILD_DIR "/folion.desktop"));
   entry.SetValue("Desktop Entry", "Exec", "folion %f");
@@ -288,7 +294,8 @@ TEST_F(XdgTest, AMovedProgramIsRegisteredAnew) {
   EXPECT_EQ(QueryDefault(), kEntryId);
   TKeyFile entry;
   ASSERT_TRUE(entry.Load(EntryFile()));
-  EXPECT_EQ(SplitExec(entry.Value("Desktop Entry", "Exec").value_or("")), QStringList({moved, "%f"}));
+  EXPECT_EQ(SplitExec(entry.Value("Desktop Entry", "Exec").value_or("")),
+            QStringList({moved, "%f"}));
   ASSERT_TRUE(registry_->OpenKeyReadOnly("Folion.Document\\DefaultIcon"));
   EXPECT_EQ(registry_->ReadDefault(), moved + ",1");
   registry_->CloseKey();
@@ -310,8 +317,9 @@ TEST_F(XdgTest, ADesktopsOwnDefaultIsReplaced) {
   {
     QFile file(list);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Default Applications]\napplication/x-folion-document=other-editor.desktop;\n"
-               "text/plain=keep.desktop;\n");
+    file.write(
+        "[Default Applications]\napplication/x-folion-document=other-editor.desktop;\n"
+        "text/plain=keep.desktop;\n");
   }
   Start(program_);
   component_->RegisterAssociation(component_->associations.Get(0));
@@ -329,10 +337,11 @@ TEST_F(XdgTest, AnotherTypeClaimingTheExtension) {
   {
     QFile file(packages + "/other.xml");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<?xml version='1.0'?>\n"
-               "<mime-info xmlns='http://www.freedesktop.org/standards/shared-mime-info'>\n"
-               "  <mime-type type='text/x-other'><glob pattern='*.fld' weight='80'/></mime-type>\n"
-               "</mime-info>\n");
+    file.write(
+        "<?xml version='1.0'?>\n"
+        "<mime-info xmlns='http://www.freedesktop.org/standards/shared-mime-info'>\n"
+        "  <mime-type type='text/x-other'><glob pattern='*.fld' weight='80'/></mime-type>\n"
+        "</mime-info>\n");
   }
   ASSERT_EQ(QProcess::execute("update-mime-database", {DataHome() + "/mime"}), 0);
   EXPECT_FALSE(component_->AllRegistered());
@@ -464,12 +473,14 @@ TEST(DesktopData, DesktopEntryIsValid) {
     GTEST_SKIP() << "desktop-file-validate is not installed (Debian: desktop-file-utils)";
   }
   QProcess validate;
-  validate.start("desktop-file-validate", {QStringLiteral(FOLION_DATA_BUILD_DIR "/folion.desktop")});
+  validate.start("desktop-file-validate",
+                 {QStringLiteral(FOLION_DATA_BUILD_DIR "/folion.desktop")});
   ASSERT_TRUE(validate.waitForFinished());
   EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
   TKeyFile entry;
   ASSERT_TRUE(entry.Load(QStringLiteral(FOLION_DATA_BUILD_DIR "/folion.desktop")));
-  EXPECT_EQ(entry.List("Desktop Entry", "MimeType"), QStringList({ShippedClassHints()[0].MimeType}));
+  EXPECT_EQ(entry.List("Desktop Entry", "MimeType"),
+            QStringList({ShippedClassHints()[0].MimeType}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "BinaryFile.h"
-
 #include <gtest/gtest.h>
+
+#include "BinaryFile.h"
 #if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,7 +103,8 @@ struct ReadCase {
 TEST(BinaryFileRead, PrimitivesDecodeAndStopAtTheEnd) {
   const std::string big = std::string(700'000, 'q') + "end";
   const ReadCase cases[] = {
-      {"byte FF is 255", "\xFF", [](TBinaryFile& f) { return std::to_string(f.ReadByte()); }, "255"},
+      {"byte FF is 255", "\xFF", [](TBinaryFile& f) { return std::to_string(f.ReadByte()); },
+       "255"},
       {"integer FF FF FF FF is -1", "\xFF\xFF\xFF\xFF",
        [](TBinaryFile& f) { return std::to_string(f.ReadInteger()); }, "-1"},
       {"integer 00 00 01 00 is 65536", std::string("\x00\x00\x01\x00", 4),
@@ -147,8 +148,8 @@ TEST(BinaryFileRead, PrimitivesDecodeAndStopAtTheEnd) {
        "Read beyond end of file"},
       {"string one byte longer than the file", "abc",
        [](TBinaryFile& f) { return f.ReadString(4); }, "Read beyond end of file"},
-      {"huge length in a short file", "abc",
-       [](TBinaryFile& f) { return f.ReadString(INT32_MAX); }, "Read beyond end of file"},
+      {"huge length in a short file", "abc", [](TBinaryFile& f) { return f.ReadString(INT32_MAX); },
+       "Read beyond end of file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +197,8 @@ TEST(BinaryFileRead, ReadOnlyFileCanBeRead) {
   const std::string path = dir / "ro.bin";
   test::WriteFile(path, "\x2A");
   const test::ReadOnlyFile readOnly(path);
-  if (!readOnly.Unwritable()) GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
+  if (!readOnly.Unwritable())
+    GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
   TBinaryFile file(path, bmRead);
   EXPECT_EQ(file.ReadByte(), 42);
   file.Commit();
@@ -227,44 +229,44 @@ struct OpenCase {
 
 TEST(BinaryFileOpen, FailuresNameTheirCause) {
   const OpenCase cases[] = {
-      {"reading a missing file", [](const TempDir& d) { return d / "none.fld"; }, bmRead,
-       "File not found"},
-      {"reading in a missing folder", [](const TempDir& d) { return d / "no/none.fld"; }, bmRead,
-       "Invalid filename"},
-      {"reading through a file used as a folder",
-       [](const TempDir& d) {
-         test::WriteFile(d / "plain", "x");
-         return d / "plain/none.fld";
-       },
-       bmRead, "Invalid filename"},
-      {"reading a folder",
-       [](const TempDir& d) {
-         std::filesystem::create_directory(d / "sub");
-         return d / "sub";
-       },
-       bmRead, "File access denied"},
-      {"writing into a missing folder", [](const TempDir& d) { return d / "no/new.fld"; }, bmWrite,
-       "Invalid filename"},
-      {"writing through a file used as a folder",
-       [](const TempDir& d) {
-         test::WriteFile(d / "plain", "x");
-         return d / "plain/new.fld";
-       },
-       bmWrite, "Invalid filename"},
-      {"writing over a folder",
-       [](const TempDir& d) {
-         std::filesystem::create_directory(d / "sub");
-         return d / "sub";
-       },
-       bmWrite, "File access denied"},
+    {"reading a missing file", [](const TempDir& d) { return d / "none.fld"; }, bmRead,
+     "File not found"},
+    {"reading in a missing folder", [](const TempDir& d) { return d / "no/none.fld"; }, bmRead,
+     "Invalid filename"},
+    {"reading through a file used as a folder",
+     [](const TempDir& d) {
+       test::WriteFile(d / "plain", "x");
+       return d / "plain/none.fld";
+     },
+     bmRead, "Invalid filename"},
+    {"reading a folder",
+     [](const TempDir& d) {
+       std::filesystem::create_directory(d / "sub");
+       return d / "sub";
+     },
+     bmRead, "File access denied"},
+    {"writing into a missing folder", [](const TempDir& d) { return d / "no/new.fld"; }, bmWrite,
+     "Invalid filename"},
+    {"writing through a file used as a folder",
+     [](const TempDir& d) {
+       test::WriteFile(d / "plain", "x");
+       return d / "plain/new.fld";
+     },
+     bmWrite, "Invalid filename"},
+    {"writing over a folder",
+     [](const TempDir& d) {
+       std::filesystem::create_directory(d / "sub");
+       return d / "sub";
+     },
+     bmWrite, "File access denied"},
 #if !defined(_WIN32)
-      // A renamed file cannot take the place of a pipe or a device.
-      {"writing over a pipe",
-       [](const TempDir& d) {
-         if (::mkfifo((d / "pipe").c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
-         return d / "pipe";
-       },
-       bmWrite, "File access denied"},
+    // A renamed file cannot take the place of a pipe or a device.
+    {"writing over a pipe",
+     [](const TempDir& d) {
+       if (::mkfifo((d / "pipe").c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+       return d / "pipe";
+     },
+     bmWrite, "File access denied"},
 #endif
   };
   for (const auto& c : cases) {
@@ -285,10 +287,12 @@ TEST(BinaryFileOpen, FailuresNameTheirCause) {
 
 TEST(BinaryFileOpen, TooManyOpenFiles) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "Windows has no handle limit a process can lower; the code's mapping is tested alone";
+  GTEST_SKIP()
+      << "Windows has no handle limit a process can lower; the code's mapping is tested alone";
 #else
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own while an error is raised";
+  GTEST_SKIP()
+      << "the sanitizer runtime needs free descriptors of its own while an error is raised";
 #endif
   TempDir dir;
   const std::string path = dir / "f.bin";
@@ -312,23 +316,23 @@ struct ErrnoCase {
 
 TEST(InOutError, SystemErrorsMapOntoCauses) {
   const ErrnoCase cases[] = {
-      {ENOENT, 2, "File not found"},
-      {ENOTDIR, 3, "Invalid filename"},
-      {EMFILE, 4, "Too many open files"},
-      {ENFILE, 4, "Too many open files"},
-      {EACCES, 5, "File access denied"},
-      {EPERM, 5, "File access denied"},
-      {EROFS, 5, "File access denied"},
-      {EISDIR, 5, "File access denied"},
-      {ENOSPC, 101, "Disk full"},
+    {ENOENT, 2, "File not found"},
+    {ENOTDIR, 3, "Invalid filename"},
+    {EMFILE, 4, "Too many open files"},
+    {ENFILE, 4, "Too many open files"},
+    {EACCES, 5, "File access denied"},
+    {EPERM, 5, "File access denied"},
+    {EROFS, 5, "File access denied"},
+    {EISDIR, 5, "File access denied"},
+    {ENOSPC, 101, "Disk full"},
 #if defined(EDQUOT)
-      {EDQUOT, 101, "Disk full"},
+    {EDQUOT, 101, "Disk full"},
 #endif
-      // Unmapped errors keep their own number, even one that equals a fixed code.
-      {EIO, EIO, "I/O error " + std::to_string(EIO)},
-      {EINTR, EINTR, "I/O error " + std::to_string(EINTR)},
-      {ENETDOWN, ENETDOWN, "I/O error " + std::to_string(ENETDOWN)},
-      {ENAMETOOLONG, ENAMETOOLONG, "I/O error " + std::to_string(ENAMETOOLONG)},
+    // Unmapped errors keep their own number, even one that equals a fixed code.
+    {EIO, EIO, "I/O error " + std::to_string(EIO)},
+    {EINTR, EINTR, "I/O error " + std::to_string(EINTR)},
+    {ENETDOWN, ENETDOWN, "I/O error " + std::to_string(ENETDOWN)},
+    {ENAMETOOLONG, ENAMETOOLONG, "I/O error " + std::to_string(ENAMETOOLONG)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -341,9 +345,15 @@ TEST(InOutError, SystemErrorsMapOntoCauses) {
 
 TEST(InOutError, CodesCarryTheirMessages) {
   const std::pair<int, const char*> cases[] = {
-      {2, "File not found"},    {3, "Invalid filename"},          {4, "Too many open files"},
-      {5, "File access denied"}, {100, "Read beyond end of file"}, {101, "Disk full"},
-      {0, "I/O error 0"},       {32, "I/O error 32"},             {-7, "I/O error -7"},
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {0, "I/O error 0"},
+      {32, "I/O error 32"},
+      {-7, "I/O error -7"},
   };
   for (const auto& [code, message] : cases) {
     const EInOutError error(code);

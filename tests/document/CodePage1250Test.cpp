@@ -1,15 +1,14 @@
-#include "CodePage1250.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "CodePage1250.h"
 
 namespace folion {
 namespace {
@@ -28,7 +27,8 @@ TEST(CodePage1250, AgreesWithTheSystemConverterOnEveryByte) {
   if (!oracle.isValid()) GTEST_SKIP() << "Qt was built without a windows-1250 converter (no ICU)";
 
   const std::string bytes = AllBytes();
-  const QString expected = oracle.decode(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  const QString expected =
+      oracle.decode(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
   ASSERT_FALSE(oracle.hasError());
   ASSERT_EQ(expected.size(), 256);
 
@@ -37,7 +37,8 @@ TEST(CodePage1250, AgreesWithTheSystemConverterOnEveryByte) {
     EXPECT_EQ(Cp1250ToUnicode(static_cast<std::uint8_t>(b)), expected[b].unicode());
   }
   const QByteArray expectedUtf8 = expected.toUtf8();
-  EXPECT_EQ(Cp1250ToUtf8(bytes), std::string(expectedUtf8.constData(), static_cast<std::size_t>(expectedUtf8.size())));
+  EXPECT_EQ(Cp1250ToUtf8(bytes),
+            std::string(expectedUtf8.constData(), static_cast<std::size_t>(expectedUtf8.size())));
   EXPECT_EQ(Cp1250ToUtf16(bytes), expected.toStdU16String());
 }
 
@@ -98,15 +99,23 @@ TEST(CodePage1250, ConvertsTextBothWays) {
       {"ascii", "Hello, world!\r\n\t~", "Hello, world!\r\n\t~"},
       {"nul inside", std::string_view("a\0b", 3), std::string_view("a\0b", 3)},
       {"Czech pangram", "Příliš žluťoučký kůň úpěl ďábelské ódy",
-       "P\xF8\xEDli\x9A \x9Elu\x9Do" "u\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy"},
+       "P\xF8\xEDli\x9A \x9Elu\x9Do"
+       "u\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1"
+       "belsk\xE9 \xF3"
+       "dy"},
       {"capitals", "ŠŤŽŹĽŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎĐŃŇÓÔŐÖ×ŘŮÚŰÜÝŢß",
-       "\x8A\x8D\x8E\x8F\xBC\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1"
+       "\x8A\x8D\x8E\x8F\xBC\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0"
+       "\xD1"
        "\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9\xDA\xDB\xDC\xDD\xDE\xDF"},
       {"three-byte forms", "€‚„…†‡‰‹‘’“”•–—™›˘˛˝˙ˇ",
        "\x80\x82\x84\x85\x86\x87\x89\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B\xA2\xB2\xBD\xFF\xA1"},
-      {"no-break space and soft hyphen", "a\u00A0b\u00ADc", "a\xA0" "b\xAD" "c"},
+      {"no-break space and soft hyphen", "a\u00A0b\u00ADc",
+       "a\xA0"
+       "b\xAD"
+       "c"},
       {"long ascii around a letter", "0123456789abcdefžABCDEFGHIJKLMNOPQ",
-       "0123456789abcdef\x9E" "ABCDEFGHIJKLMNOPQ"},
+       "0123456789abcdef\x9E"
+       "ABCDEFGHIJKLMNOPQ"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,11 +145,20 @@ TEST(CodePage1250, CharactersOutsideTheCodePageBecomeQuestionMarks) {
 TEST(CodePage1250, EachIllFormedUtf8SequenceBecomesOneQuestionMark) {
   const TCase cases[] = {
       {"lone continuation byte", "\x80", "?"},
-      {"two continuation bytes", "a\x80\xBF" "b", "a??b"},
+      {"two continuation bytes",
+       "a\x80\xBF"
+       "b",
+       "a??b"},
       {"lead byte at the end", "ab\xC5", "ab?"},
-      {"lead byte before ascii", "\xC5" "A", "?A"},
+      {"lead byte before ascii",
+       "\xC5"
+       "A",
+       "?A"},
       {"three-byte form cut after two", "\xE2\x82", "?"},
-      {"three-byte form cut before ascii", "\xE2\x82" "A", "?A"},
+      {"three-byte form cut before ascii",
+       "\xE2\x82"
+       "A",
+       "?A"},
       {"four-byte form cut after three", "\xF0\x9F\x98", "?"},
       {"cut form before a valid one", "\xE2\x82\xC5\xA1", "?\x9A"},
       {"overlong two-byte lead", "\xC0\xAF", "??"},

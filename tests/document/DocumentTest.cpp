@@ -88,9 +88,8 @@ struct FormatCase {
 
 TEST(FormatChoice, OnlyTheExactLegacyExtensionChoosesTheLegacyFormat) {
   const FormatCase cases[] = {
-      {"notes.tsd", true},     {"notes.TSD", false}, {"notes.Tsd", false},
-      {"notes.tsd.bak", false}, {"notes", false},     {"notes.fld", false},
-      {"dir.tsd/notes", false}, {".tsd", true},
+      {"notes.tsd", true}, {"notes.TSD", false}, {"notes.Tsd", false},     {"notes.tsd.bak", false},
+      {"notes", false},    {"notes.fld", false}, {"dir.tsd/notes", false}, {".tsd", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
@@ -190,7 +189,8 @@ TEST(FailedLoad, EveryTruncationFailsAndChangesNothing) {
     sample.Save();
     const std::string bytes = test::ReadFile(whole);
     // The legacy reader stops before the closing integer.
-    const std::size_t needed = std::string(name).ends_with(".tsd") ? bytes.size() - 4 : bytes.size();
+    const std::size_t needed =
+        std::string(name).ends_with(".tsd") ? bytes.size() - 4 : bytes.size();
     const std::string cut = dir / (std::string("cut") + (name + 5));
     for (std::size_t length = 0; length < needed; ++length) {
       test::WriteFile(cut, bytes.substr(0, length));

@@ -1,10 +1,9 @@
-#include "FLDocumentObjects.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "FLDocumentObjects.h"
 #include "TestSupport.h"
 
 namespace folion {
@@ -41,14 +40,14 @@ struct ChangeCase {
 
 TEST(OutlineList, ValidChangesRearrangeAndDestroy) {
   const ChangeCase cases[] = {
-      {"insert at 0 goes first", "abc", [](List& l) { l.Insert(0, std::make_unique<Tracked>('x')); },
-       "xabc"},
+      {"insert at 0 goes first", "abc",
+       [](List& l) { l.Insert(0, std::make_unique<Tracked>('x')); }, "xabc"},
       {"insert in the middle", "abc", [](List& l) { l.Insert(1, std::make_unique<Tracked>('x')); },
        "axbc"},
-      {"insert at Count appends", "abc", [](List& l) { l.Insert(3, std::make_unique<Tracked>('x')); },
-       "abcx"},
-      {"insert into an empty list", "", [](List& l) { l.Insert(0, std::make_unique<Tracked>('x')); },
-       "x"},
+      {"insert at Count appends", "abc",
+       [](List& l) { l.Insert(3, std::make_unique<Tracked>('x')); }, "abcx"},
+      {"insert into an empty list", "",
+       [](List& l) { l.Insert(0, std::make_unique<Tracked>('x')); }, "x"},
       {"add appends", "ab", [](List& l) { l.Add(std::make_unique<Tracked>('x')); }, "abx"},
       {"exchange swaps", "abc", [](List& l) { l.Exchange(0, 2); }, "cba"},
       {"exchange of one index with itself", "abc", [](List& l) { l.Exchange(1, 1); }, "abc"},
@@ -85,8 +84,8 @@ TEST(OutlineList, BadIndexRaisesAndChangesNothing) {
       {"get -1", "abc", [](List& l) { l.Get(-1); }, "List index out of bounds (-1)"},
       {"get 0 of an empty list", "", [](List& l) { l.Get(0); }, "List index out of bounds (0)"},
       {"get Count", "abc", [](List& l) { l.Get(3); }, "List index out of bounds (3)"},
-      {"insert at Count + 1", "abc",
-       [](List& l) { l.Insert(4, std::make_unique<Tracked>('x')); }, "List index out of bounds (4)"},
+      {"insert at Count + 1", "abc", [](List& l) { l.Insert(4, std::make_unique<Tracked>('x')); },
+       "List index out of bounds (4)"},
       {"insert at -1", "abc", [](List& l) { l.Insert(-1, std::make_unique<Tracked>('x')); },
        "List index out of bounds (-1)"},
       {"exchange, first index bad", "abc", [](List& l) { l.Exchange(5, 0); },

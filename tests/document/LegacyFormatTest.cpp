@@ -19,12 +19,14 @@ constexpr const char* kFormatMessage = "Soubor \"{}\" má chybný formát nebo j
 // The default document, spelt out byte by byte.
 const std::string kDefaultFile =
     "QVSL0104"
-    "\x02\x00\x00\x00"                    // two entries
-    "\x09\x00\x00\x00" "Skupina 1"        // group heading
-    "\x00\x00\x00\x00"                    // empty text
-    "\x0A\x00\x00\x00" "  Strana 1"       // page heading
-    "\x00\x00\x00\x00"                    // empty text
-    "\x00\x00\x00\x00"s;                  // closing zero
+    "\x02\x00\x00\x00"  // two entries
+    "\x09\x00\x00\x00"
+    "Skupina 1"         // group heading
+    "\x00\x00\x00\x00"  // empty text
+    "\x0A\x00\x00\x00"
+    "  Strana 1"          // page heading
+    "\x00\x00\x00\x00"    // empty text
+    "\x00\x00\x00\x00"s;  // closing zero
 
 Bytes Entries(std::int32_t count) { return Bytes().Str("QVSL0104").Int(count); }
 
@@ -65,7 +67,12 @@ TEST(LegacyFormat, WriterStoresNamesAndTextsOnly) {
          g.Items.Get(0).Text = "pt\r\n";
          d.CurrentItem = -1;
        },
-       Entries(2).Counted("Skupina 1").Counted("gt").Counted("  Strana 1").Counted("pt\r\n").Int(0)},
+       Entries(2)
+           .Counted("Skupina 1")
+           .Counted("gt")
+           .Counted("  Strana 1")
+           .Counted("pt\r\n")
+           .Int(0)},
       {"entries in outline order, pages after their group",
        [](TAppDocument& d) {
          d.New();
@@ -111,16 +118,30 @@ TEST(LegacyFormat, ReaderBuildsTheOutlineFromHeadings) {
        Entries(2).Counted("G").Counted("").Counted(" \t\x01 p q").Counted("txt"),
        "at 0,-1: ['G' open tag0 '' 0+0 ('p q' 'txt' 0+0)]"},
       {"a heading beginning with a space joins the group before as a page",
-       Entries(4).Counted("A").Counted("a").Counted(" B").Counted("b").Counted("  c").Counted("").Counted("D")
+       Entries(4)
+           .Counted("A")
+           .Counted("a")
+           .Counted(" B")
+           .Counted("b")
+           .Counted("  c")
+           .Counted("")
+           .Counted("D")
            .Counted(""),
        "at 0,-1: ['A' open tag0 'a' 0+0 ('B' 'b' 0+0) ('c' '' 0+0)] ['D' open tag0 '' 0+0]"},
       {"pages before the first group are dropped",
-       Entries(3).Counted("  lost").Counted("x").Counted("G").Counted("g").Counted("  kept").Counted("k"),
+       Entries(3)
+           .Counted("  lost")
+           .Counted("x")
+           .Counted("G")
+           .Counted("g")
+           .Counted("  kept")
+           .Counted("k"),
        "at 0,-1: ['G' open tag0 'g' 0+0 ('kept' 'k' 0+0)]"},
       {"an empty heading and one beginning with a control byte are groups",
        Entries(2).Counted("").Counted("e").Counted("\tT").Counted("t"),
        "at 0,-1: ['' open tag0 'e' 0+0] ['\\x09T' open tag0 't' 0+0]"},
-      {"an empty page name after the indent", Entries(2).Counted("G").Counted("").Counted("  ").Counted(""),
+      {"an empty page name after the indent",
+       Entries(2).Counted("G").Counted("").Counted("  ").Counted(""),
        "at 0,-1: ['G' open tag0 '' 0+0 ('' '' 0+0)]"},
       {"no entries", Entries(0).Int(0), "at -1,-1:"},
       {"a negative entry count reads nothing", Entries(-3), "at -1,-1:"},
@@ -131,7 +152,8 @@ TEST(LegacyFormat, ReaderBuildsTheOutlineFromHeadings) {
        Entries(1).Counted("G").Counted("g").Str("junk"), "at 0,-1: ['G' open tag0 'g' 0+0]"},
       {"native magic", Bytes().Str("QVFF0106").Int(0).Int(0), kFormatMessage},
       {"magic in lower case", Bytes().Str("qvsl0104").Int(0).Int(0), kFormatMessage},
-      {"more entries counted than held", Entries(3).Counted("G").Counted("g"), "Read beyond end of file"},
+      {"more entries counted than held", Entries(3).Counted("G").Counted("g"),
+       "Read beyond end of file"},
       {"empty file", "", "Read beyond end of file"},
       {"shorter than the magic", "QVSL010", "Read beyond end of file"},
       {"negative heading length", Entries(1).Int(-1).Counted(""), kFormatMessage},

@@ -20,17 +20,23 @@ constexpr const char* kVersionMessage = "Soubor \"{}\" má chybné číslo verze
 // The default document, spelt out byte by byte.
 const std::string kDefaultFile =
     "QVFF0106"
-    "\x00\x00\x01\x00"                         // version 65536
-    "\x01\x00\x00\x00"                         // one group
-    "\x09" "Skupina 1"                         // name
-    "\x00" "\x00"                              // collapsed, tag 0
-    "\x00\x00\x00\x00"                         // empty text
-    "\x00\x00\x00\x00" "\x00\x00\x00\x00"      // selection
-    "\x01\x00\x00\x00"                         // one page
-    "\x08" "Strana 1"                          // name
-    "\x00\x00\x00\x00"                         // empty text
-    "\x00\x00\x00\x00" "\x00\x00\x00\x00"      // selection
-    "\x00\x00\x00\x00" "\x00\x00\x00\x00"s;    // position 0, 0
+    "\x00\x00\x01\x00"  // version 65536
+    "\x01\x00\x00\x00"  // one group
+    "\x09"
+    "Skupina 1"  // name
+    "\x00"
+    "\x00"              // collapsed, tag 0
+    "\x00\x00\x00\x00"  // empty text
+    "\x00\x00\x00\x00"
+    "\x00\x00\x00\x00"  // selection
+    "\x01\x00\x00\x00"  // one page
+    "\x08"
+    "Strana 1"          // name
+    "\x00\x00\x00\x00"  // empty text
+    "\x00\x00\x00\x00"
+    "\x00\x00\x00\x00"  // selection
+    "\x00\x00\x00\x00"
+    "\x00\x00\x00\x00"s;  // position 0, 0
 
 Bytes Header() { return Bytes().Str("QVFF0106").Int(65536); }
 
@@ -172,8 +178,8 @@ TEST(NativeFormat, ReaderTakesWhatTheFileHolds) {
          return b.Int(0).Int(-1).str();
        }(),
        "at 0,-1: ['g' shut tag7 '' 0+0]"},
-      {"a negative group count reads no group, then the position",
-       Header().Int(-4).Int(0).Int(0), "at -1,-1:"},
+      {"a negative group count reads no group, then the position", Header().Int(-4).Int(0).Int(0),
+       "at -1,-1:"},
       {"the position after a negative group count is still read",
        Header().Int(-4).Int(0).Str("abc"), "Read beyond end of file"},
       {"a negative page count reads no page",
@@ -216,8 +222,8 @@ TEST(NativeFormat, ReaderTakesWhatTheFileHolds) {
          return b.Int(0).Int(0).str();
        }(),
        kFormatMessage},
-      {"a huge text length in a short file", Header().Int(1).Name("g").Byte(0).Byte(0).Int(INT32_MAX),
-       "Read beyond end of file"},
+      {"a huge text length in a short file",
+       Header().Int(1).Name("g").Byte(0).Byte(0).Int(INT32_MAX), "Read beyond end of file"},
       {"a huge group count in a short file", Header().Int(INT32_MAX), "Read beyond end of file"},
   };
   for (const auto& c : cases) {
@@ -233,11 +239,20 @@ struct PositionCase {
 
 // A stored position always comes back as one the outline has.
 TEST(NativeFormat, StoredPositionIsFittedToTheOutline) {
-  const std::string outline = " ['a' shut tag0 '' 0+0] ['b' shut tag0 '' 0+0 ('p' '' 0+0) ('q' '' 0+0)]";
+  const std::string outline =
+      " ['a' shut tag0 '' 0+0] ['b' shut tag0 '' 0+0 ('p' '' 0+0) ('q' '' 0+0)]";
   const PositionCase cases[] = {
-      {1, 1, "at 1,1:"},   {1, 0, "at 1,0:"},   {1, -1, "at 1,-1:"}, {0, -1, "at 0,-1:"},
-      {-1, -1, "at -1,-1:"}, {1, 2, "at 1,-1:"}, {1, -2, "at 1,-1:"}, {0, 0, "at 0,-1:"},
-      {2, 0, "at 0,-1:"},  {-2, 0, "at 0,-1:"}, {INT32_MAX, INT32_MIN, "at 0,-1:"},
+      {1, 1, "at 1,1:"},
+      {1, 0, "at 1,0:"},
+      {1, -1, "at 1,-1:"},
+      {0, -1, "at 0,-1:"},
+      {-1, -1, "at -1,-1:"},
+      {1, 2, "at 1,-1:"},
+      {1, -2, "at 1,-1:"},
+      {0, 0, "at 0,-1:"},
+      {2, 0, "at 0,-1:"},
+      {-2, 0, "at 0,-1:"},
+      {INT32_MAX, INT32_MIN, "at 0,-1:"},
       {-1, 1, "at -1,-1:"},
   };
   for (const auto& c : cases) {

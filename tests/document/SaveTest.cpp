@@ -86,7 +86,8 @@ struct LinkCase {
 
 TEST(Save, ThroughSymbolicLinkReplacesTheFileItPointsTo) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "the standard library makes no links on Windows; the Windows tests make their own";
+  GTEST_SKIP()
+      << "the standard library makes no links on Windows; the Windows tests make their own";
 #else
   const LinkCase cases[] = {
       {"absolute link",
@@ -143,7 +144,8 @@ TEST(Save, UnwritableTargetIsRefusedAndKept) {
   std::string message;
   {
     const test::ReadOnlyFile readOnly(path);
-    if (!readOnly.Unwritable()) GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
+    if (!readOnly.Unwritable())
+      GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
     TAppDocument document;
     document.New();
     document.SetFileName(path);
@@ -159,7 +161,8 @@ TEST(Load, ReadOnlyFileOpens) {
   const std::string path = dir / "doc.fld";
   SavedDefault(path);
   const test::ReadOnlyFile readOnly(path);
-  if (!readOnly.Unwritable()) GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
+  if (!readOnly.Unwritable())
+    GTEST_SKIP() << "root may write any file and this file system has no immutable flag";
   TAppDocument document;
   document.SetFileName(path);
   document.Load();
@@ -198,7 +201,8 @@ TEST(Save, FailingHalfWayKeepsThePreviousFile) {
 // so that nothing outlives the child.
 TEST(Save, DiskFullKeepsThePreviousFile) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "no small file system to fill without rights; the disk-full codes are tested alone";
+  GTEST_SKIP()
+      << "no small file system to fill without rights; the disk-full codes are tested alone";
 #else
   TempDir dir;
   const std::string result = test::RunInChild([&]() -> std::string {

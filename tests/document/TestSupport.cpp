@@ -30,7 +30,8 @@ namespace folion::test {
 TempDir::TempDir() {
   std::minstd_rand random(std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() / ("folion-test-" + std::to_string(random()));
+    auto candidate =
+        std::filesystem::temp_directory_path() / ("folion-test-" + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;
@@ -140,7 +141,9 @@ std::string Describe(const TAppDocument& document) {
 void FillSample(TAppDocument& document) {
   document.Groups.Clear();
   auto first = std::make_unique<TFLDGroup>();
-  first->Name = "Pr\xE1" "ce";  // "Práce" in Windows-1250
+  first->Name =
+      "Pr\xE1"
+      "ce";  // "Práce" in Windows-1250
   first->Expanded = true;
   first->Tag = 3;
   first->Text = "line one\r\nline two";
@@ -226,7 +229,8 @@ bool RunningAsRoot() { return ::geteuid() == 0; }
 
 int OpenDescriptorCount() {
   int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
   return count;
 }
 
@@ -289,7 +293,8 @@ std::string LoadedFrom(const char* fileName, const std::string& bytes) {
     document.Load();
   } catch (const std::exception& error) {
     std::string message = error.what();
-    if (const auto at = message.find(path); at != std::string::npos) message.replace(at, path.size(), "{}");
+    if (const auto at = message.find(path); at != std::string::npos)
+      message.replace(at, path.size(), "{}");
     return message;
   }
   return Describe(document);

@@ -26,13 +26,18 @@ class Bytes {
   }
   Bytes& Int(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) data_.push_back(static_cast<char>((bits >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+      data_.push_back(static_cast<char>((bits >> shift) & 0xFF));
     return *this;
   }
   // A length-prefixed name of the native format.
-  Bytes& Name(std::string_view text) { return Byte(static_cast<std::uint8_t>(text.size())).Str(text); }
+  Bytes& Name(std::string_view text) {
+    return Byte(static_cast<std::uint8_t>(text.size())).Str(text);
+  }
   // A 32-bit length-prefixed string.
-  Bytes& Counted(std::string_view text) { return Int(static_cast<std::int32_t>(text.size())).Str(text); }
+  Bytes& Counted(std::string_view text) {
+    return Int(static_cast<std::int32_t>(text.size())).Str(text);
+  }
 
   const std::string& str() const noexcept { return data_; }
   operator const std::string&() const noexcept { return data_; }

@@ -18,7 +18,7 @@ std::string PositionText(std::int32_t g, std::int32_t i) {
   return "(" + std::to_string(g) + "," + std::to_string(i) + ")";
 }
 
-#define EXPECT_POSITION(g, i)                                                       \
+#define EXPECT_POSITION(g, i) \
   EXPECT_EQ(PositionText(document.CurrentGroup, document.CurrentItem), PositionText(g, i))
 
 // A name editor is open: type a name and press Enter.
@@ -29,7 +29,8 @@ void CommitName(TOutlineEditor& editor, const QString& name) {
   if (name.isEmpty()) {
     QTest::keyClick(line, Qt::Key_Delete);
   } else {
-    for (const QChar c : name) QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    for (const QChar c : name)
+      QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
   QTest::keyClick(line, Qt::Key_Return);
   QCoreApplication::processEvents();  // the delegate commits on the next turn of the loop
@@ -54,7 +55,7 @@ TEST_F(TreeView, NodeAtAnswersOnlyPositionsWithANode) {
     std::int32_t Group, Item;
     const char* Caption;  // nullptr: no node
   } cases[] = {
-      {-1, -1, nullptr}, {-1, 0, nullptr}, {0, -1, "A"},     {0, 1, "a1"},    {0, 2, nullptr},
+      {-1, -1, nullptr}, {-1, 0, nullptr}, {0, -1, "A"},     {0, 1, "a1"},     {0, 2, nullptr},
       {1, -1, "B"},      {1, 0, nullptr},  {2, -1, nullptr}, {0, -2, nullptr},
   };
   for (const auto& c : cases) {
@@ -354,7 +355,8 @@ TEST_F(TreeCommands, NameEditorShowsWhatTheCodePageCannotHoldAsQuestionMarks) {
   auto* line = qobject_cast<QLineEdit*>(editor->NameEditor());
   ASSERT_NE(line, nullptr);
   line->selectAll();
-  for (const QString& c : {QString::fromUtf8("Ж"), QString::fromUtf8("ř"), QString::fromUtf8("😀")}) {
+  for (const QString& c :
+       {QString::fromUtf8("Ж"), QString::fromUtf8("ř"), QString::fromUtf8("😀")}) {
     QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, c, Qt::NoModifier);
   }
   EXPECT_EQ(line->text(), QString::fromUtf8("?ř?"));
@@ -368,9 +370,9 @@ TEST_F(TreeCommands, NameEditorShowsWhatTheCodePageCannotHoldAsQuestionMarks) {
 TEST_F(TreeCommands, TextPastedIntoANameKeepsItsFirstLine) {
   const struct {
     const char* Name;
-    int Start, End;     // the name editor's selection in "Strana 1"
-    const char* Clip;   // UTF-8
-    const char* Text;   // the editor's text after the paste, UTF-8
+    int Start, End;    // the name editor's selection in "Strana 1"
+    const char* Clip;  // UTF-8
+    const char* Text;  // the editor's text after the paste, UTF-8
     int Caret;
   } cases[] = {
       {"CR LF", 0, 8, "ab\r\ncd", "ab", 2},

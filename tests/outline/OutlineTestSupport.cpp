@@ -97,14 +97,16 @@ std::string& TEditorFixture::RecordText() {
                                          << document.CurrentItem << ") has no node";
   }
   if (tree->currentIndex() != expected) {
-    return ::testing::AssertionFailure() << "selected node is not the node of the position ("
-                                         << document.CurrentGroup << "," << document.CurrentItem << ")";
+    return ::testing::AssertionFailure()
+           << "selected node is not the node of the position (" << document.CurrentGroup << ","
+           << document.CurrentItem << ")";
   }
   if (expected.isValid() && !tree->selectionModel()->isSelected(expected)) {
     return ::testing::AssertionFailure() << "node of the position is current but not selected";
   }
   if (expected.isValid() && expected.parent().isValid() &&
-      (!tree->isExpanded(expected.parent()) || !document.Groups.Get(document.CurrentGroup).Expanded)) {
+      (!tree->isExpanded(expected.parent()) ||
+       !document.Groups.Get(document.CurrentGroup).Expanded)) {
     return ::testing::AssertionFailure() << "selected page is hidden in a collapsed group";
   }
   QString title;
@@ -116,7 +118,8 @@ std::string& TEditorFixture::RecordText() {
     text = page ? group.Items.Get(document.CurrentItem).Text : group.Text;
   }
   if (editor->PageTitle()->text() != title) {
-    return ::testing::AssertionFailure() << "title shows " << editor->PageTitle()->text().toStdString();
+    return ::testing::AssertionFailure()
+           << "title shows " << editor->PageTitle()->text().toStdString();
   }
   const QPlainTextEdit* box = editor->PageText();
   if (BoxText() != RecordToBoxText(text)) {

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <functional>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -9,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeView>
+#include <functional>
 
 #include "CodePage1250.h"
 #include "OutlineTestSupport.h"
@@ -109,10 +109,13 @@ TEST_F(PageText, TextsThatAreNotCanonicalStayAsTheyAreUntilEdited) {
       {"lone CR", "a\rb"},
       {"trailing CR", "ab\r"},
       {"LF CR", "a\n\rb"},
-      {"no-break space", "a\xA0" "b"},
+      {"no-break space",
+       "a\xA0"
+       "b"},
       {"undefined bytes", "\x81\x83\x88\x90\x98"},
       {"NUL", std::string("a\0b", 3)},
-      {"every byte", [] {
+      {"every byte",
+       [] {
          std::string all;
          for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
          return all;
@@ -217,8 +220,9 @@ TEST_F(PageText, SwitchingBackRestoresTheLastReleasedCaret) {
 
 TEST_F(PageText, AMouseClickInTheBoxStoresTheCaret) {
   TwoPages("abc");
-  QTest::mouseClick(Box()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    Box()->cursorRect(QTextCursor(Box()->document()->findBlock(0))).center() + QPoint(0, 0));
+  QTest::mouseClick(
+      Box()->viewport(), Qt::LeftButton, Qt::NoModifier,
+      Box()->cursorRect(QTextCursor(Box()->document()->findBlock(0))).center() + QPoint(0, 0));
   SetCursor(2, 2);
   QTest::mouseClick(Box()->viewport(), Qt::LeftButton, Qt::NoModifier,
                     Box()->viewport()->rect().bottomRight() - QPoint(5, 5));
@@ -325,9 +329,14 @@ TEST_F(PageText, LoadingARecordNeverCountsAsAnEdit) {
 TEST_F(PageText, RecordFollowsEveryKindOfEdit) {
   TwoPages("start\r\nline two\r\n\r\nend");
   QRandomGenerator random(20240611);
-  const QString pieces[] = {QStringLiteral("x"), QStringLiteral("\n"), QString::fromUtf8("čř"),
-                            QStringLiteral("a\nb\n"), QString::fromUtf8("Ж"), QStringLiteral("\t"),
-                            QString(), QString::fromUtf8("😀\n")};
+  const QString pieces[] = {QStringLiteral("x"),
+                            QStringLiteral("\n"),
+                            QString::fromUtf8("čř"),
+                            QStringLiteral("a\nb\n"),
+                            QString::fromUtf8("Ж"),
+                            QStringLiteral("\t"),
+                            QString(),
+                            QString::fromUtf8("😀\n")};
   Box()->setFocus();
   for (int step = 0; step < 400; ++step) {
     SCOPED_TRACE(step);

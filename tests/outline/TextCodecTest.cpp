@@ -33,7 +33,8 @@ TEST(TextCodec, RecordAndBoxTextConvertThroughTheCodePage) {
       {"euro and no-break space", "\x80\xA0", u"€\u00A0", true, "\x80\xA0"},
       {"undefined bytes survive", "\x81\x83\x88\x90\x98", u"\u0081\u0083\u0088\u0090\u0098", true,
        "\x81\x83\x88\x90\x98"},
-      {"NUL byte survives", std::string("a\0b", 3), std::u16string_view(u"a\0b", 3), true, std::string("a\0b", 3)},
+      {"NUL byte survives", std::string("a\0b", 3), std::u16string_view(u"a\0b", 3), true,
+       std::string("a\0b", 3)},
   };
   for (const TTextCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -75,7 +76,10 @@ TEST(TextCodec, WhatTheCodePageCannotHoldBecomesOneQuestionMark) {
       {"question mark itself is kept", u"?", u"?", "?"},
       {"Cyrillic letter", u"aЖb", u"a?b", "a?b"},
       {"emoji, a surrogate pair, is one character", u"a\U0001F600b", u"a?b", "a?b"},
-      {"lone high surrogate", u"a\xD83D" u"b", u"a?b", "a?b"},
+      {"lone high surrogate",
+       u"a\xD83D"
+       u"b",
+       u"a?b", "a?b"},
       {"lone low surrogate", u"\xDE00", u"?", "?"},
       {"C1 control of an undefined byte is kept", u"\u0081", u"\u0081", "\x81"},
       {"C1 control of a defined byte is not", u"\u0080", u"?", "?"},

@@ -59,8 +59,10 @@ TEST_F(TreeLook, ASelectedNodeIsDrawnWithItsOwnPictureUntinted) {
     ClickNode(c.Group, c.Item);
     const QModelIndex node = editor->NodeAt(c.Group, c.Item);
     ASSERT_TRUE(Tree()->selectionModel()->isSelected(node));
-    const QImage picture = TreeImage(c.Image).pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    const QImage picture = TreeImage(c.Image)
+                               .pixmap(QSize(16, 16), 1.0)
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
     EXPECT_TRUE(ShowsPicture(Drawn(), Tree()->visualRect(node), picture));
   }
 }

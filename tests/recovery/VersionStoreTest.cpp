@@ -160,7 +160,9 @@ TEST_F(VersionStoreTest, TheVersionASaveReplacesSurvivesItsSave) {
       {"written an hour ago", 3600, {}},
       {"written two years ago", 730 * kDay, {}},
       {"written just past the twelfth month", 391 * kDay + 1, {}},
-      {"written a few days ago, that day's bucket taken", 3 * kDay + 3600, {{3 * kDay, 3 * kDay, true}}},
+      {"written a few days ago, that day's bucket taken",
+       3 * kDay + 3600,
+       {{3 * kDay, 3 * kDay, true}}},
       {"the others go by the time they were kept",
        3600,
        {{390 * kDay, 60, true}, {392 * kDay, 60, false}}},
@@ -173,7 +175,8 @@ TEST_F(VersionStoreTest, TheVersionASaveReplacesSurvivesItsSave) {
     const std::string file = scratch / "doc.fld";
     std::vector<std::string> others;
     int n = 0;
-    for (const TOther& o : c.others) others.push_back(PutVersion(versions, file, o.keptAgo, o.writtenAgo, ++n));
+    for (const TOther& o : c.others)
+      others.push_back(PutVersion(versions, file, o.keptAgo, o.writtenAgo, ++n));
     test::Put(file, "replaced");
     test::SetAge(file, c.writtenAgo);
     const std::int64_t written = platform::StatFile(file).modifiedNs;

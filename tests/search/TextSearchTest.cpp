@@ -192,8 +192,14 @@ TEST(Lines, ACursorGivesEachHitItsLineFromTheOneBefore) {
       // A hit on the break itself and past the end stay on the line before.
       {"hits at line ends",
        "x\r\nyx\rzx",
-       {{0, 1, "x"}, {1, 1, "x"}, {2, 1, "x"}, {4, 2, "yx"}, {5, 2, "yx"}, {7, 3, "zx"},
-        {8, 3, "zx"}, {99, 3, "zx"}}},
+       {{0, 1, "x"},
+        {1, 1, "x"},
+        {2, 1, "x"},
+        {4, 2, "yx"},
+        {5, 2, "yx"},
+        {7, 3, "zx"},
+        {8, 3, "zx"},
+        {99, 3, "zx"}}},
       {"a break at the very end", "x\r", {{0, 1, "x"}, {2, 2, ""}}},
       {"empty", "", {{0, 1, ""}}},
   };

@@ -234,8 +234,8 @@ TEST_F(MainWindow, MenusHoldTheirEntriesInOrder) {
   };
   const TMenuCase menus[] = {
       {"&Soubor",
-       {"NewItem", "OpenItem", "RecentFilesItem", "VersionsItem", "N2", "SaveItem", "SaveAsItem", "N3", "PrintItem",
-        "N4", "QuitItem"}},
+       {"NewItem", "OpenItem", "RecentFilesItem", "VersionsItem", "N2", "SaveItem", "SaveAsItem",
+        "N3", "PrintItem", "N4", "QuitItem"}},
       {"Úpr&avy",
        {"UndoItem", "RedoItem", "N9", "CutItem", "CopyItem", "PasteItem", "DeleteItem", "N1",
         "SelectAllItem", "FindSeparator", "FindItem", "FindNextItem", "FindPrevItem", "ReplaceItem",
@@ -492,7 +492,9 @@ TEST_F(MainWindow, CaptionAndApplicationTitleFollowTheDocumentTitle) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     // Windows allows no "*" in a file name: that row cannot exist there.
-    if (QString::fromUtf8(c.File).contains(QLatin1Char('*')) && QDir::separator() == QLatin1Char('\\')) continue;
+    if (QString::fromUtf8(c.File).contains(QLatin1Char('*')) &&
+        QDir::separator() == QLatin1Char('\\'))
+      continue;
     const QString path = WriteDocument(QString::fromUtf8(c.File), {{"Skupina", {"Strana"}}});
     Start({path});
     EXPECT_EQ(ShownCaption(), QString::fromUtf8(c.Caption));

@@ -98,7 +98,8 @@ TEST(QtPrompts, AQuestionBeforeItsWindowShowsIsCentredOnTheScreen) {
     QPoint centre;
     const auto measure = [&](QMessageBox& box) {
       centre = box.frameGeometry().center();
-      box.button(box.standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+      box.button(box.standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel)
+          ->click();
     };
     const QPoint expected = shown ? window.frameGeometry().center() : screenCentre;
     WhenShown<QMessageBox>(measure);

@@ -305,7 +305,8 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldOnceAndEditingGoesOn) {
   EXPECT_FALSE(note->isHidden());
   EXPECT_EQ(note->text(), QStringLiteral("Obnova po pádu nefunguje"));
   EXPECT_TRUE(note->toolTip().contains(QStringLiteral("obnovu po pádu")));
-  EXPECT_FALSE(note->toolTip().contains(QStringLiteral("directory"))) << note->toolTip().toStdString();
+  EXPECT_FALSE(note->toolTip().contains(QStringLiteral("directory")))
+      << note->toolTip().toStdString();
   EXPECT_EQ(window.statusBar()->currentMessage(), note->toolTip());
   EXPECT_EQ(FirstPageText(), "xxxxx");
 }

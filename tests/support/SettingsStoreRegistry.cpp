@@ -10,8 +10,9 @@ void ClearPlatformStore() {
 }
 
 bool PlatformStoreExists(const QString& /*location*/) {
-  QSettings company(QStringLiteral("HKEY_CURRENT_USER\\Software\\%1").arg(QString::fromLatin1(kCompanyName)),
-                    QSettings::NativeFormat);
+  QSettings company(
+      QStringLiteral("HKEY_CURRENT_USER\\Software\\%1").arg(QString::fromLatin1(kCompanyName)),
+      QSettings::NativeFormat);
   return company.childGroups().contains(QString::fromLatin1(kSoftwareName));
 }
 

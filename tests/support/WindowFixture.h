@@ -28,13 +28,13 @@
 #include "CodePage1250.h"
 #include "FACheckForm.h"
 #include "MainActions.h"
-#include "SettingsStore.h"
 #include "MainForm.h"
 #include "MemoryRegistry.h"
 #include "OutlineEditor.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
 #include "ScriptedPrompts.h"
+#include "SettingsStore.h"
 
 namespace folion::testing {
 

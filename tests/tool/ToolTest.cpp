@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -38,9 +37,13 @@ class TBytes {
     return *this;
   }
   // A string behind a one-byte length (names in the native format).
-  TBytes& Short(std::string_view bytes) { return Byte(static_cast<std::uint8_t>(bytes.size())).Raw(bytes); }
+  TBytes& Short(std::string_view bytes) {
+    return Byte(static_cast<std::uint8_t>(bytes.size())).Raw(bytes);
+  }
   // A string behind a 32-bit length.
-  TBytes& Long(std::string_view bytes) { return Int(static_cast<std::int32_t>(bytes.size())).Raw(bytes); }
+  TBytes& Long(std::string_view bytes) {
+    return Int(static_cast<std::int32_t>(bytes.size())).Raw(bytes);
+  }
   const std::string& Data() const { return data_; }
 
  private:
@@ -50,13 +53,30 @@ class TBytes {
 TBytes NativeHeader(std::int32_t groups) { return TBytes().Raw("QVFF0106").Int(65536).Int(groups); }
 
 const std::string kDefaultNative = NativeHeader(1)
-                                       .Short("Skupina 1").Byte(0).Byte(0).Long("").Int(0).Int(0).Int(1)
-                                       .Short("Strana 1").Long("").Int(0).Int(0)
-                                       .Int(0).Int(0)
+                                       .Short("Skupina 1")
+                                       .Byte(0)
+                                       .Byte(0)
+                                       .Long("")
+                                       .Int(0)
+                                       .Int(0)
+                                       .Int(1)
+                                       .Short("Strana 1")
+                                       .Long("")
+                                       .Int(0)
+                                       .Int(0)
+                                       .Int(0)
+                                       .Int(0)
                                        .Data();
 
-const std::string kDefaultLegacy =
-    TBytes().Raw("QVSL0104").Int(2).Long("Skupina 1").Long("").Long("  Strana 1").Long("").Int(0).Data();
+const std::string kDefaultLegacy = TBytes()
+                                       .Raw("QVSL0104")
+                                       .Int(2)
+                                       .Long("Skupina 1")
+                                       .Long("")
+                                       .Long("  Strana 1")
+                                       .Long("")
+                                       .Int(0)
+                                       .Data();
 
 const std::string kDefaultJson =
     R"({"currentGroup":0,"currentItem":0,"groups":[{"name":"Skupina 1","expanded":false,"tag":0,)"
@@ -65,7 +85,10 @@ const std::string kDefaultJson =
 
 constexpr std::string_view kPangram = "Příliš žluťoučký kůň úpěl ďábelské ódy";
 constexpr std::string_view kPangramCp1250 =
-    "P\xF8\xEDli\x9A \x9Elu\x9Do" "u\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy";
+    "P\xF8\xEDli\x9A \x9Elu\x9Do"
+    "u\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1"
+    "belsk\xE9 \xF3"
+    "dy";
 
 struct TResult {
   int exitCode = -1;
@@ -79,8 +102,8 @@ QStringList ToArguments(const std::vector<std::string>& args) {
   return list;
 }
 
-TResult Run(const QString& workingDirectory, const std::vector<std::string>& args, const std::string& input,
-            const QString& standardOutputFile) {
+TResult Run(const QString& workingDirectory, const std::vector<std::string>& args,
+            const std::string& input, const QString& standardOutputFile) {
   QProcess process;
   process.setProgram(QStringLiteral(FOLION_TOOL_PATH));
   process.setWorkingDirectory(workingDirectory);
@@ -125,10 +148,13 @@ class ToolTest : public ::testing::Test {
     return ::Run(dir_.path(), args, input, standardOutputFile);
   }
 
-  void MakeFolder(const char* name) const { ASSERT_TRUE(QDir(dir_.path()).mkdir(QString::fromUtf8(name))); }
+  void MakeFolder(const char* name) const {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QString::fromUtf8(name)));
+  }
 
   std::string PathOf(std::string_view name) const {
-    return dir_.filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))).toStdString();
+    return dir_.filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+        .toStdString();
   }
 
   std::string Write(std::string_view name, const std::string& bytes) const {
@@ -172,8 +198,9 @@ TEST_F(ToolTest, NewWritesTheDefaultDocumentInTheFormatOfTheName) {
     const char* name;
     const std::string& expected;
   } cases[] = {
-      {"x.fld", kDefaultNative},   {"x.tsd", kDefaultLegacy}, {"x.TSD", kDefaultNative},
-      {"x.Tsd", kDefaultNative},   {"x.tsd.bak", kDefaultNative}, {"noextension", kDefaultNative},
+      {"x.fld", kDefaultNative},        {"x.tsd", kDefaultLegacy},
+      {"x.TSD", kDefaultNative},        {"x.Tsd", kDefaultNative},
+      {"x.tsd.bak", kDefaultNative},    {"noextension", kDefaultNative},
       {"folder.tsd/y", kDefaultNative},
   };
   MakeFolder("folder.tsd");
@@ -210,28 +237,52 @@ TEST_F(ToolTest, DumpPrintsTheDocumentAsJson) {
        "\n"},
       {"Windows-1250 text in UTF-8, escapes, extreme numbers", "b.fld",
        NativeHeader(2)
-           .Short(kPangramCp1250).Byte(2).Byte(7)
-           .Long("line\r\nTab\there \"quoted\" back\\slash \x01\x1F end").Int(5).Int(-3).Int(1)
-           .Short("Strana \x81\x80").Long("\xFF\x7F").Int(2147483647).Int(-2147483647 - 1)
-           .Short("").Byte(0).Byte(255).Long("").Int(0).Int(0).Int(0)
-           .Int(0).Int(0)
+           .Short(kPangramCp1250)
+           .Byte(2)
+           .Byte(7)
+           .Long("line\r\nTab\there \"quoted\" back\\slash \x01\x1F end")
+           .Int(5)
+           .Int(-3)
+           .Int(1)
+           .Short("Strana \x81\x80")
+           .Long("\xFF\x7F")
+           .Int(2147483647)
+           .Int(-2147483647 - 1)
+           .Short("")
+           .Byte(0)
+           .Byte(255)
+           .Long("")
+           .Int(0)
+           .Int(0)
+           .Int(0)
+           .Int(0)
+           .Int(0)
            .Data(),
        R"({"currentGroup":0,"currentItem":0,"groups":[{"name":")" + std::string(kPangram) +
            R"(","expanded":true,"tag":7,)"
            R"("text":"line\r\nTab\there \"quoted\" back\\slash \u0001\u001f end","selStart":5,"selLength":-3,)"
-           R"("pages":[{"name":"Strana )" "\u0081\u20AC" R"(","text":")" "\u02D9\x7F"
+           R"("pages":[{"name":"Strana )"
+           "\u0081\u20AC"
+           R"(","text":")"
+           "\u02D9\x7F"
            R"(","selStart":2147483647,"selLength":-2147483648}]},)"
            R"({"name":"","expanded":false,"tag":255,"text":"","selStart":0,"selLength":0,"pages":[]}]})"
            "\n"},
       {"no groups", "c.fld", NativeHeader(0).Int(-1).Int(-1).Data(),
-       R"({"currentGroup":-1,"currentItem":-1,"groups":[]})" "\n"},
+       R"({"currentGroup":-1,"currentItem":-1,"groups":[]})"
+       "\n"},
       {"legacy: pages before the first group dropped, control bytes cut from page names", "d.tsd",
        TBytes()
-           .Raw("QVFF0104").Int(4)
-           .Long("  orphan").Long("lost")
-           .Long("Skupina").Long("gt")
-           .Long(" \tPage").Long("pt")
-           .Long("Druh\xE1").Long("")
+           .Raw("QVFF0104")
+           .Int(4)
+           .Long("  orphan")
+           .Long("lost")
+           .Long("Skupina")
+           .Long("gt")
+           .Long(" \tPage")
+           .Long("pt")
+           .Long("Druh\xE1")
+           .Long("")
            .Int(0)
            .Data(),
        R"({"currentGroup":0,"currentItem":-1,"groups":[)"
@@ -252,31 +303,72 @@ TEST_F(ToolTest, DumpPrintsTheDocumentAsJson) {
 // --- convert -----------------------------------------------------------------
 
 TEST_F(ToolTest, ConvertRewritesInTheFormatOfTheTargetName) {
-  const std::string native =
-      NativeHeader(2)
-          .Short(kPangramCp1250).Byte(1).Byte(3).Long("g\r\ntext").Int(1).Int(2).Int(2)
-          .Short("Strana 1").Long("p1").Int(0).Int(0)
-          .Short("Strana 2").Long("").Int(4).Int(0)
-          .Short("Druh\xE1").Byte(0).Byte(0).Long("").Int(0).Int(0).Int(0)
-          .Int(0).Int(1)
-          .Data();
+  const std::string native = NativeHeader(2)
+                                 .Short(kPangramCp1250)
+                                 .Byte(1)
+                                 .Byte(3)
+                                 .Long("g\r\ntext")
+                                 .Int(1)
+                                 .Int(2)
+                                 .Int(2)
+                                 .Short("Strana 1")
+                                 .Long("p1")
+                                 .Int(0)
+                                 .Int(0)
+                                 .Short("Strana 2")
+                                 .Long("")
+                                 .Int(4)
+                                 .Int(0)
+                                 .Short("Druh\xE1")
+                                 .Byte(0)
+                                 .Byte(0)
+                                 .Long("")
+                                 .Int(0)
+                                 .Int(0)
+                                 .Int(0)
+                                 .Int(0)
+                                 .Int(1)
+                                 .Data();
   const std::string legacy = TBytes()
-                                 .Raw("QVSL0104").Int(4)
-                                 .Long(kPangramCp1250).Long("g\r\ntext")
-                                 .Long("  Strana 1").Long("p1")
-                                 .Long("  Strana 2").Long("")
-                                 .Long("Druh\xE1").Long("")
+                                 .Raw("QVSL0104")
+                                 .Int(4)
+                                 .Long(kPangramCp1250)
+                                 .Long("g\r\ntext")
+                                 .Long("  Strana 1")
+                                 .Long("p1")
+                                 .Long("  Strana 2")
+                                 .Long("")
+                                 .Long("Druh\xE1")
+                                 .Long("")
                                  .Int(0)
                                  .Data();
   // What the legacy file holds read back natively: the rest takes fixed values.
-  const std::string fromLegacy =
-      NativeHeader(2)
-          .Short(kPangramCp1250).Byte(1).Byte(0).Long("g\r\ntext").Int(0).Int(0).Int(2)
-          .Short("Strana 1").Long("p1").Int(0).Int(0)
-          .Short("Strana 2").Long("").Int(0).Int(0)
-          .Short("Druh\xE1").Byte(1).Byte(0).Long("").Int(0).Int(0).Int(0)
-          .Int(0).Int(-1)
-          .Data();
+  const std::string fromLegacy = NativeHeader(2)
+                                     .Short(kPangramCp1250)
+                                     .Byte(1)
+                                     .Byte(0)
+                                     .Long("g\r\ntext")
+                                     .Int(0)
+                                     .Int(0)
+                                     .Int(2)
+                                     .Short("Strana 1")
+                                     .Long("p1")
+                                     .Int(0)
+                                     .Int(0)
+                                     .Short("Strana 2")
+                                     .Long("")
+                                     .Int(0)
+                                     .Int(0)
+                                     .Short("Druh\xE1")
+                                     .Byte(1)
+                                     .Byte(0)
+                                     .Long("")
+                                     .Int(0)
+                                     .Int(0)
+                                     .Int(0)
+                                     .Int(0)
+                                     .Int(-1)
+                                     .Data();
   const struct {
     const char* name;
     const char* source;
@@ -305,7 +397,8 @@ TEST_F(ToolTest, ConvertRewritesInTheFormatOfTheTargetName) {
 // --- import ------------------------------------------------------------------
 
 TEST_F(ToolTest, ImportWritesWindows1250BytesInTheFormatOfTheName) {
-  const std::string json = R"({"currentGroup":0,"currentItem":-1,"groups":[{"name":")" + std::string(kPangram) +
+  const std::string json = R"({"currentGroup":0,"currentItem":-1,"groups":[{"name":")" +
+                           std::string(kPangram) +
                            R"(","expanded":true,"tag":5,"text":"a\nb","selStart":1,"selLength":2,)"
                            R"("pages":[{"name":"Ω","text":"x","selStart":3,"selLength":4}]}]})";
   const struct {
@@ -313,14 +406,27 @@ TEST_F(ToolTest, ImportWritesWindows1250BytesInTheFormatOfTheName) {
     std::string expected;
   } cases[] = {
       {"i.fld", NativeHeader(1)
-                    .Short(kPangramCp1250).Byte(1).Byte(5).Long("a\r\nb").Int(1).Int(2).Int(1)
-                    .Short("?").Long("x").Int(3).Int(4)
-                    .Int(0).Int(-1)
+                    .Short(kPangramCp1250)
+                    .Byte(1)
+                    .Byte(5)
+                    .Long("a\r\nb")
+                    .Int(1)
+                    .Int(2)
+                    .Int(1)
+                    .Short("?")
+                    .Long("x")
+                    .Int(3)
+                    .Int(4)
+                    .Int(0)
+                    .Int(-1)
                     .Data()},
       {"i.tsd", TBytes()
-                    .Raw("QVSL0104").Int(2)
-                    .Long(kPangramCp1250).Long("a\r\nb")
-                    .Long("  ?").Long("x")
+                    .Raw("QVSL0104")
+                    .Int(2)
+                    .Long(kPangramCp1250)
+                    .Long("a\r\nb")
+                    .Long("  ?")
+                    .Long("x")
                     .Int(0)
                     .Data()},
   };
@@ -347,15 +453,18 @@ TEST_F(ToolTest, ImportReadsStandardInputForDash) {
 TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
   const std::string emptyPage = R"({"name":"","text":"","selStart":0,"selLength":0})";
   const std::string groupWithPage =
-      R"({"name":"","expanded":false,"tag":0,"text":"","selStart":0,"selLength":0,"pages":[)" + emptyPage + "]}";
+      R"({"name":"","expanded":false,"tag":0,"text":"","selStart":0,"selLength":0,"pages":[)" +
+      emptyPage + "]}";
   const auto dumpOf = [](int group, int item, const std::string& groups) {
-    return R"({"currentGroup":)" + std::to_string(group) + R"(,"currentItem":)" + std::to_string(item) +
-           R"(,"groups":[)" + groups + "]}\n";
+    return R"({"currentGroup":)" + std::to_string(group) + R"(,"currentItem":)" +
+           std::to_string(item) + R"(,"groups":[)" + groups + "]}\n";
   };
   const std::string czech =
-      dumpOf(0, 1, R"({"name":")" + std::string(kPangram) + R"(","expanded":true,"tag":200,)"
-                   R"("text":"ěščřžýáíé\r\nĚŠČŘŽÝÁÍÉ","selStart":-7,"selLength":9,"pages":[)" + emptyPage +
-                   R"(,{"name":"ůú","text":"“„”–—…€","selStart":1,"selLength":2}]})");
+      dumpOf(0, 1,
+             R"({"name":")" + std::string(kPangram) +
+                 R"(","expanded":true,"tag":200,)"
+                 R"("text":"ěščřžýáíé\r\nĚŠČŘŽÝÁÍÉ","selStart":-7,"selLength":9,"pages":[)" +
+                 emptyPage + R"(,{"name":"ůú","text":"“„”–—…€","selStart":1,"selLength":2}]})");
   const struct {
     const char* name;
     std::string json;
@@ -410,19 +519,27 @@ TEST_F(ToolTest, ImportStoresAPositionThatFitsTheOutline) {
       {"none given, no groups: nothing", "{}", -1, -1},
       {"none given, group without pages: the group", R"({"groups":[{}]})", 0, -1},
       {"none given, first group with a page: the page", R"({"groups":[{"pages":[{}]},{}]})", 0, 0},
-      {"none given, only a later group has pages: the first group", R"({"groups":[{},{"pages":[{}]}]})", 0, -1},
-      {"only the group given: its first page", R"({"groups":[{},{"pages":[{}]}],"currentGroup":1})", 1, 0},
-      {"only the group given, it has no pages: the group", R"({"groups":[{"pages":[{}]},{}],"currentGroup":1})", 1,
-       -1},
-      {"only the page given: in the first group", R"({"groups":[{"pages":[{},{}]}],"currentItem":1})", 0, 1},
+      {"none given, only a later group has pages: the first group",
+       R"({"groups":[{},{"pages":[{}]}]})", 0, -1},
+      {"only the group given: its first page", R"({"groups":[{},{"pages":[{}]}],"currentGroup":1})",
+       1, 0},
+      {"only the group given, it has no pages: the group",
+       R"({"groups":[{"pages":[{}]},{}],"currentGroup":1})", 1, -1},
+      {"only the page given: in the first group",
+       R"({"groups":[{"pages":[{},{}]}],"currentItem":1})", 0, 1},
       {"both given", R"({"groups":[{},{"pages":[{},{}]}],"currentGroup":1,"currentItem":1})", 1, 1},
-      {"the group itself chosen", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":-1})", 0, -1},
-      {"nothing chosen", R"({"groups":[{"pages":[{}]}],"currentGroup":-1,"currentItem":0})", -1, -1},
-      {"group beyond the outline: the first group", R"({"groups":[{"pages":[{}]}],"currentGroup":1,"currentItem":0})",
-       0, -1},
-      {"negative group: the first group", R"({"groups":[{"pages":[{}]}],"currentGroup":-2,"currentItem":0})", 0, -1},
-      {"page beyond the group: the group", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":1})", 0, -1},
-      {"page below -1: the group", R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":-2})", 0, -1},
+      {"the group itself chosen",
+       R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":-1})", 0, -1},
+      {"nothing chosen", R"({"groups":[{"pages":[{}]}],"currentGroup":-1,"currentItem":0})", -1,
+       -1},
+      {"group beyond the outline: the first group",
+       R"({"groups":[{"pages":[{}]}],"currentGroup":1,"currentItem":0})", 0, -1},
+      {"negative group: the first group",
+       R"({"groups":[{"pages":[{}]}],"currentGroup":-2,"currentItem":0})", 0, -1},
+      {"page beyond the group: the group",
+       R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":1})", 0, -1},
+      {"page below -1: the group",
+       R"({"groups":[{"pages":[{}]}],"currentGroup":0,"currentItem":-2})", 0, -1},
       {"position without groups: nothing", R"({"currentGroup":0,"currentItem":0})", -1, -1},
   };
   int row = 0;
@@ -460,10 +577,14 @@ TEST_F(ToolTest, ImportEndsEveryLineOfATextWithCrLf) {
     const std::string target = PathOf("breaks" + std::to_string(row++) + ".fld");
     ASSERT_EQ(Run({"import", "-", target}, json).exitCode, 0);
     // Names are not texts: their bytes stay as given.
-    EXPECT_EQ(Dump(target), std::string(R"({"currentGroup":0,"currentItem":0,"groups":[{"name":"g\nh","expanded":false,)"
-                                        R"("tag":0,"text":)") +
-                                c.expected + R"(,"selStart":0,"selLength":0,"pages":[{"name":"p\rq","text":)" +
-                                c.expected + R"(,"selStart":0,"selLength":0}]}]})" "\n");
+    EXPECT_EQ(Dump(target),
+              std::string(
+                  R"({"currentGroup":0,"currentItem":0,"groups":[{"name":"g\nh","expanded":false,)"
+                  R"("tag":0,"text":)") +
+                  c.expected + R"(,"selStart":0,"selLength":0,"pages":[{"name":"p\rq","text":)" +
+                  c.expected +
+                  R"(,"selStart":0,"selLength":0}]}]})"
+                  "\n");
   }
 }
 
@@ -477,11 +598,30 @@ TEST_F(ToolTest, DumpThenImportGivesTheSameFileBack) {
     if (b != '\r' && b != '\n') text += static_cast<char>(b);
   text += "\r\n" + text + "\r\n";
   const std::string original = NativeHeader(2)
-                                   .Short(name).Byte(1).Byte(9).Long(text).Int(3).Int(-4).Int(2)
-                                   .Short("\xFF").Long(text).Int(2147483647).Int(0)
-                                   .Short(kPangramCp1250).Long(kPangramCp1250).Int(0).Int(38)
-                                   .Short("").Byte(0).Byte(0).Long("").Int(0).Int(0).Int(0)
-                                   .Int(0).Int(1)
+                                   .Short(name)
+                                   .Byte(1)
+                                   .Byte(9)
+                                   .Long(text)
+                                   .Int(3)
+                                   .Int(-4)
+                                   .Int(2)
+                                   .Short("\xFF")
+                                   .Long(text)
+                                   .Int(2147483647)
+                                   .Int(0)
+                                   .Short(kPangramCp1250)
+                                   .Long(kPangramCp1250)
+                                   .Int(0)
+                                   .Int(38)
+                                   .Short("")
+                                   .Byte(0)
+                                   .Byte(0)
+                                   .Long("")
+                                   .Int(0)
+                                   .Int(0)
+                                   .Int(0)
+                                   .Int(0)
+                                   .Int(1)
                                    .Data();
   const std::string json = Dump(Write("all.fld", original));
   const std::string target = PathOf("back.fld");
@@ -493,15 +633,43 @@ TEST_F(ToolTest, DumpThenImportGivesTheSameFileBack) {
 // --- find --------------------------------------------------------------------
 
 // Two groups; "červen" in names and in texts with every kind of line break.
-const std::string kFindNative =
-    NativeHeader(2)
-        .Short("\xC8" "erven\xE9").Byte(0).Byte(0).Long("nic\r\n\xE8" "erven\xE1 a \xC8" "ERVEN\xC1").Int(0).Int(0).Int(2)
-        .Short("Strana").Long("a\rb\nc\r\nd cerveny").Int(0).Int(0)
-        .Short("Cervena").Long("").Int(0).Int(0)
-        .Short("Modr\xE9").Byte(0).Byte(0).Long("").Int(0).Int(0).Int(1)
-        .Short("Jin\xE1").Long("\xE8" "erven\xE1").Int(0).Int(0)
-        .Int(0).Int(0)
-        .Data();
+const std::string kFindNative = NativeHeader(2)
+                                    .Short(
+                                        "\xC8"
+                                        "erven\xE9")
+                                    .Byte(0)
+                                    .Byte(0)
+                                    .Long(
+                                        "nic\r\n\xE8"
+                                        "erven\xE1 a \xC8"
+                                        "ERVEN\xC1")
+                                    .Int(0)
+                                    .Int(0)
+                                    .Int(2)
+                                    .Short("Strana")
+                                    .Long("a\rb\nc\r\nd cerveny")
+                                    .Int(0)
+                                    .Int(0)
+                                    .Short("Cervena")
+                                    .Long("")
+                                    .Int(0)
+                                    .Int(0)
+                                    .Short("Modr\xE9")
+                                    .Byte(0)
+                                    .Byte(0)
+                                    .Long("")
+                                    .Int(0)
+                                    .Int(0)
+                                    .Int(1)
+                                    .Short("Jin\xE1")
+                                    .Long(
+                                        "\xE8"
+                                        "erven\xE1")
+                                    .Int(0)
+                                    .Int(0)
+                                    .Int(0)
+                                    .Int(0)
+                                    .Data();
 
 TEST_F(ToolTest, FindPrintsEveryHitWithItsPlaceAndLine) {
   const std::string path = Write("a.fld", kFindNative);
@@ -511,23 +679,32 @@ TEST_F(ToolTest, FindPrintsEveryHitWithItsPlaceAndLine) {
     int exitCode;
     std::string out;
   } cases[] = {
-      {"case and diacritics ignored", {"find", path, "cerven"}, 0,
+      {"case and diacritics ignored",
+       {"find", path, "cerven"},
+       0,
        "Červené:0:Červené\n"
        "Červené:2:červená a ČERVENÁ\n"
        "Červené:2:červená a ČERVENÁ\n"
        "Červené/Strana:4:d cerveny\n"
        "Červené/Cervena:0:Cervena\n"
        "Modré/Jiná:1:červená\n"},
-      {"case matched", {"find", "--case", path, "cerven"}, 0,
+      {"case matched",
+       {"find", "--case", path, "cerven"},
+       0,
        "Červené:2:červená a ČERVENÁ\n"
        "Červené/Strana:4:d cerveny\n"
        "Modré/Jiná:1:červená\n"},
-      {"diacritics matched", {"find", path, "červen", "--diacritics"}, 0,
+      {"diacritics matched",
+       {"find", path, "červen", "--diacritics"},
+       0,
        "Červené:0:Červené\n"
        "Červené:2:červená a ČERVENÁ\n"
        "Červené:2:červená a ČERVENÁ\n"
        "Modré/Jiná:1:červená\n"},
-      {"both matched", {"find", "--case", "--diacritics", path, "Červen"}, 0, "Červené:0:Červené\n"},
+      {"both matched",
+       {"find", "--case", "--diacritics", path, "Červen"},
+       0,
+       "Červené:0:Červené\n"},
       {"every line break ends a line", {"find", path, "b"}, 0, "Červené/Strana:2:b\n"},
       {"nothing found", {"find", path, "zelen"}, 1, ""},
       {"a character no document can hold", {"find", path, "červen日"}, 1, ""},
@@ -552,9 +729,12 @@ TEST_F(ToolTest, FindReportsUsageAndFailuresWithTwo) {
   } cases[] = {
       {"no pattern", {"find", path}, "Chybný počet argumentů příkazu \"find\".\n" + help},
       {"empty pattern", {"find", path, ""}, "Prázdný vzor.\n" + help},
-      {"an option of find elsewhere", {"dump", "--case", path}, "Přepínače --case a --diacritics patří jen k příkazu \"find\".\n" + help},
+      {"an option of find elsewhere",
+       {"dump", "--case", path},
+       "Přepínače --case a --diacritics patří jen k příkazu \"find\".\n" + help},
       {"no such file", {"find", PathOf("missing.fld"), "x"}, "File not found\n"},
-      {"not a document", {"find", Write("b.fld", "QVFF9999"), "x"},
+      {"not a document",
+       {"find", Write("b.fld", "QVFF9999"), "x"},
        "Soubor \"" + PathOf("b.fld") + "\" má chybný formát nebo je poškozen.\n"},
   };
   for (const auto& c : cases) {
@@ -569,14 +749,15 @@ TEST_F(ToolTest, FindReportsUsageAndFailuresWithTwo) {
 // --- usage -------------------------------------------------------------------
 
 TEST_F(ToolTest, HelpPrintsUsageAndSucceeds) {
-  const std::vector<std::string> cases[] = {{"--help"}, {"-h"}, {"new", "--help"}, {"frob", "-h", "x"}};
+  const std::vector<std::string> cases[] = {
+      {"--help"}, {"-h"}, {"new", "--help"}, {"frob", "-h", "x"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
     const TResult result = Run(args);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.rfind("Použití: folion-tool ", 0), 0u) << result.out;
-    for (const char* command :
-         {"new VÝSTUP", "convert VSTUP VÝSTUP", "dump VSTUP", "import JSON VÝSTUP", "find VSTUP VZOR"})
+    for (const char* command : {"new VÝSTUP", "convert VSTUP VÝSTUP", "dump VSTUP",
+                                "import JSON VÝSTUP", "find VSTUP VZOR"})
       EXPECT_NE(result.out.find(command), std::string::npos) << command;
     EXPECT_EQ(result.err, "");
   }
@@ -596,7 +777,9 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
       {"new without a file", {"new"}, "Chybný počet argumentů příkazu \"new\"."},
       {"new with two files", {"new", out, out}, "Chybný počet argumentů příkazu \"new\"."},
       {"convert with one file", {"convert", out}, "Chybný počet argumentů příkazu \"convert\"."},
-      {"convert with three files", {"convert", out, out, out}, "Chybný počet argumentů příkazu \"convert\"."},
+      {"convert with three files",
+       {"convert", out, out, out},
+       "Chybný počet argumentů příkazu \"convert\"."},
       {"dump without a file", {"dump"}, "Chybný počet argumentů příkazu \"dump\"."},
       {"import with one file", {"import", "-"}, "Chybný počet argumentů příkazu \"import\"."},
       {"unknown long option", {"new", "--force", out}, "Neznámý přepínač \"--force\"."},
@@ -632,17 +815,22 @@ TEST_F(ToolTest, FailuresPrintTheProgramsMessageAndExitWithOne) {
   } cases[] = {
       {"native: wrong magic", "dump", "bad.fld", "QVFF0105" + kDefaultNative.substr(8),
        "Soubor \"%s\" má chybný formát nebo je poškozen."},
-      {"native: legacy magic", "dump", "legacy.fld", kDefaultLegacy, "Soubor \"%s\" má chybný formát nebo je poškozen."},
-      {"native: wrong version", "dump", "version.fld", TBytes().Raw("QVFF0106").Int(1).Int(0).Int(-1).Int(-1).Data(),
+      {"native: legacy magic", "dump", "legacy.fld", kDefaultLegacy,
+       "Soubor \"%s\" má chybný formát nebo je poškozen."},
+      {"native: wrong version", "dump", "version.fld",
+       TBytes().Raw("QVFF0106").Int(1).Int(0).Int(-1).Int(-1).Data(),
        "Soubor \"%s\" má chybné číslo verze."},
       {"native: truncated", "dump", "short.fld", truncatedNative, "Read beyond end of file"},
       {"native: empty", "dump", "empty.fld", "", "Read beyond end of file"},
       {"native: shorter than the magic", "convert", "tiny.fld", "QVFF", "Read beyond end of file"},
       {"native: negative text length", "dump", "negative.fld",
-       NativeHeader(1).Short("g").Byte(0).Byte(0).Int(-5).Data(), "Soubor \"%s\" má chybný formát nebo je poškozen."},
+       NativeHeader(1).Short("g").Byte(0).Byte(0).Int(-5).Data(),
+       "Soubor \"%s\" má chybný formát nebo je poškozen."},
       {"native: huge text length in a short file", "dump", "huge.fld",
-       NativeHeader(1).Short("g").Byte(0).Byte(0).Int(2147483647).Raw("abc").Data(), "Read beyond end of file"},
-      {"legacy: native magic", "dump", "native.tsd", kDefaultNative, "Soubor \"%s\" má chybný formát nebo je poškozen."},
+       NativeHeader(1).Short("g").Byte(0).Byte(0).Int(2147483647).Raw("abc").Data(),
+       "Read beyond end of file"},
+      {"legacy: native magic", "dump", "native.tsd", kDefaultNative,
+       "Soubor \"%s\" má chybný formát nebo je poškozen."},
       {"legacy: more entries than held", "convert", "count.tsd",
        TBytes().Raw("QVSL0104").Int(3).Long("g").Long("").Data(), "Read beyond end of file"},
       {"legacy: empty", "dump", "empty.tsd", "", "Read beyond end of file"},
@@ -669,7 +857,8 @@ TEST_F(ToolTest, SavingIntoAMissingFolderFails) {
   const std::string json = Write("ok.json", kDefaultJson);
   const std::string source = Write("ok.fld", kDefaultNative);
   const std::string target = PathOf("no/such/folder/x.fld");
-  const std::vector<std::string> cases[] = {{"new", target}, {"convert", source, target}, {"import", json, target}};
+  const std::vector<std::string> cases[] = {
+      {"new", target}, {"convert", source, target}, {"import", json, target}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
     const TResult result = Run(args);
@@ -796,8 +985,10 @@ TEST_F(ToolTest, ImportOfAnUnreadableJsonFileFails) {
 }
 
 TEST_F(ToolTest, DumpToAFullDiskFails) {
-  if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full on this system";
-  const TResult result = Run({"dump", Write("a.fld", kDefaultNative)}, {}, QStringLiteral("/dev/full"));
+  if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+    GTEST_SKIP() << "no /dev/full on this system";
+  const TResult result =
+      Run({"dump", Write("a.fld", kDefaultNative)}, {}, QStringLiteral("/dev/full"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "Disk full\n");
 }
@@ -841,7 +1032,8 @@ TEST_F(ToolTest, VersionsListsWhatSavesReplacedAndRestoreCopiesOneOut) {
   // Nothing to list or restore is said, and is no success.
   const TResult missing = Run({"restore", doc, "9", "out.fld"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "Dokument \"" + doc + "\" nemá uchovanou verzi \"9\" (vypíše je příkaz versions).\n");
+  EXPECT_EQ(missing.err,
+            "Dokument \"" + doc + "\" nemá uchovanou verzi \"9\" (vypíše je příkaz versions).\n");
   EXPECT_EQ(Read("out.fld"), second) << "the output is not touched";
   const std::string never = PathOf("never-saved.fld");
   const TResult none = Run({"versions", never});

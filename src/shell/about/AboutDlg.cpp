@@ -145,8 +145,8 @@ TAboutDlg::TAboutDlg(QWidget* parent)
   EmailLabel->installEventFilter(this);
   WWWLabel->installEventFilter(this);
   for (QWidget* w : {static_cast<QWidget*>(NameLabel), static_cast<QWidget*>(VersionLabel),
-                     static_cast<QWidget*>(IconImage), static_cast<QWidget*>(CopyrightLabel), Panel1,
-                     static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+                     static_cast<QWidget*>(IconImage), static_cast<QWidget*>(CopyrightLabel),
+                     Panel1, static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
                      static_cast<QWidget*>(Label4), static_cast<QWidget*>(AdditionalMemo),
                      AdditionalMemo->viewport(), static_cast<QWidget*>(OKBtn)}) {
     w->setMouseTracking(true);
@@ -160,8 +160,8 @@ TAboutDlg::TAboutDlg(QWidget* parent)
 void TAboutDlg::PlaceLinks() {
   int left = kLinkLeft;
   for (const QLabel* label : {Label1, Label2})
-    left = std::max(left, label->x() + label->fontMetrics().horizontalAdvance(label->text()) +
-                              kLabelGap);
+    left = std::max(left,
+                    label->x() + label->fontMetrics().horizontalAdvance(label->text()) + kLabelGap);
   EmailLabel->move(left, EmailLabel->y());
   WWWLabel->move(left, WWWLabel->y());
 }

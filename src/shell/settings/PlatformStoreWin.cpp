@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,8 @@ class TShellRecentDocuments final : public TRecentDocuments {
  public:
   void AddDocument(const QString& path) override {
     if (path.isEmpty()) return;
-    const std::wstring native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    const std::wstring native =
+        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
     SHAddToRecentDocs(SHARD_PATHW, native.c_str());
   }
 };
@@ -31,7 +32,9 @@ QSettings OpenSettingsStore() {
                    QSettings::NativeFormat);
 }
 
-std::unique_ptr<TRecentDocuments> SystemRecentDocuments() { return std::make_unique<TShellRecentDocuments>(); }
+std::unique_ptr<TRecentDocuments> SystemRecentDocuments() {
+  return std::make_unique<TShellRecentDocuments>();
+}
 
 // The static Qt has no translations folder: Debian's Czech catalogue is built in.
 QString QtCatalogueFolder() { return QStringLiteral(":/qt/translations"); }

@@ -9,7 +9,9 @@ QSettings OpenSettingsStore() {
   return QSettings(QString::fromLatin1(kCompanyName), QString::fromLatin1(kSoftwareName));
 }
 
-std::unique_ptr<TRecentDocuments> SystemRecentDocuments() { return std::make_unique<TXbelRecentDocuments>(); }
+std::unique_ptr<TRecentDocuments> SystemRecentDocuments() {
+  return std::make_unique<TXbelRecentDocuments>();
+}
 
 QString QtCatalogueFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 

@@ -53,8 +53,9 @@ QString TXbelRecentDocuments::FileName() const {
   if (dir.isEmpty()) {
     // Looked up here rather than through GLib, which keeps the first answer.
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    dir = !xdg.isEmpty() && QDir::isAbsolutePath(xdg) ? xdg
-                                                      : QDir::homePath() + QStringLiteral("/.local/share");
+    dir = !xdg.isEmpty() && QDir::isAbsolutePath(xdg)
+              ? xdg
+              : QDir::homePath() + QStringLiteral("/.local/share");
   }
   return QDir(dir).filePath(QStringLiteral("recently-used.xbel"));
 }

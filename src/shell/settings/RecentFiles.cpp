@@ -11,9 +11,7 @@ namespace folion {
 
 namespace {
 
-bool SamePath(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SamePath(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // "&%d %s"; an ampersand of the path is doubled so that it shows as itself
 // and does not steal the entry's access key.

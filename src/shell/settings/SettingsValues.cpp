@@ -10,9 +10,7 @@ namespace folion::settings {
 
 QSettings OpenStore() { return OpenSettingsStore(); }
 
-QString GroupOf(const QString& name) {
-  return QString::fromLatin1(kSoftwareVersion) + u'/' + name;
-}
+QString GroupOf(const QString& name) { return QString::fromLatin1(kSoftwareVersion) + u'/' + name; }
 
 std::optional<QString> ReadText(const QSettings& s, const QString& key) {
   const QVariant v = s.value(key);

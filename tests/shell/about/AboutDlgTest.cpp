@@ -75,7 +75,8 @@ TEST(ShowAboutDlg, ShortWithoutAdditionalText) {
             << d.geometry().center().y() << " against " << screen.center().y();
       },
       PressOk);
-  EXPECT_TRUE(ShowAboutDlg(nullptr, "Folion", "1.10", "© Someone", "", "a@example.com", "https://example.org/x"));
+  EXPECT_TRUE(ShowAboutDlg(nullptr, "Folion", "1.10", "© Someone", "", "a@example.com",
+                           "https://example.org/x"));
   EXPECT_TRUE(seen);
 }
 

@@ -167,8 +167,9 @@ TEST_F(FormSettingsTest, FontHeightFollowsTheScreenResolution) {
     p.PageTextFont.setPointSize(row.Points);
     settings.WriteProperties(p);
     store_.Restart();
-    EXPECT_EQ(TSettingsStore::Open().value(QStringLiteral("1.10/MainForm/PageText/Font/Height")).toInt(),
-              row.Height);
+    EXPECT_EQ(
+        TSettingsStore::Open().value(QStringLiteral("1.10/MainForm/PageText/Font/Height")).toInt(),
+        row.Height);
 
     // Without a Size the Height alone gives the size back.
     TSettingsStore::Open().remove(QStringLiteral("1.10/MainForm/PageText/Font/Size"));
@@ -206,7 +207,8 @@ TEST_F(FormSettingsTest, ReadsColoursAsStored) {
 }
 
 TEST_F(FormSettingsTest, SkipsAnUnreadableValueAndRestoresTheOthers) {
-  using Fix = std::function<void(TPersistedProperties& expected, const TPersistedProperties& design)>;
+  using Fix =
+      std::function<void(TPersistedProperties & expected, const TPersistedProperties& design)>;
   struct Row {
     const char* Name;
     std::vector<std::pair<const char*, QVariant>> Stored;
@@ -365,12 +367,16 @@ TEST_F(FormSettingsTest, ToolbarLayoutKeepsWhatCannotBeRead) {
   };
   const Row rows[] = {
       {"nothing stored", {}, {true, tdTop, {}}},
-      {"a dock the window does not have", {{"DockedTo", QStringLiteral("MiddleDock")}}, {true, tdTop, {}}},
+      {"a dock the window does not have",
+       {{"DockedTo", QStringLiteral("MiddleDock")}},
+       {true, tdTop, {}}},
       {"visibility unreadable, dock read",
        {{"Visible", QStringLiteral("maybe")}, {"DockedTo", QStringLiteral("LeftDock")}},
        {true, tdLeft, {}}},
       {"floating without its rectangle",
-       {{"Visible", QStringLiteral("False")}, {"DockedTo", QString()}, {"FloatLeft", QStringLiteral("5")}},
+       {{"Visible", QStringLiteral("False")},
+        {"DockedTo", QString()},
+        {"FloatLeft", QStringLiteral("5")}},
        {false, tdTop, {}}},
       {"floating with an empty rectangle",
        {{"DockedTo", QString()},
@@ -404,7 +410,8 @@ TEST_F(FormSettingsTest, ToolbarOfAMainWindowSurvivesARestart) {
     bool Floating;
   };
   const Row rows[] = {
-      {"docked at the left", [](QMainWindow& w, QToolBar& t) { w.addToolBar(Qt::LeftToolBarArea, &t); },
+      {"docked at the left",
+       [](QMainWindow& w, QToolBar& t) { w.addToolBar(Qt::LeftToolBarArea, &t); },
        Qt::LeftToolBarArea, false, false},
       {"docked at the bottom, hidden",
        [](QMainWindow& w, QToolBar& t) {
@@ -457,17 +464,26 @@ TEST_F(FormSettingsTest, RestoringAToolbarBeforeTheWindowShows) {
   };
   const Row rows[] = {
       {"nothing stored", {}, Qt::TopToolBarArea, false, false},
-      {"only a dock", {{"DockedTo", QStringLiteral("RightDock")}}, Qt::RightToolBarArea, false, false},
+      {"only a dock",
+       {{"DockedTo", QStringLiteral("RightDock")}},
+       Qt::RightToolBarArea,
+       false,
+       false},
       {"only hidden", {{"Visible", QStringLiteral("False")}}, Qt::TopToolBarArea, true, false},
-      {"a dock the window does not have", {{"DockedTo", QStringLiteral("Nowhere")}},
-       Qt::TopToolBarArea, false, false},
+      {"a dock the window does not have",
+       {{"DockedTo", QStringLiteral("Nowhere")}},
+       Qt::TopToolBarArea,
+       false,
+       false},
       {"floating",
        {{"DockedTo", QString()},
         {"FloatLeft", QStringLiteral("50")},
         {"FloatTop", QStringLiteral("60")},
         {"FloatWidth", QStringLiteral("200")},
         {"FloatHeight", QStringLiteral("30")}},
-       Qt::TopToolBarArea, false, true},
+       Qt::TopToolBarArea,
+       false,
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);

@@ -58,7 +58,8 @@ TEST_F(PlacementTest, AMaximisedWindowStartsMaximisedAndRestoresItsNormalBounds)
     settings_.WritePlacement(window);
   }
   store_.Restart();
-  EXPECT_EQ(TSettingsStore::Open().value(QStringLiteral("1.10/MainForm/State")).toInt(), wsMaximized);
+  EXPECT_EQ(TSettingsStore::Open().value(QStringLiteral("1.10/MainForm/State")).toInt(),
+            wsMaximized);
 
   QWidget window;
   settings_.RestorePlacement(window);
@@ -95,8 +96,8 @@ TEST_F(PlacementTest, AWindowOffThePresentScreenIsMovedOntoIt) {
     QSize Size;  // expected size
   };
   const Row rows[] = {
-      {"beyond the right and bottom edges", QRect(area.right() + 500, area.bottom() + 400, 300, 200),
-       QSize(300, 200)},
+      {"beyond the right and bottom edges",
+       QRect(area.right() + 500, area.bottom() + 400, 300, 200), QSize(300, 200)},
       {"left of and above the screen", QRect(-2000, -1500, 300, 200), QSize(300, 200)},
       {"half off the right edge", QRect(area.right() - 100, 10, 300, 200), QSize(300, 200)},
       {"larger than the screen", QRect(0, 0, area.width() + 400, area.height() + 300), area.size()},
@@ -114,8 +115,8 @@ TEST_F(PlacementTest, AWindowOffThePresentScreenIsMovedOntoIt) {
     store_.Restart();
     QWidget window;
     settings_.RestorePlacement(window);
-    EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().x() << ","
-                                                   << window.geometry().y();
+    EXPECT_TRUE(area.contains(window.geometry()))
+        << window.geometry().x() << "," << window.geometry().y();
     EXPECT_EQ(window.geometry().size(), row.Size);
   }
 }
@@ -129,13 +130,24 @@ TEST_F(PlacementTest, UnreadableParts) {
   };
   const Row rows[] = {
       {"nothing stored", {}, QRect(10, 20, 300, 200), Qt::WindowNoState},
-      {"only a width", {{"Width", QStringLiteral("350")}}, QRect(10, 20, 350, 200), Qt::WindowNoState},
+      {"only a width",
+       {{"Width", QStringLiteral("350")}},
+       QRect(10, 20, 350, 200),
+       Qt::WindowNoState},
       {"left unreadable, the rest read",
-       {{"Left", QStringLiteral("far")}, {"Top", QStringLiteral("40")}, {"Height", QStringLiteral("250")}},
-       QRect(10, 40, 300, 250), Qt::WindowNoState},
+       {{"Left", QStringLiteral("far")},
+        {"Top", QStringLiteral("40")},
+        {"Height", QStringLiteral("250")}},
+       QRect(10, 40, 300, 250),
+       Qt::WindowNoState},
       {"zero width", {{"Width", QStringLiteral("0")}}, QRect(10, 20, 300, 200), Qt::WindowNoState},
-      {"unknown state", {{"State", QStringLiteral("7")}}, QRect(10, 20, 300, 200), Qt::WindowNoState},
-      {"state as text", {{"State", QStringLiteral("wsMaximized")}}, QRect(10, 20, 300, 200),
+      {"unknown state",
+       {{"State", QStringLiteral("7")}},
+       QRect(10, 20, 300, 200),
+       Qt::WindowNoState},
+      {"state as text",
+       {{"State", QStringLiteral("wsMaximized")}},
+       QRect(10, 20, 300, 200),
        Qt::WindowNoState},
   };
   for (const Row& row : rows) {

@@ -43,8 +43,8 @@ std::map<QString, TBookmark> ReadXbel(const QString& fileName, bool* wellFormed 
       current->MimeType = xml.attributes().value(QLatin1String("type")).toString();
     } else if (current && ns == QLatin1String(kBookmarkNs) && xml.name() == u"application") {
       const auto a = xml.attributes();
-      current->Applications[a.value(QLatin1String("name")).toString()] =
-          TApplication{a.value(QLatin1String("exec")).toString(), a.value(QLatin1String("count")).toInt()};
+      current->Applications[a.value(QLatin1String("name")).toString()] = TApplication{
+          a.value(QLatin1String("exec")).toString(), a.value(QLatin1String("count")).toInt()};
     }
   }
   if (wellFormed) *wellFormed = !xml.hasError();
@@ -52,7 +52,9 @@ std::map<QString, TBookmark> ReadXbel(const QString& fileName, bool* wellFormed 
   return result;
 }
 
-QString Uri(const QString& path) { return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded()); }
+QString Uri(const QString& path) {
+  return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
+}
 
 class RecentDocumentsTest : public ::testing::Test {
  protected:
@@ -108,8 +110,8 @@ TEST_F(RecentDocumentsTest, MergesWithWhatIsThere) {
   const QString ours = File(QStringLiteral("plan.fld"));
   QFile existing(XbelFile());
   ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-  existing.write(QStringLiteral(
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+  existing.write(
+      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<xbel version=\"1.0\" xmlns:bookmark=\"%1\" xmlns:mime=\"%2\">\n"
                      "  <bookmark href=\"%3\" added=\"2024-01-02T10:00:00Z\" "
                      "modified=\"2024-01-02T10:00:00Z\" visited=\"2024-01-02T10:00:00Z\">\n"
@@ -122,8 +124,8 @@ TEST_F(RecentDocumentsTest, MergesWithWhatIsThere) {
                      "    </metadata></info>\n"
                      "  </bookmark>\n"
                      "</xbel>\n")
-                     .arg(QLatin1String(kBookmarkNs), QLatin1String(kMimeNs), Uri(theirs))
-                     .toUtf8());
+          .arg(QLatin1String(kBookmarkNs), QLatin1String(kMimeNs), Uri(theirs))
+          .toUtf8());
   existing.close();
 
   documents_.AddDocument(ours);

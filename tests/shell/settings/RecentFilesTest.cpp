@@ -92,7 +92,7 @@ TEST_F(RecentFilesTest, TenFilesShowTheLastNineNewestFirst) {
 TEST_F(RecentFilesTest, AddingAPathAgain) {
   struct Row {
     const char* Name;
-    QStringList Before;   // file names, newest first
+    QStringList Before;  // file names, newest first
     QString Added;
     QStringList After;
   };
@@ -156,8 +156,9 @@ TEST_F(RecentFilesTest, RestoredListIsValidatedAndEntriesBelowMoveUp) {
   QFile::remove(restored[1]);
   TRecentFiles recent(item_, documents_, window_);
   recent.SetFiles(restored);
-  EXPECT_EQ(Captions(), (QStringList{QStringLiteral("&1 ") + restored[0], QStringLiteral("&2 ") + restored[2],
-                                     QStringLiteral("&3 ") + restored[3]}));
+  EXPECT_EQ(Captions(),
+            (QStringList{QStringLiteral("&1 ") + restored[0], QStringLiteral("&2 ") + restored[2],
+                         QStringLiteral("&3 ") + restored[3]}));
   EXPECT_TRUE(documents_.Added.isEmpty());
 }
 
@@ -185,7 +186,8 @@ TEST_F(RecentFilesTest, CaptionsShowThePathAsItIs) {
 
 TEST_F(RecentFilesTest, AClickGivesTheStoredPathAndPosition) {
   QStringList files;
-  for (const char* name : {"první.fld", "A&B.fld", "třetí.fld"}) files << File(QString::fromUtf8(name));
+  for (const char* name : {"první.fld", "A&B.fld", "třetí.fld"})
+    files << File(QString::fromUtf8(name));
   TRecentFiles recent(item_, documents_, window_);
   recent.SetFiles(files);
   QSignalSpy spy(&recent, &TRecentFiles::MRUClick);
@@ -224,7 +226,8 @@ TEST_F(RecentFilesTest, AddingFromInsideAClickIsSafe) {
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(clicked, first);
   EXPECT_EQ(recent.Files(), (QStringList{saved, first}));
-  EXPECT_EQ(Captions(), (QStringList{QStringLiteral("&1 ") + saved, QStringLiteral("&2 ") + first}));
+  EXPECT_EQ(Captions(),
+            (QStringList{QStringLiteral("&1 ") + saved, QStringLiteral("&2 ") + first}));
 }
 
 TEST_F(RecentFilesTest, TheListSurvivesARestartWithoutTheFilesDeletedMeanwhile) {

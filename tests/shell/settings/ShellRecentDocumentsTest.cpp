@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -18,7 +17,8 @@ const wchar_t kRecentDocs[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Ex
 
 QString RecentFolder() {
   wchar_t path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_RECENT | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path)))
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_RECENT | CSIDL_FLAG_CREATE, nullptr,
+                              SHGFP_TYPE_CURRENT, path)))
     return {};
   return QString::fromWCharArray(path);
 }
@@ -27,13 +27,15 @@ QString RecentFolder() {
 std::vector<QByteArray> RecentDocsValues() {
   std::vector<QByteArray> values;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRecentDocs, 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRecentDocs, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return values;
   for (DWORD i = 0;; ++i) {
     wchar_t name[256];
     DWORD nameLength = 256;
     BYTE data[4096];
     DWORD size = sizeof(data);
-    if (RegEnumValueW(key, i, name, &nameLength, nullptr, nullptr, data, &size) != ERROR_SUCCESS) break;
+    if (RegEnumValueW(key, i, name, &nameLength, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
+      break;
     values.emplace_back(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   }
   RegCloseKey(key);
@@ -79,7 +81,8 @@ TEST(ShellRecentDocuments, EachAddedDocumentReachesTheShellsList) {
 }
 
 TEST(XbelRecentDocuments, NotOnWindows) {
-  GTEST_SKIP() << "the freedesktop.org recently-used.xbel list (RecentDocumentsTest) is Linux's recent list";
+  GTEST_SKIP()
+      << "the freedesktop.org recently-used.xbel list (RecentDocumentsTest) is Linux's recent list";
 }
 
 }  // namespace
