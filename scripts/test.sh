@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build with all tests, the document
+# Builds and runs every test: the formatting check, the release build with
+# all tests and clang-tidy over its core, editing layer and outline, the document
 # core under AddressSanitizer and UndefinedBehaviorSanitizer, the whole
 # program built for Windows with its tests run under Wine (skipped with
 # FOLION_SKIP_WINDOWS=1), the fuzzers for
@@ -11,10 +12,16 @@ bash scripts/install-deps.sh test
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+echo "== formatting"
+bash scripts/format-check.sh
+
 echo "== release build and tests"
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+
+echo "== clang-tidy on the core, the editing layer and the outline"
+TIDY_JOBS=$jobs bash scripts/tidy-check.sh build/release
 
 echo "== document core under ASan and UBSan"
 cmake --preset sanitize
