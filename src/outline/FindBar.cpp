@@ -42,6 +42,13 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(3);
 
+  QToolButton* closeBtn = BuildFindRows(grid);
+  BuildReplaceRow(grid);
+  ConnectControls(closeBtn);
+  setVisible(false);
+}
+
+QToolButton* TFindBar::BuildFindRows(QGridLayout* grid) {
   auto* findLabel = new QLabel(QStringLiteral("&Hledat:"), this);
   findEdit_ = new QLineEdit(this);
   findEdit_->setObjectName(QStringLiteral("FindEdit"));
@@ -78,7 +85,10 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   grid->addWidget(findLabel, 0, 0);
   grid->addLayout(findRow, 0, 1);
   grid->addLayout(optionsRow, 1, 1);
+  return closeBtn;
+}
 
+void TFindBar::BuildReplaceRow(QGridLayout* grid) {
   replaceRow_ = new QWidget(this);
   replaceRow_->setObjectName(QStringLiteral("ReplaceRow"));
   replaceLabel_ = new QLabel(QStringLiteral("Nah&radit:"), this);
@@ -101,7 +111,9 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   grid->addWidget(replaceRow_, 2, 1);
   replaceLabel_->setVisible(false);
   replaceRow_->setVisible(false);
+}
 
+void TFindBar::ConnectControls(QToolButton* closeBtn) {
   connect(findEdit_, &QLineEdit::textChanged, this, &TFindBar::PatternChanged);
   connect(matchCase_, &QCheckBox::toggled, this, &TFindBar::PatternChanged);
   connect(matchDiacritics_, &QCheckBox::toggled, this, &TFindBar::PatternChanged);
@@ -113,7 +125,6 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   connect(closeBtn, &QToolButton::clicked, this, &TFindBar::Close);
   findEdit_->installEventFilter(this);
   replaceEdit_->installEventFilter(this);
-  setVisible(false);
 }
 
 void TFindBar::Open(bool replace) {

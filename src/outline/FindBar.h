@@ -6,6 +6,7 @@
 #include "SearchFolding.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,6 +59,12 @@ class TFindBar final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The pattern row and the options row under it; returns the close button.
+  QToolButton* BuildFindRows(QGridLayout* grid);
+  // The replace row, hidden until Open asks for it.
+  void BuildReplaceRow(QGridLayout* grid);
+  void ConnectControls(QToolButton* closeBtn);
+
   QLineEdit* findEdit_;
   QCheckBox* matchCase_;
   QCheckBox* matchDiacritics_;

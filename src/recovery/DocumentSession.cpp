@@ -106,6 +106,17 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
   });
   ReplayEdits(aside, orphan.Content.Records, snapshot.value_or(0));
 
+  TakeRebuilt(rebuilt, header, result, unnamedTitle);
+  editor_.MarkSaved(result == TRecovered::rcNamed);
+  editor_.MarkUnsaved();
+  identity_ = result == TRecovered::rcNamed ? header.Identity : TFileIdentity{};
+  journal_->Adopt(orphan);
+  return result;
+}
+
+// The journal is paused meanwhile: the swap is not an edit to record.
+void TDocumentSession::TakeRebuilt(TAppDocument& rebuilt, const TJournalHeader& header,
+                                   TRecovered result, const std::string& unnamedTitle) {
   journal_->Pause(true);
   try {
     editor_.Reset([&](TAppDocument& document) {
@@ -124,11 +135,6 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
     throw;
   }
   journal_->Pause(false);
-  editor_.MarkSaved(result == TRecovered::rcNamed);
-  editor_.MarkUnsaved();
-  identity_ = result == TRecovered::rcNamed ? header.Identity : TFileIdentity{};
-  journal_->Adopt(orphan);
-  return result;
 }
 
 void TDocumentSession::Discard(TOrphanJournal& orphan) {

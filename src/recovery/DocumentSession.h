@@ -62,6 +62,10 @@ class TDocumentSession final {
 
  private:
   void RememberFile();
+  // Moves the rebuilt outline into the editor's document under the name the
+  // recovery chose.
+  void TakeRebuilt(TAppDocument& rebuilt, const TJournalHeader& header, TRecovered result,
+                   const std::string& unnamedTitle);
 
   TDocumentEditor& editor_;
   TVersionStore versions_;

@@ -144,22 +144,13 @@ std::string EncodeJournalRecord(const TJournalRecord& record) {
   return out;
 }
 
-TJournalContent DecodeJournal(const std::string& bytes) {
-  TJournalContent content;
-  if (bytes.size() < sizeof kMagic + 8 ||
-      bytes.compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0)
-    throw EJournalError("not a journal");
-  TReader r(bytes, sizeof kMagic);
-  const std::uint32_t version = r.U32();
-  if (version != kJournalVersion)
-    throw EJournalError("journal version " + std::to_string(version) + " unknown");
-  const std::uint32_t length = r.U32();
-  if (!r.Has(std::size_t{length} + 4)) throw EJournalError("journal header cut short");
-  const std::size_t payloadAt = r.At();
-  const std::uint32_t expected =
-      Crc32(std::string_view(bytes).substr(sizeof kMagic, 8 + std::size_t{length}));
-  TReader crc(bytes, payloadAt + length);
-  if (crc.U32() != expected) throw EJournalError("journal header damaged");
+namespace {
+
+// The header's payload, already checked against its CRC; a field that runs
+// past the payload is damage all the same.
+TJournalHeader DecodeHeaderPayload(const std::string& bytes, std::size_t payloadAt,
+                                   std::uint32_t length) {
+  TJournalHeader header;
   try {
     TReader h(bytes, payloadAt);
     const auto need = [&](std::size_t n) {
@@ -171,7 +162,6 @@ TJournalContent DecodeJournal(const std::string& bytes) {
       need(size);
       return h.Bytes(size);
     };
-    TJournalHeader& header = content.Header;
     need(13);
     header.CreatedNs = static_cast<std::int64_t>(h.U64());
     header.ProcessId = h.U32();
@@ -189,8 +179,12 @@ TJournalContent DecodeJournal(const std::string& bytes) {
   } catch (const std::out_of_range&) {
     throw EJournalError("journal header damaged");
   }
+  return header;
+}
 
-  std::size_t at = payloadAt + length + 4;
+// Records from at on, up to the first one cut short, damaged or out of
+// order: what follows it cannot be trusted.
+void DecodeRecords(const std::string& bytes, std::size_t at, TJournalContent& content) {
   content.ValidSize = at;
   for (std::uint64_t sequence = 0;; ++sequence) {
     TReader rec(bytes, at);
@@ -210,6 +204,28 @@ TJournalContent DecodeJournal(const std::string& bytes) {
     at = rec.At();
     content.ValidSize = at;
   }
+}
+
+}  // namespace
+
+TJournalContent DecodeJournal(const std::string& bytes) {
+  TJournalContent content;
+  if (bytes.size() < sizeof kMagic + 8 ||
+      bytes.compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0)
+    throw EJournalError("not a journal");
+  TReader r(bytes, sizeof kMagic);
+  const std::uint32_t version = r.U32();
+  if (version != kJournalVersion)
+    throw EJournalError("journal version " + std::to_string(version) + " unknown");
+  const std::uint32_t length = r.U32();
+  if (!r.Has(std::size_t{length} + 4)) throw EJournalError("journal header cut short");
+  const std::size_t payloadAt = r.At();
+  const std::uint32_t expected =
+      Crc32(std::string_view(bytes).substr(sizeof kMagic, 8 + std::size_t{length}));
+  TReader crc(bytes, payloadAt + length);
+  if (crc.U32() != expected) throw EJournalError("journal header damaged");
+  content.Header = DecodeHeaderPayload(bytes, payloadAt, length);
+  DecodeRecords(bytes, payloadAt + length + 4, content);
   content.DroppedBytes = bytes.size() - content.ValidSize;
   return content;
 }

@@ -100,6 +100,26 @@ TAboutDlg::TAboutDlg(QWidget* parent)
   setFixedSize(kClientWidth, kFullHeight);
   setMouseTracking(true);
 
+  BuildHeading();
+  BuildContactPanel();
+
+  Bevel2 = new TBevel(this, TBevel::beTop);
+  Bevel2->setGeometry(-1, 274, 297, 7);
+
+  OKBtn = new QPushButton(QStringLiteral("OK"), this);
+  OKBtn->setGeometry(212, 286, 75, 25);
+  OKBtn->setDefault(true);
+  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+  SetText(EmailLabel, QStringLiteral("EmailLabel"));
+  SetText(WWWLabel, QStringLiteral("WWWLabel"));
+
+  TrackMouse();
+  PlaceLinks();
+  Centre();
+}
+
+void TAboutDlg::BuildHeading() {
   IconImage = new QLabel(this);
   IconImage->setGeometry(12, 8, 33, 33);
   IconImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -109,7 +129,9 @@ TAboutDlg::TAboutDlg(QWidget* parent)
 
   Bevel1 = new TBevel(this, TBevel::beBottom);
   Bevel1->setGeometry(0, 62, 297, 10);
+}
 
+void TAboutDlg::BuildContactPanel() {
   Panel1 = new QWidget(this);
   Panel1->setGeometry(0, 72, 297, 202);
   Panel1->setAutoFillBackground(true);
@@ -128,18 +150,9 @@ TAboutDlg::TAboutDlg(QWidget* parent)
   AdditionalMemo->setReadOnly(true);
   AdditionalMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   AdditionalMemo->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+}
 
-  Bevel2 = new TBevel(this, TBevel::beTop);
-  Bevel2->setGeometry(-1, 274, 297, 7);
-
-  OKBtn = new QPushButton(QStringLiteral("OK"), this);
-  OKBtn->setGeometry(212, 286, 75, 25);
-  OKBtn->setDefault(true);
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-
-  SetText(EmailLabel, QStringLiteral("EmailLabel"));
-  SetText(WWWLabel, QStringLiteral("WWWLabel"));
-
+void TAboutDlg::TrackMouse() {
   // Label3 and the bevels track no mouse moves, so a move over them leaves
   // the links as they are.
   EmailLabel->installEventFilter(this);
@@ -152,9 +165,6 @@ TAboutDlg::TAboutDlg(QWidget* parent)
     w->setMouseTracking(true);
     w->installEventFilter(this);
   }
-
-  PlaceLinks();
-  Centre();
 }
 
 void TAboutDlg::PlaceLinks() {

@@ -55,6 +55,12 @@ class TAboutDlg final : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The icon, name, version and copyright above the first bevel.
+  void BuildHeading();
+  // The grey panel: the contact links and the additional text.
+  void BuildContactPanel();
+  // Mouse moves over the box reach FormMouseMove, over the links their own.
+  void TrackMouse();
   // The links start right of the widest of their labels, at 72 at least.
   void PlaceLinks();
   // The client area centred on the screen.
