@@ -226,6 +226,16 @@ class TDocumentEditor final {
 
   // Applies one edit, reports it and returns the edit that undoes it.
   TEdit Do(TEdit edit);
+  // Do's kinds of edit; each fills in the undo beside applying.
+  void ApplyInsert(TEdit& edit, TEdit& undo);
+  void ApplyRemove(const TEdit& edit, TEdit& undo);
+  void ApplyMove(const TEdit& edit, TEdit& undo);
+  void ApplyRename(const TEdit& edit, TEdit& undo);
+  void ApplyText(const TEdit& edit, TEdit& undo);
+  void ApplyGroupFlag(const TEdit& edit, TEdit& undo);
+  void ApplySelection(const TEdit& edit, TEdit& undo);
+  // Folds a typed edit into the last step of typing.
+  void JoinTyping(TEdit edit);
   // Applies and records a change of content.
   void Record(TEdit edit, bool modifies);
   bool MoveBy(TPosition record, std::int32_t step);

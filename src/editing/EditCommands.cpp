@@ -182,49 +182,44 @@ void TDocumentEditor::ReplaceText(TPosition record, std::int32_t offset, std::in
   edit.SelLength = selLength;
   edit.Bytes = std::move(inserted);
   edit.Position = Position();
-  if (!merge) {
-    Record(std::move(edit), true);
+  if (merge) {
+    JoinTyping(std::move(edit));
   } else {
-    TEdit undo = Do(std::move(edit));
-    TStep& step = steps_.back();
-    TEdit& last = step.Edits.back();
-    const std::size_t before = SizeOf(last);
-    if (last.Kind == TEditKind::ekReplaceText && last.Group == undo.Group &&
-        last.Item == undo.Item && undo.Bytes.empty() && last.Offset + last.Removed == undo.Offset) {
-      // One more character typed after the last: one range to take out.
-      last.Removed += undo.Removed;
-    } else if (last.Kind == TEditKind::ekReplaceText && last.Group == undo.Group &&
-               last.Item == undo.Item && last.Removed == 0 && undo.Removed == 0 &&
-               undo.Offset + static_cast<std::int32_t>(undo.Bytes.size()) == last.Offset) {
-      // One more character rubbed out before the last: one text to put back.
-      last.Offset = undo.Offset;
-      last.Bytes.insert(0, undo.Bytes);
-    } else {
-      step.Edits.push_back(std::move(undo));
-      bytes_ -= before;
-      step.Bytes -= before;
-      const std::size_t both =
-          SizeOf(step.Edits[step.Edits.size() - 2]) + SizeOf(step.Edits.back());
-      step.Bytes += both;
-      bytes_ += both;
-      step.End = Position();
-      doc_.Modified = true;
-      Trim();
-      typingOpen_ = true;
-      typingRecord_ = record;
-      typingTime_ = now;
-      return;
-    }
-    const std::size_t after = SizeOf(last);
-    step.Bytes = step.Bytes - before + after;
-    bytes_ = bytes_ - before + after;
-    step.End = Position();
-    doc_.Modified = true;
-    Trim();
+    Record(std::move(edit), true);
   }
   typingOpen_ = input == TTextInput::tiTyping && depth_ == 0;
   typingRecord_ = record;
   typingTime_ = now;
+}
+
+void TDocumentEditor::JoinTyping(TEdit edit) {
+  TEdit undo = Do(std::move(edit));
+  TStep& step = steps_.back();
+  TEdit& last = step.Edits.back();
+  const std::size_t before = SizeOf(last);
+  std::size_t after = 0;
+  if (last.Kind == TEditKind::ekReplaceText && last.Group == undo.Group && last.Item == undo.Item &&
+      undo.Bytes.empty() && last.Offset + last.Removed == undo.Offset) {
+    // One more character typed after the last: one range to take out.
+    last.Removed += undo.Removed;
+    after = SizeOf(last);
+  } else if (last.Kind == TEditKind::ekReplaceText && last.Group == undo.Group &&
+             last.Item == undo.Item && last.Removed == 0 && undo.Removed == 0 &&
+             undo.Offset + static_cast<std::int32_t>(undo.Bytes.size()) == last.Offset) {
+    // One more character rubbed out before the last: one text to put back.
+    last.Offset = undo.Offset;
+    last.Bytes.insert(0, undo.Bytes);
+    after = SizeOf(last);
+  } else {
+    // Not one range with the last: the step keeps both edits.
+    step.Edits.push_back(std::move(undo));
+    after = SizeOf(step.Edits[step.Edits.size() - 2]) + SizeOf(step.Edits.back());
+  }
+  step.Bytes = step.Bytes - before + after;
+  bytes_ = bytes_ - before + after;
+  step.End = Position();
+  doc_.Modified = true;
+  Trim();
 }
 
 void TDocumentEditor::SetExpanded(std::int32_t group, bool expanded) {
