@@ -85,7 +85,7 @@ std::string Utf8Of(const std::filesystem::path& path) { return path.string(); }
 
 std::string DefaultStateFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
-  // The base directory specification ignores a relative value.
+  // A relative XDG_STATE_HOME is to be ignored, as for the other XDG folders.
   if (state != nullptr && state[0] == '/') return std::string(state) + "/folion";
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] == '\0') return {};

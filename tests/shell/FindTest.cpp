@@ -18,13 +18,13 @@
 namespace folion::testing {
 namespace {
 
-struct TPageSpec {
+struct TPageContent {
   std::string Name;
   std::string Text;  // UTF-8, lines ending in CR LF
 };
 struct TFindGroup {
   std::string Name;
-  std::vector<TPageSpec> Pages;
+  std::vector<TPageContent> Pages;
 };
 
 class Find : public TWindowTest {
@@ -33,11 +33,11 @@ class Find : public TWindowTest {
   // selected, and shows the window.
   TMainForm& Open(const std::vector<TFindGroup>& groups) {
     TAppDocument document;
-    for (const TFindGroup& spec : groups) {
+    for (const TFindGroup& wanted : groups) {
       auto group = std::make_unique<TFLDGroup>();
-      group->Name = Utf8ToCp1250(spec.Name);
+      group->Name = Utf8ToCp1250(wanted.Name);
       group->Expanded = true;
-      for (const TPageSpec& page : spec.Pages) {
+      for (const TPageContent& page : wanted.Pages) {
         auto item = std::make_unique<TFLDItem>();
         item->Name = Utf8ToCp1250(page.Name);
         item->Text = Utf8ToCp1250(page.Text);

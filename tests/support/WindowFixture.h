@@ -39,7 +39,7 @@
 namespace folion::testing {
 
 // A group and its pages, named in UTF-8.
-struct TGroupSpec {
+struct TGroupContent {
   std::string Name;
   std::vector<std::string> Pages;
 };
@@ -127,14 +127,14 @@ class TWindowTest : public ::testing::Test {
   static std::string Native(const QString& path) { return path.toStdString(); }
 
   // Writes a document; the position selects the first page of the last group.
-  QString WriteDocument(const QString& name, const std::vector<TGroupSpec>& groups) {
+  QString WriteDocument(const QString& name, const std::vector<TGroupContent>& groups) {
     const QString path = Path(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     TAppDocument document;
-    for (const TGroupSpec& spec : groups) {
+    for (const TGroupContent& wanted : groups) {
       auto group = std::make_unique<TFLDGroup>();
-      group->Name = Utf8ToCp1250(spec.Name);
-      for (const std::string& page : spec.Pages) {
+      group->Name = Utf8ToCp1250(wanted.Name);
+      for (const std::string& page : wanted.Pages) {
         auto item = std::make_unique<TFLDItem>();
         item->Name = Utf8ToCp1250(page);
         item->Text = Utf8ToCp1250("Text stránky " + page);
