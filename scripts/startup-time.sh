@@ -6,24 +6,8 @@
 # Usage: scripts/startup-time.sh [build folder] [runs]   (default: build/release 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build/release}"
 runs="${2:-5}"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" --target folion folion-tool >/dev/null
-program=$(realpath "$build/src/shell/folion")
-tool=$(realpath "$build/src/tool/folion-tool")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Brenmoor Software" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-# No association check dialog in the way.
-printf '[1.10/MainForm/FileAssociations]\nCheckOnAppStart=false\n' \
-  >"$XDG_CONFIG_HOME/Brenmoor Software/Folion.conf"
+source scripts/timing-setup.sh "${1:-build/release}"
 
 python3 - "$work/Velký.json" <<'PY'
 import json, sys
