@@ -45,23 +45,18 @@ class TreeDrag : public TEditorFixture {
   std::string ShownText() const { return BoxText().toStdString(); }
 };
 
-TEST_F(TreeDrag, DragOverAcceptsWhatTheTableAllows) {
+// The whole table is the rules' test; here a few drops show that the view
+// asks it with the node under the pointer, empty space included.
+TEST_F(TreeDrag, DragOverAsksTheTableAboutTheNodeUnderThePointer) {
   const struct {
     const char* Name;
     TPosition Dragged;
     TPosition Target;
     bool Accepted;
   } cases[] = {
-      {"group on itself", {1, -1}, {1, -1}, false},
-      {"page on itself", {0, 1}, {0, 1}, false},
       {"group on another group", {0, -1}, {2, -1}, true},
-      {"group on an empty group", {0, -1}, {3, -1}, true},
       {"group on empty space", {1, -1}, {}, true},
       {"group on a page", {0, -1}, {2, 0}, false},
-      {"group on its own page", {0, -1}, {0, 1}, false},
-      {"page on a page of its group", {0, 0}, {0, 2}, true},
-      {"page on a page of another group", {0, 0}, {2, 1}, true},
-      {"page on its own group", {0, 0}, {0, -1}, true},
       {"page on another group", {0, 0}, {3, -1}, true},
       {"page on empty space", {0, 0}, {}, false},
   };
