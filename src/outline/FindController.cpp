@@ -344,20 +344,13 @@ void TFindController::BarClosed() {
 }
 
 void TFindController::Applied(const TEdit& edit) {
-  switch (edit.Kind) {
-    case TEditKind::ekReplaceText:
-      changedTexts_.push_back({edit.Group, edit.Item});
-      countStale_ = true;
-      break;
-    case TEditKind::ekSetTag:
-    case TEditKind::ekSetExpanded:
-    case TEditKind::ekSetSelection:
-    case TEditKind::ekSetPosition:
-      break;
-    default:
-      // Records came, went or moved, or a name changed: every index may be off.
-      restartPanel_ = true;
-      countStale_ = true;
+  if (KindTraits(edit.Kind).ChangesOutline) {
+    // Records came, went or moved, or a name changed: every index may be off.
+    restartPanel_ = true;
+    countStale_ = true;
+  } else if (edit.Kind == TEditKind::ekReplaceText) {
+    changedTexts_.push_back({edit.Group, edit.Item});
+    countStale_ = true;
   }
 }
 
