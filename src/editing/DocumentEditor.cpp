@@ -225,6 +225,16 @@ void TDocumentEditor::Reset(const std::function<void(TAppDocument&)>& fill) {
   Notify([&](TEditObserver& o) { o.Applied(edit); });
 }
 
+void TDocumentEditor::Replace(TAppDocument&& other) {
+  Reset([&](TAppDocument& document) {
+    document.Groups = std::move(other.Groups);
+    document.CurrentGroup = other.CurrentGroup;
+    document.CurrentItem = other.CurrentItem;
+    document.SetFileName(other.FileName);
+    document.FileHash = other.FileHash;
+  });
+}
+
 void TDocumentEditor::MarkSaved(bool named) {
   saved_ = done_;
   // The saved point must lie between two steps.

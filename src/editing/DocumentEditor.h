@@ -130,7 +130,8 @@ class TDocumentEditor final {
   TDocumentEditor(const TDocumentEditor&) = delete;
   TDocumentEditor& operator=(const TDocumentEditor&) = delete;
 
-  TAppDocument& Document() const noexcept { return doc_; }
+  // Read only: every change goes through the calls below.
+  const TAppDocument& Document() const noexcept { return doc_; }
   TPosition Position() const noexcept { return {doc_.CurrentGroup, doc_.CurrentItem}; }
   // True while a call into the editor runs (its observers are being told).
   bool Busy() const noexcept { return calls_ > 0; }
@@ -176,8 +177,13 @@ class TDocumentEditor final {
   void Apply(TEdit edit);
 
   // New and Load: fill replaces the content; the views hear of a reset and
-  // the history starts empty. When fill throws, the history is kept.
+  // the history starts empty. When fill throws, the history is kept. The
+  // fill is the one place outside the editor that writes the document.
   void Reset(const std::function<void(TAppDocument&)>& fill);
+  // A Reset with a document built elsewhere (a kept version, a recovered
+  // state, a journal's snapshot): its outline, position, file name and hash
+  // take the place of this one's.
+  void Replace(TAppDocument&& other);
   // The document is as on disk now: Modified false, Named as given.
   void MarkSaved(bool named);
   // The document is like no file on disk (a recovered state): Modified until

@@ -195,11 +195,14 @@ void ReplayEdits(TDocumentEditor& editor, const std::vector<TJournalRecord>& rec
     const TJournalRecord& record = records[i];
     TRecordedEdit recorded = DecodeEdit(record.Payload);
     if (recorded.Edit.Kind == TEditKind::ekReset) {
-      editor.Reset([&](TAppDocument& document) {
-        document.Groups = std::move(recorded.Outline);
-        document.CurrentGroup = recorded.OutlinePosition.Group;
-        document.CurrentItem = recorded.OutlinePosition.Item;
-      });
+      // The whole outline again; the document keeps its name.
+      TAppDocument snapshot;
+      snapshot.Groups = std::move(recorded.Outline);
+      snapshot.CurrentGroup = recorded.OutlinePosition.Group;
+      snapshot.CurrentItem = recorded.OutlinePosition.Item;
+      snapshot.SetFileName(editor.Document().FileName);
+      snapshot.FileHash = editor.Document().FileHash;
+      editor.Replace(std::move(snapshot));
       continue;
     }
     editor.Apply(std::move(recorded.Edit));

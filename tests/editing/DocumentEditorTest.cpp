@@ -591,6 +591,27 @@ TEST_F(DocumentEditor, ResetStartsAnEmptyHistoryUnlessTheFillFails) {
   EXPECT_EQ(Outline(document), "Skupina 1[Strana 1]");
 }
 
+TEST_F(DocumentEditor, ReplaceTakesAnotherDocumentAsAReset) {
+  TLog log;
+  editor.Rename({0, -1}, "X");
+  editor.AddObserver(log);
+  TAppDocument other;
+  FillDocument(other, {{"Jiná", {"p"}}}, 0, 0);
+  other.SetFileName("/tmp/jiný.fld");
+  other.FileHash = 77;
+  document.Named = true;
+  editor.Replace(std::move(other));
+  editor.RemoveObserver(log);
+  EXPECT_EQ(Outline(document), "Jiná[p]");
+  EXPECT_EQ(Position(), (TPosition{0, 0}));
+  EXPECT_EQ(document.Title, "jiný");
+  EXPECT_EQ(document.FileHash, 77u);
+  EXPECT_TRUE(document.Named) << "named or not is MarkSaved's to say";
+  EXPECT_EQ(editor.StepCount(), 0u);
+  EXPECT_FALSE(document.Modified);
+  EXPECT_EQ(log.Heard, (std::vector<std::string>{"r", "r.", "applied 12 0 0", "settled"}));
+}
+
 TEST_F(DocumentEditor, AStepOfManyEditsUndoesAtOnce) {
   const std::string before = Snapshot(document);
   {
