@@ -86,6 +86,19 @@ class TEditObserver {
 
 enum class TTextInput : std::uint8_t { tiTyping, tiSingle };
 
+// A text edit: Removed bytes at Offset of the record's text become Inserted.
+struct TTextChange {
+  TPosition Record;
+  std::int32_t Offset = 0;
+  std::int32_t Removed = 0;
+  std::string Inserted;
+  TTextInput Input = TTextInput::tiSingle;
+  // The caret and selection afterwards; the caret after the insert when
+  // SelStart is negative.
+  std::int32_t SelStart = -1;
+  std::int32_t SelLength = 0;
+};
+
 class TDocumentEditor final {
  public:
   using TClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -121,12 +134,8 @@ class TDocumentEditor final {
   bool Drop(TPosition dragged, TPosition target);
   // Cycles a group's colour 0..5; not a change of content.
   bool ChangeTag(std::int32_t group);
-  // Replaces removed bytes at offset of the record's text; the caret and
-  // selection become selStart/selLength (the caret after the insert when
-  // selStart is negative).
-  void ReplaceText(TPosition record, std::int32_t offset, std::int32_t removed,
-                   std::string inserted, TTextInput input, std::int32_t selStart = -1,
-                   std::int32_t selLength = 0);
+  // Replaces the change's range of the record's text.
+  void ReplaceText(TTextChange change);
 
   // View state: applied and reported, never a step, never Modified.
   void SetExpanded(std::int32_t group, bool expanded);

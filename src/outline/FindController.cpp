@@ -261,8 +261,13 @@ void TFindController::Replace() {
       matcher.MatchesAt(CurrentText(), start)) {
     const std::string replacement = QStringToBytes(bar_.Replacement());
     ++replacing_;
-    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, start, end - start, replacement,
-                         TTextInput::tiSingle, start + ToInt32(replacement.size()), 0);
+    editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
+                          .Offset = start,
+                          .Removed = end - start,
+                          .Inserted = replacement,
+                          .Input = TTextInput::tiSingle,
+                          .SelStart = start + ToInt32(replacement.size()),
+                          .SelLength = 0});
     --replacing_;
   }
   FindInPage(+1, false);
@@ -284,8 +289,13 @@ void TFindController::ReplaceAll() {
   }
   {
     TStepScope step(editing_);
-    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, 0, ToInt32(text.size()),
-                         std::move(replaced), TTextInput::tiSingle, 0, 0);
+    editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
+                          .Offset = 0,
+                          .Removed = ToInt32(text.size()),
+                          .Inserted = std::move(replaced),
+                          .Input = TTextInput::tiSingle,
+                          .SelStart = 0,
+                          .SelLength = 0});
   }
   UpdateCount();
   bar_.SetInfo(QStringLiteral("Nahrazeno: ") + Count(count, "výskyt", "výskyty", "výskytů"));
@@ -328,8 +338,13 @@ void TFindController::ReplaceEverywhere() {
     for (const TRecordHits& r : records) {
       const std::string_view text = FieldOf(doc.Groups, r.record.Group, r.record.Item, sfText);
       std::string replaced = folion::ReplaceAll(text, matcher, replacement);
-      editing_.ReplaceText(r.record, 0, ToInt32(text.size()), std::move(replaced),
-                           TTextInput::tiSingle, 0, 0);
+      editing_.ReplaceText({.Record = r.record,
+                            .Offset = 0,
+                            .Removed = ToInt32(text.size()),
+                            .Inserted = std::move(replaced),
+                            .Input = TTextInput::tiSingle,
+                            .SelStart = 0,
+                            .SelLength = 0});
     }
   }
   UpdateCount();

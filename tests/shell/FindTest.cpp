@@ -298,7 +298,7 @@ TEST_F(Find, ThePanelFollowsEditsAndNeverListsAGonePage) {
   EXPECT_EQ(Panel().Results().Hits().size(), 3u);
 
   // Typing in a page finds the new hit in that page alone.
-  Editing().ReplaceText({1, 0}, 0, 0, Utf8ToCp1250("červeně "), TTextInput::tiTyping);
+  Editing().ReplaceText({{1, 0}, 0, 0, Utf8ToCp1250("červeně "), TTextInput::tiTyping});
   Settle();
   expectRowsValid();
   EXPECT_EQ(Panel().Results().Hits().size(), 4u);

@@ -35,7 +35,7 @@ class Recovery : public TWindowTest {
       session.Loaded();
     }
     const auto at = static_cast<std::int32_t>(doc.Groups.Get(0).Items.Get(0).Text.size());
-    editor.ReplaceText({0, 0}, at, 0, Utf8ToCp1250(typed), TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, at, 0, Utf8ToCp1250(typed), TTextInput::tiTyping});
   }
 
   std::string FirstPageText() {
@@ -249,7 +249,7 @@ TEST_F(Recovery, TheWindowsChangesAreJournaledUntilGivenUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Start();
-    window.Editing().ReplaceText({0, 0}, 0, 0, "x", TTextInput::tiTyping);
+    window.Editing().ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
     ASSERT_TRUE(window.Session()->Journal().Flush());
     EXPECT_EQ(Journals().size(), 1);
     prompts_->Answers = {TPrompts::paNo};
@@ -271,7 +271,7 @@ TEST_F(Recovery, TheDocumentThatComesAfterNeIsNotWrittenIntoTheOldJournal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Start();
-    window.Editing().ReplaceText({0, 0}, 0, 0, "x", TTextInput::tiTyping);
+    window.Editing().ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
     ASSERT_TRUE(window.Session()->Journal().Flush());
     ASSERT_EQ(Journals().size(), 1);
     // A second name of the journal shows what is still written into it.
@@ -295,7 +295,7 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldOnceAndEditingGoesOn) {
   blocker.close();
   TMainForm& window = Start();
   for (int i = 0; i < 5; ++i) {
-    window.Editing().ReplaceText({0, 0}, i, 0, "x", TTextInput::tiTyping);
+    window.Editing().ReplaceText({{0, 0}, i, 0, "x", TTextInput::tiTyping});
     Settle();
   }
   // No box in the middle of typing: a note in the status bar, in Czech only.
