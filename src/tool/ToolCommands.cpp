@@ -16,6 +16,7 @@
 #include "CodePage1250.h"
 #include "Console.h"
 #include "DocumentJson.h"
+#include "MappedFile.h"
 #include "RecoveryPlatform.h"
 #include "SearchPattern.h"
 #include "TextBoundary.h"
@@ -178,10 +179,18 @@ void ReportLosses(const std::vector<TFieldLoss>& losses, bool strict) {
 
 void CommandImport(const std::vector<std::string>& args, bool strict) {
   const std::string source = args[0] == "-" ? "Standardní vstup" : "Soubor \"" + args[0] + "\"";
-  const std::string json = ReadAll(args[0]);
+  // A file is mapped and let go of as it is read: the import holds little
+  // more than the document it builds.
+  const std::unique_ptr<TMappedFile> mapped = args[0] == "-" ? nullptr : TMappedFile::Open(args[0]);
+  const std::string read = mapped ? std::string() : ReadAll(args[0]);
   TAppDocument document;
   std::vector<TFieldLoss> losses;
-  ReadDocumentJson(json, source, document, &losses);
+  if (mapped) {
+    ReadDocumentJson(mapped->Text(), source, document, &losses,
+                     [&](std::size_t offset) { mapped->Release(offset); });
+  } else {
+    ReadDocumentJson(read, source, document, &losses);
+  }
   ReportLosses(losses, strict);
   if (strict && !losses.empty())
     throw std::runtime_error(source +
