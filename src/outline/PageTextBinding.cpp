@@ -201,11 +201,13 @@ int TPageTextBinding::MakeStorable(int position, int added) {
   if (storable) return added;
   // Replaced without being applied again: the record gets the '?' from the
   // replaced range below.
-  const QString replaced = StorableText(text);
+  TTextLoss loss;
+  const QString replaced = StorableText(text, &loss);
   {
     QScopedValueRollback<bool> loading(loading_, true);
     range.insertText(replaced);
   }
+  box_.ReportLostCharacters(loss);
   return ClampToInt(replaced.size());
 }
 

@@ -25,6 +25,8 @@
 #include "MainActions.h"
 #include "MainFormNames.h"
 #include "OutlineEditor.h"
+#include "PageTextEdit.h"
+#include "PageTreeView.h"
 #include "PlatformStore.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
@@ -129,6 +131,10 @@ void TMainForm::CreateLayout() {
   recoveryOffNote_->setObjectName(QStringLiteral("RecoveryOffNote"));
   statusBar()->addPermanentWidget(recoveryOffNote_);
   recoveryOffNote_->hide();
+  lostCharactersNote_ = new QLabel(statusBar());
+  lostCharactersNote_->setObjectName(QStringLiteral("LostCharactersNote"));
+  statusBar()->addPermanentWidget(lostCharactersNote_, 1);
+  lostCharactersNote_->hide();
 
   standardBar_ = new QToolBar(QStringLiteral("Standartní"), this);
   standardBar_->setObjectName(QStringLiteral("StandardBar"));
@@ -205,6 +211,12 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.FindPrevItem, find_.get(), &TFindController::EditFindPrevious);
   ConnectCommand(a.ReplaceItem, find_.get(), &TFindController::EditReplace);
   ConnectCommand(a.SearchAllItem, find_.get(), &TFindController::EditSearchAll);
+
+  connect(static_cast<TPageTextEdit*>(outline_->PageText()), &TPageTextEdit::CharactersLost, this,
+          &TMainForm::ShowLostCharacters);
+  connect(static_cast<TPageTreeView*>(outline_->PageTree()), &TPageTreeView::CharactersLost, this,
+          &TMainForm::ShowLostCharacters);
+  connect(find_.get(), &TFindController::CharactersLost, this, &TMainForm::ShowLostCharacters);
 
   ConnectCommand(a.StandardItem, this, &TMainForm::ViewStandardBar);
   ConnectCommand(a.StatusBarItem, this, &TMainForm::StatusBarItemClick);
@@ -392,6 +404,14 @@ void TMainForm::JournalFault() {
   recoveryOffNote_->setAccessibleDescription(text);
   recoveryOffNote_->show();
   statusBar()->showMessage(text);
+}
+
+void TMainForm::ShowLostCharacters(const QString& note) {
+  lostCharactersNote_->setText(note);
+  lostCharactersNote_->setToolTip(note);
+  lostCharactersNote_->setAccessibleName(QStringLiteral("Ztracené znaky"));
+  lostCharactersNote_->setAccessibleDescription(note);
+  lostCharactersNote_->show();
 }
 
 void TMainForm::UpdateCaption() {

@@ -143,6 +143,9 @@ class TMainForm final : public QMainWindow {
   bool MayOverwrite(bool& savedAs);
   // Writing the journal failed: told once, without a modal box.
   void JournalFault();
+  // Text put in could not be stored whole: the note stays in the status bar
+  // until the next one or another document.
+  void ShowLostCharacters(const QString& note);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
   void ShowHint(const QString& hint);
@@ -160,6 +163,7 @@ class TMainForm final : public QMainWindow {
   std::unique_ptr<TDocumentSession> session_;
   bool journalFaultShown_ = false;
   QLabel* recoveryOffNote_ = nullptr;
+  QLabel* lostCharactersNote_ = nullptr;
   TFileDialogState openDlg_;
   TFileDialogState saveDlg_;
   TFormSettings settings_;

@@ -1,5 +1,7 @@
 // The main window's file commands: new, open, save, save as, quit and the
 // ways a file is opened besides the dialog.
+#include <QLabel>
+
 #include "Application.h"
 #include "DocumentEditor.h"
 #include "ErrorDisplay.h"
@@ -57,6 +59,7 @@ void TMainForm::NewDocument() {
   const TJournalPause pause(JournalOfSession());
   document_.SetFileName(NewDocumentName());
   editing_.Reset([](TAppDocument& document) { document.New(); });
+  lostCharactersNote_->hide();
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);
@@ -68,6 +71,7 @@ void TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
   // new one; a load that fails leaves both as they were.
   const TJournalPause pause(JournalOfSession());
   LoadAs(editing_, ToFileName(path));
+  lostCharactersNote_->hide();
   if (listInRecentFiles) AddRecentFile(document_.FileName);
   UpdateCaption();
   outline_->RefreshView();
