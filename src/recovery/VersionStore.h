@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "FileIdentity.h"
 
 namespace folion {
 
@@ -17,6 +21,22 @@ struct TKeptVersion {
   // since the file's own time may be of any age.
   std::int64_t KeptNs = 0;
   std::uint64_t Size = 0;
+  // Size and content hash recorded beside it when it was kept; versions kept
+  // by earlier builds carry no record.
+  bool Recorded = false;
+  std::uint64_t RecordedHash = 0;
+  // Not the bytes that were kept (its size differs from the record, or the
+  // record is unreadable): listed so, never restored.
+  bool Damaged = false;
+};
+
+// A kept version that is not the bytes that were kept.
+class EVersionDamaged : public std::runtime_error {
+ public:
+  explicit EVersionDamaged(const std::string& name)
+      : std::runtime_error("Verze \"" + name +
+                           "\" je poškozená: neodpovídá délkou nebo obsahem tomu, co bylo "
+                           "uchováno, a obnovit ji nelze.") {}
 };
 
 enum class TKeepResult : std::uint8_t {
@@ -46,8 +66,13 @@ class TVersionStore final {
 
   // Keeps the file now at documentPath before a save replaces it, then
   // applies the retention. Never throws: a version that cannot be kept is
-  // noted in the log ("log" in the root) and the save goes on.
-  TKeepResult Keep(const std::string& documentPath, std::int64_t nowNs);
+  // noted in the log ("log" in the root) and the save goes on. known, when
+  // its stat is the file's now, gives the content hash without reading the
+  // file again. A version is whole or absent: a copy is written aside,
+  // synced and checked before it takes its name; a link is made only to a
+  // file with no other name (one that could be written in place).
+  TKeepResult Keep(const std::string& documentPath, std::int64_t nowNs,
+                   const TFileIdentity* known = nullptr);
 
   // The most recently kept first.
   std::vector<TKeptVersion> List(const std::string& documentPath) const;
@@ -60,9 +85,20 @@ class TVersionStore final {
   // throws EInOutError 2 when there is none.
   TKeptVersion Find(const std::string& documentPath, const std::string& name) const;
 
+  // Throws EVersionDamaged unless bytes (read from version) are what was
+  // kept; a version without a record passes as it is.
+  static void Verify(const TKeptVersion& version, std::string_view bytes);
+  // The same for the file itself, read front to back.
+  static void VerifyFile(const TKeptVersion& version);
+
   void Note(const std::string& message) const noexcept;
 
  private:
+  void MakePrivateFolders() const;
+  TKeepResult PutVersion(const std::string& fullPath, const platform::TFileStat& current,
+                         std::uint64_t hash, const std::string& target) const;
+  void RemoveLeftovers(const std::string& folder) const;
+
   std::string root_;
 };
 
