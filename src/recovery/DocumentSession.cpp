@@ -1,5 +1,6 @@
 #include "DocumentSession.h"
 
+#include "NativeFormat.h"
 #include "StaleTemporaries.h"
 
 namespace folion {
@@ -113,6 +114,9 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
     }
   });
   ReplayEdits(aside, orphan.Content.Records, snapshot.value_or(0));
+  // A position the records leave outside the outline is fitted as the file
+  // reader fits one.
+  FitPosition(rebuilt.Groups, rebuilt.CurrentGroup, rebuilt.CurrentItem);
 
   TakeRebuilt(rebuilt, header, result, unnamedTitle);
   editor_.MarkSaved(result == TRecovered::rcNamed);

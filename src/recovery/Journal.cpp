@@ -421,6 +421,8 @@ std::vector<TOrphanJournal> TRecoveryFolder::Orphans() {
     TOrphanJournal orphan;
     orphan.Path = Utf8Of(it->path());
     try {
+      if (platform::LookAt(orphan.Path).kind != platform::TEntryKind::Regular)
+        throw platform::EForeignEntry(orphan.Path);
       orphan.File = platform::TakeLocked(orphan.Path);
       if (!orphan.File) continue;  // its program is running
       orphan.Content = ReadJournal(orphan.Path);

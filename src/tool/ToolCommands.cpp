@@ -15,6 +15,7 @@
 #include "BinaryFile.h"
 #include "CodePage1250.h"
 #include "DocumentJson.h"
+#include "NativeFormat.h"
 #include "RecoveryPlatform.h"
 #include "TextSearch.h"
 #include "VersionStore.h"
@@ -91,6 +92,13 @@ bool IsFolder(const std::string& path) {
 // The whole of a file, or of standard input for "-".
 std::string ReadAll(const std::string& fileName) {
   const bool standardInput = fileName == "-";
+  if (!standardInput) {
+    // A device never ends and a FIFO nobody writes never begins; both are
+    // refused with the words the document commands use for them.
+    const platform::TEntryKind kind = platform::KindOf(fileName);
+    if (kind == platform::TEntryKind::Folder) throw EInOutError::FromErrno(EISDIR);
+    if (kind == platform::TEntryKind::Other) throw DamagedFileError(fileName);
+  }
   std::FILE* stream = standardInput ? stdin : std::fopen(fileName.c_str(), "rb");
   if (stream == nullptr) {
     const int err = errno;
@@ -183,7 +191,8 @@ void CommandVersions(const std::vector<std::string>& args) {
   int number = 0;
   for (const TKeptVersion& version : versions)
     sink.Write(std::to_string(++number) + "\t" + LocalTime(version.TimeNs) + "\t" +
-               std::to_string(version.Size) + "\t" + version.Name + "\n");
+               std::to_string(version.Size) + "\t" + version.Name +
+               (version.Damaged ? "\tpoškozená\n" : "\n"));
   sink.Finish();
 }
 
@@ -198,6 +207,8 @@ void CommandRestore(const std::vector<std::string>& args) {
                         "\" (vypíše je příkaz versions).");
   }
   const std::string bytes = ReadAll(version.Path);
+  // Checked before anything is written: a damaged version is never restored.
+  TVersionStore::Verify(version, bytes);
   // Restoring over a file keeps that file as a version, as a save would.
   store.Keep(args[2], NowNs());
   TBinaryFile out(args[2], bmWrite);
