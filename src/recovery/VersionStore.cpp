@@ -207,7 +207,8 @@ std::vector<bool> RetainedVersions(const std::vector<std::int64_t>& timesNs, std
   return kept;
 }
 
-TVersionStore::TVersionStore(std::string root) : root_(std::move(root)) {}
+TVersionStore::TVersionStore(std::string root, TVersionBudget budget)
+    : root_(std::move(root)), budget_(budget) {}
 
 std::string TVersionStore::FolderFor(const std::string& documentPath) const {
   return Utf8Of(FsPath(root_) / Hex64(TContentHash::Of(FullPathOf(documentPath))));
@@ -274,6 +275,13 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
       name = stamp + "." + std::to_string(n) + extension;
     const std::string target = Utf8Of(folder / FsPath(name));
     const std::string record = Utf8Of(folder / FsPath(RecordNameOf(name)));
+    // A version holds its bytes on the disk, linked or copied: the file it
+    // was would otherwise be freed by the save.
+    if (!MakeRoom(current.size)) {
+      Note("not kept: " + fullPath + ": too little free space for " + std::to_string(current.size) +
+           " bytes");
+      return TKeepResult::Skipped;
+    }
     const std::uint64_t hash =
         known != nullptr && known->stat == current ? known->hash : HashOfFile(fullPath);
     // The record comes first: a version never stands without one.
@@ -412,17 +420,74 @@ void TVersionStore::Prune(const std::string& documentPath, std::int64_t nowNs,
   const std::vector<bool> retained = RetainedVersions(times, nowNs);
   std::vector<bool> kept(versions.size(), false);
   for (std::size_t k = 0; k < whole.size(); ++k) kept[whole[k]] = retained[k];
+  std::uint64_t documentBytes = 0;
+  std::vector<TKeptVersion> left;
   for (std::size_t i = 0; i < versions.size(); ++i) {
     // Versions stamped in the future (a clock set back) must not push out
     // the one this save has just kept.
-    if (kept[i] || versions[i].Path == keepPath) continue;
-    if (!platform::RemovePrivateFile(versions[i].Path)) {
-      Note("not removed: " + versions[i].Path);
+    if (kept[i] || versions[i].Path == keepPath) {
+      documentBytes += versions[i].Size;
+      left.push_back(versions[i]);
       continue;
     }
-    platform::RemovePrivateFile(
-        Utf8Of(FsPath(versions[i].Path).parent_path() / FsPath(RecordNameOf(versions[i].Name))));
+    RemoveVersion(versions[i]);
   }
+  // Over the budget: the oldest go first (the list is newest first).
+  for (auto it = left.rbegin(); it != left.rend() && documentBytes > budget_.PerDocument; ++it) {
+    if (it->Path == keepPath) continue;
+    documentBytes -= it->Size;
+    RemoveVersion(*it);
+  }
+  std::vector<TKeptVersion> all = AllVersions();
+  std::uint64_t totalBytes = 0;
+  for (const TKeptVersion& version : all) totalBytes += version.Size;
+  for (const TKeptVersion& version : all) {
+    if (totalBytes <= budget_.Total) break;
+    if (version.Path == keepPath) continue;
+    totalBytes -= version.Size;
+    RemoveVersion(version);
+  }
+}
+
+void TVersionStore::RemoveVersion(const TKeptVersion& version) {
+  if (!platform::RemovePrivateFile(version.Path)) {
+    Note("not removed: " + version.Path);
+    return;
+  }
+  platform::RemovePrivateFile(
+      Utf8Of(FsPath(version.Path).parent_path() / FsPath(RecordNameOf(version.Name))));
+}
+
+std::vector<TKeptVersion> TVersionStore::AllVersions() const {
+  std::vector<TKeptVersion> all;
+  std::error_code error;
+  for (fs::directory_iterator it(FsPath(root_), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string folder = Utf8Of(it->path());
+    if (platform::LookAt(folder).kind != platform::TEntryKind::Folder) continue;
+    const std::string owner = ReadPathFile(it->path() / kPathFile);
+    if (owner.empty() || FolderFor(owner) != folder) continue;
+    for (TKeptVersion& version : List(owner)) all.push_back(std::move(version));
+  }
+  std::stable_sort(all.begin(), all.end(), [](const TKeptVersion& a, const TKeptVersion& b) {
+    return a.KeptNs < b.KeptNs;
+  });
+  return all;
+}
+
+bool TVersionStore::MakeRoom(std::uint64_t size) {
+  if (budget_.FreeMargin == 0) return true;
+  const std::optional<std::uint64_t> free = platform::FreeSpace(root_);
+  if (!free) return true;
+  const std::uint64_t needed = size + budget_.FreeMargin;
+  if (*free >= needed) return true;
+  const std::vector<TKeptVersion> all = AllVersions();
+  std::uint64_t removable = 0;
+  std::size_t count = 0;
+  while (count < all.size() && *free + removable < needed) removable += all[count++].Size;
+  if (*free + removable < needed) return false;
+  for (std::size_t i = 0; i < count; ++i) RemoveVersion(all[i]);
+  return true;
 }
 
 void TVersionStore::Verify(const TKeptVersion& version, std::string_view bytes) {

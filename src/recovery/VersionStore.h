@@ -50,6 +50,19 @@ enum class TKeepResult : std::uint8_t {
   Skipped,
 };
 
+// How much disk the kept versions may take. The defaults suit a laptop: a
+// few saves of even a large notebook, and never the last gigabytes of the
+// disk.
+struct TVersionBudget {
+  // All versions of one document together.
+  std::uint64_t PerDocument = std::uint64_t{2} << 30;
+  // All versions of all documents together.
+  std::uint64_t Total = std::uint64_t{8} << 30;
+  // What a keep leaves free on the file system of the versions at least; 0
+  // checks nothing (the copy alone meets a full disk).
+  std::uint64_t FreeMargin = std::uint64_t{1} << 30;
+};
+
 // Which of the versions written at timesNs the retention keeps at nowNs:
 // every version of the last 24 hours (the newest 50 of them), then the newest
 // of each day for 30 days, then the newest of each 30-day month for 12 months.
@@ -59,7 +72,9 @@ std::vector<bool> RetainedVersions(const std::vector<std::int64_t>& timesNs, std
 // path>/, with the path itself in the file "path" beside them.
 class TVersionStore final {
  public:
-  explicit TVersionStore(std::string root);
+  explicit TVersionStore(std::string root, TVersionBudget budget = {});
+
+  const TVersionBudget& Budget() const noexcept { return budget_; }
 
   const std::string& Root() const noexcept { return root_; }
   std::string FolderFor(const std::string& documentPath) const;
@@ -77,7 +92,8 @@ class TVersionStore final {
   // The most recently kept first.
   std::vector<TKeptVersion> List(const std::string& documentPath) const;
 
-  // Removes what RetainedVersions no longer keeps, never the version at
+  // Removes what RetainedVersions no longer keeps, then the oldest until the
+  // budget holds (this document's first, then all), never the version at
   // keepPath (the one a save has just kept).
   void Prune(const std::string& documentPath, std::int64_t nowNs, const std::string& keepPath = {});
 
@@ -98,8 +114,16 @@ class TVersionStore final {
   TKeepResult PutVersion(const std::string& fullPath, const platform::TFileStat& current,
                          std::uint64_t hash, const std::string& target) const;
   void RemoveLeftovers(const std::string& folder) const;
+  // Room for size more bytes of versions beside the free-space margin, made
+  // by removing the oldest versions of all documents when that is enough;
+  // false (nothing removed) when it is not.
+  bool MakeRoom(std::uint64_t size);
+  // Every version of every document, oldest first.
+  std::vector<TKeptVersion> AllVersions() const;
+  void RemoveVersion(const TKeptVersion& version);
 
   std::string root_;
+  TVersionBudget budget_;
 };
 
 // "YYYYMMDD-HHMMSS-mmm" of a time in UTC: how a version is named by the time

@@ -232,7 +232,8 @@ TEST(PrivateState, VersionsOnAFullFileSystemAreWholeOrAbsent) {
   const std::string state = dir / "state";
   const TSmallFileSystem small(state, 1 << 20);
   if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-  TVersionStore store(state + "/versions");
+  // No margin to check: the copies themselves meet the full disk.
+  TVersionStore store(state + "/versions", {std::uint64_t{1} << 40, std::uint64_t{1} << 40, 0});
   const std::string doc = dir / "doc.fld";
   // The document is on another file system: each version is a copy.
   std::string bytes(300'000, 'a');
@@ -279,6 +280,34 @@ TEST(PrivateState, VersionsOnAFullFileSystemAreWholeOrAbsent) {
     EXPECT_EQ(store.List(doc).size(), whole + 1);
     EXPECT_EQ(test::Get(store.FolderFor(doc) + "/path"), FullPathOf(doc) + "\n");
   }
+}
+
+TEST(PrivateState, AKeepLeavesTheFreeSpaceMarginByRemovingTheOldestOnly) {
+  TScratch dir;
+  const std::string state = dir / "state";
+  const TSmallFileSystem small(state, 2 << 20);
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  const std::string doc = dir / "doc.fld";
+  const std::string bytes(300'000, 'v');
+  {
+    TVersionStore store(state + "/versions", {std::uint64_t{1} << 40, std::uint64_t{1} << 40, 0});
+    for (int i = 0; i < 3; ++i) {
+      test::ReplaceByRename(doc, bytes + std::to_string(i));
+      ASSERT_EQ(store.Keep(doc, NowNs() + i * 1'000'000), TKeepResult::Copied);
+    }
+  }
+  // A margin one byte more than the free space beside the next version: the
+  // oldest version has to go, and it is enough.
+  const std::uint64_t size = bytes.size() + 1;
+  const std::uint64_t free = *platform::FreeSpace(state + "/versions");
+  ASSERT_GT(free, size);
+  TVersionStore store(state + "/versions",
+                      {std::uint64_t{1} << 40, std::uint64_t{1} << 40, free - size + 1});
+  test::ReplaceByRename(doc, bytes + "3");
+  EXPECT_EQ(store.Keep(doc, NowNs() + 10'000'000), TKeepResult::Copied);
+  std::vector<char> last;
+  for (const TKeptVersion& v : store.List(doc)) last.push_back(test::Get(v.Path).back());
+  EXPECT_EQ(last, (std::vector<char>{'3', '2', '1'}));
 }
 
 TEST(PrivateState, ATornPathFileIsRepairedAtTheNextKeep) {
