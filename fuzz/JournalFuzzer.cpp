@@ -2,6 +2,11 @@
 // start of the program meets a journal it did not write: nothing may crash,
 // hang or read outside the input, a header decodes to what encodes back to
 // it, and a replay leaves a document whose position fits its outline.
+//
+// An input starting with 'P' is a list of record payloads instead ([2-byte
+// length][payload]...), made into a journal with correct checksums, so that
+// the replay meets damaged edits and not only damaged checksums.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -14,7 +19,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace folion;
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (size > 0 && data[0] == 'P') {
+    std::string journal = EncodeJournalHeader({1, 42, false, "(beze jména)", "", {}});
+    std::uint64_t sequence = 0;
+    for (std::size_t at = 1; at + 2 <= size;) {
+      const std::size_t length =
+          std::min<std::size_t>(data[at] | (data[at + 1] << 8), size - at - 2);
+      journal += EncodeJournalRecord({sequence++, 1000, bytes.substr(at + 2, length)});
+      at += 2 + length;
+    }
+    bytes = std::move(journal);
+  }
   TJournalContent content;
   try {
     content = DecodeJournal(bytes);

@@ -42,7 +42,8 @@ void Outline(TAppDocument& d) {
 
 // A journal of edits made through the editor on the new document, as the
 // program records them; the last one a snapshot of the whole outline.
-std::string SampleJournal(bool withSnapshot) {
+// payloads: the records' payloads as the journal fuzzer's 'P' input.
+std::string SampleJournal(bool withSnapshot, std::string* payloads = nullptr) {
   using namespace folion;
   TAppDocument document;
   TDocumentEditor editor(document);
@@ -52,12 +53,21 @@ std::string SampleJournal(bool withSnapshot) {
   struct TRecorder final : TEditObserver {
     TRecorder(TAppDocument& d, std::string& out, std::uint64_t& n) : doc(d), bytes(out), seq(n) {}
     void Applied(const TEdit& edit) override {
-      bytes += EncodeJournalRecord({seq++, 1000, EncodeEdit(edit, doc)});
+      const std::string payload = EncodeEdit(edit, doc);
+      bytes += EncodeJournalRecord({seq++, 1000, payload});
+      if (framed != nullptr) {
+        framed->push_back(static_cast<char>(payload.size() & 0xFF));
+        framed->push_back(static_cast<char>((payload.size() >> 8) & 0xFF));
+        *framed += payload;
+      }
     }
+    std::string* framed = nullptr;
     TAppDocument& doc;
     std::string& bytes;
     std::uint64_t& seq;
   } recorder(document, bytes, sequence);
+  if (payloads != nullptr) *payloads = "P";
+  recorder.framed = payloads;
   editor.AddObserver(recorder);
   editor.ReplaceText({0, 0}, 0, 0, "P\xF8\xEDli\x9A", TTextInput::tiTyping);
   auto page = std::make_unique<TFLDItem>();
@@ -110,11 +120,14 @@ int main(int argc, char** argv) {
       document.Save();
     }
     std::filesystem::create_directories(folder / "journal");
-    for (const bool snapshot : {false, true}) {
-      std::FILE* out = std::fopen(
-          (folder / "journal" / (snapshot ? "snapshot.journal" : "edits.journal")).c_str(), "wb");
+    std::string payloads;
+    const std::pair<const char*, std::string> journals[] = {
+        {"edits.journal", SampleJournal(false, &payloads)},
+        {"snapshot.journal", SampleJournal(true)},
+        {"edits.payloads", payloads}};
+    for (const auto& [name, bytes] : journals) {
+      std::FILE* out = std::fopen((folder / "journal" / name).c_str(), "wb");
       if (out == nullptr) return 1;
-      const std::string bytes = SampleJournal(snapshot);
       const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
       if (std::fclose(out) != 0 || !written) return 1;
     }
