@@ -222,7 +222,7 @@ TJournalContent DecodeJournal(const std::string& bytes) {
   const std::uint32_t version = r.U32();
   if (version > kJournalVersion)
     throw EJournalNewer("journal version " + std::to_string(version) + " is newer");
-  if (version != kJournalVersion)
+  if (version < kOldestJournalVersion)
     throw EJournalError("journal version " + std::to_string(version) + " unknown");
   const std::uint32_t length = r.U32();
   if (!r.Has(std::size_t{length} + 4)) throw EJournalError("journal header cut short");
