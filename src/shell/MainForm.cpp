@@ -343,6 +343,7 @@ void TMainForm::FormDestroy() {
 void TMainForm::OfferRecovery(const std::string& documentPath) {
   if (!session_) return;
   std::vector<TOrphanJournal> orphans = session_->Orphans(documentPath);
+  NoteNewerJournals();
   for (TOrphanJournal& orphan : orphans) {
     const TJournalHeader& header = orphan.Content.Header;
     const QString name =
@@ -376,6 +377,16 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
         break;
     }
   }
+}
+
+void TMainForm::NoteNewerJournals() {
+  if (session_->Folder().NewerJournals().empty() || newerJournalsNoted_) return;
+  newerJournalsNoted_ = true;
+  // Not a question: they are not this program's to recover or to discard.
+  const QString text = QStringLiteral(
+      "Některé neuložené změny zapsala novější verze programu a tato verze je neumí přečíst. "
+      "Zůstávají na svém místě; obnoví je novější verze.");
+  statusBar()->showMessage(text);
 }
 
 void TMainForm::JournalFault() {
@@ -418,7 +429,8 @@ void TMainForm::FileVersions() {
       session_ && document_.Named ? session_->Versions() : std::vector<TKeptVersion>{};
   QStringList rows;
   for (const TKeptVersion& version : versions)
-    rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size);
+    rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size) +
+                (version.Damaged ? QStringLiteral("    (poškozená)") : QString());
   const QString label =
       rows.isEmpty()
           ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.")
@@ -427,7 +439,16 @@ void TMainForm::FileVersions() {
   const std::optional<int> chosen =
       prompts_->ChooseFromList(this, QStringLiteral("Předchozí verze"), label, rows);
   if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(versions.size())) return;
-  const std::string versionPath = versions[static_cast<std::size_t>(*chosen)].Path;
+  const TKeptVersion& kept = versions[static_cast<std::size_t>(*chosen)];
+  const std::string versionPath = kept.Path;
+  // Checked before it replaces anything: a damaged version is never opened
+  // as if it were the one kept.
+  try {
+    TVersionStore::VerifyFile(kept);
+  } catch (const std::exception& e) {
+    prompts_->ShowError(this, QString::fromLatin1(kProgramName), QString::fromUtf8(e.what()));
+    return;
+  }
   if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
   // Opened as a new document: the user decides where it is saved.
   TAppDocument version;

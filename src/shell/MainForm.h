@@ -142,6 +142,8 @@ class TMainForm final : public QMainWindow {
   // changed it. False: nothing is to be written (Save As may have run).
   bool MayOverwrite(bool& savedAs);
   // Writing the journal failed: told once, without a modal box.
+  // A note in the status bar of journals left for a newer program.
+  void NoteNewerJournals();
   void JournalFault();
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
@@ -158,6 +160,7 @@ class TMainForm final : public QMainWindow {
   TDocumentEditor editing_{document_};
   // After the editor: it goes first and leaves the editor no observer.
   std::unique_ptr<TDocumentSession> session_;
+  bool newerJournalsNoted_ = false;
   bool journalFaultShown_ = false;
   QLabel* recoveryOffNote_ = nullptr;
   TFileDialogState openDlg_;

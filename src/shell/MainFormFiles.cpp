@@ -126,7 +126,9 @@ bool TMainForm::MayOverwrite(bool& savedAs) {
                        QStringLiteral(
                            "\" od otevření nebo posledního uložení změnil jiný program.\n\n"
                            "Přepsat ho? (Ne: uložit jako jiný soubor)");
-  switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
+  // A reflexive Enter must not overwrite what the other program wrote.
+  switch (
+      prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text, TPrompts::paCancel)) {
     case TPrompts::paYes:
       return true;
     case TPrompts::paNo:

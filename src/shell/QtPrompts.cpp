@@ -291,12 +291,14 @@ QStringList FileDialogFilters() {
 }
 
 TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& caption,
-                                             const QString& text) {
+                                             const QString& text, TAnswer defaultAnswer) {
   QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ShownParent(parent));
   // The text holds a file name, which may look like markup.
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(defaultAnswer == paYes  ? QMessageBox::Yes
+                       : defaultAnswer == paNo ? QMessageBox::No
+                                               : QMessageBox::Cancel);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Yes:

@@ -16,6 +16,7 @@
 #include "CodePage1250.h"
 #include "Console.h"
 #include "DocumentJson.h"
+#include "NativeFormat.h"
 #include "RecoveryPlatform.h"
 #include "SearchPattern.h"
 #include "TextBoundary.h"
@@ -98,6 +99,13 @@ bool IsFolder(const std::string& path) {
 // The whole of a file, or of standard input for "-".
 std::string ReadAll(const std::string& fileName) {
   const bool standardInput = fileName == "-";
+  if (!standardInput) {
+    // A device never ends and a FIFO nobody writes never begins; both are
+    // refused with the words the document commands use for them.
+    const platform::TEntryKind kind = platform::KindOf(fileName);
+    if (kind == platform::TEntryKind::Folder) throw EInOutError::FromErrno(EISDIR);
+    if (kind == platform::TEntryKind::Other) throw DamagedFileError(fileName);
+  }
   std::FILE* stream = standardInput ? stdin : OpenFile(fileName, "rb");
   if (stream == nullptr) {
     const int err = errno;
@@ -222,7 +230,8 @@ void CommandVersions(const std::vector<std::string>& args) {
   int number = 0;
   for (const TKeptVersion& version : versions)
     sink.Write(std::to_string(++number) + "\t" + LocalTime(version.TimeNs) + "\t" +
-               std::to_string(version.Size) + "\t" + version.Name + "\n");
+               std::to_string(version.Size) + "\t" + version.Name +
+               (version.Damaged ? "\tpoškozená\n" : "\n"));
   sink.Finish();
 }
 
@@ -237,6 +246,8 @@ void CommandRestore(const std::vector<std::string>& args) {
                         "\" (vypíše je příkaz versions).");
   }
   const std::string bytes = ReadAll(version.Path);
+  // Checked before anything is written: a damaged version is never restored.
+  TVersionStore::Verify(version, bytes);
   // Restoring over a file keeps that file as a version, as a save would.
   store.Keep(args[2], NowNs());
   TBinaryFile out(args[2], bmWrite);
