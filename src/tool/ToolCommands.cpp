@@ -46,7 +46,8 @@ constexpr std::string_view kUsage =
     "nativní dokument.\n"
     "\n"
     "Přepínače:\n"
-    "  -h, --help            vypíše tuto nápovědu\n"
+    "  -h, --help            vypíše tuto nápovědu; za příkazem nápovědu příkazu\n"
+    "  -v, --version         vypíše verzi programu\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
     "  --                    další argumenty jsou jména souborů\n"
@@ -259,6 +260,7 @@ constexpr TCommand kCommands[] = {
 
 struct TCommandLine {
   bool help = false;
+  bool version = false;
   TSearchOptions search;
   bool searchOption = false;
   std::vector<std::string> words;
@@ -273,6 +275,8 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
       line.help = true;
+    } else if (options && (arg == "-v" || arg == "--version")) {
+      line.version = true;
     } else if (options && (arg == "--case" || arg == "--diacritics")) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
@@ -283,6 +287,58 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     }
   }
   return line;
+}
+
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// One command's part of the usage: its synopsis, its description and the
+// options that name it. Empty for a command the usage does not list.
+std::string CommandHelp(std::string_view name) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < kUsage.size();) {
+    const std::size_t end = kUsage.find('\n', start);
+    lines.push_back(kUsage.substr(start, end - start));
+    start = end + 1;
+  }
+  // A command's entry starts "  name", its further lines are indented deeper.
+  const auto isEntry = [](std::string_view line) {
+    return line.size() > 2 && line.substr(0, 2) == "  " && line[2] != ' ';
+  };
+  std::string synopsis;
+  std::string description;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (!isEntry(line) || line.substr(2, name.size()) != name ||
+        (line.size() > 2 + name.size() && line[2 + name.size()] != ' '))
+      continue;
+    const std::size_t gap = line.find("  ", 2);
+    synopsis = std::string(line.substr(2, gap == std::string_view::npos ? line.npos : gap - 2));
+    if (gap != std::string_view::npos)
+      description = std::string(line.substr(line.find_first_not_of(' ', gap))) + "\n";
+    for (++i; i < lines.size() && !IsBlank(lines[i]) && !isEntry(lines[i]); ++i)
+      description += std::string(lines[i].substr(lines[i].find_first_not_of(' '))) + "\n";
+    break;
+  }
+  if (synopsis.empty()) return {};
+  std::string options;
+  const std::string mark = std::string(name) + ": ";
+  for (const std::string_view line : lines)
+    if (isEntry(line) && line[2] == '-' && line.find(mark) != std::string_view::npos)
+      options += std::string(line) + "\n";
+  if (!description.empty() && description[0] >= 'a' && description[0] <= 'z')
+    description[0] = static_cast<char>(description[0] - 'a' + 'A');
+  std::string text = "Použití: folion-tool " + synopsis + "\n\n" + description;
+  if (!options.empty()) text += "\nPřepínače:\n" + options;
+  return text;
+}
+
+constexpr std::string_view kVersion = "folion-tool " FOLION_VERSION "\n";
+
+bool PrintOut(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+         std::fflush(stdout) == 0;
 }
 
 void PrintError(std::string_view message) {
@@ -296,9 +352,11 @@ int RunTool(int argc, char** argv) {
   try {
     const TCommandLine line = ParseCommandLine(argc, argv);
     if (line.help) {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return std::fflush(stdout) == 0 ? teSuccess : teFailure;
+      // A command's own help; for anything else, all of it.
+      const std::string help = line.words.empty() ? std::string() : CommandHelp(line.words.front());
+      return PrintOut(help.empty() ? kUsage : help) ? teSuccess : teFailure;
     }
+    if (line.version) return PrintOut(kVersion) ? teSuccess : teFailure;
     if (line.words.empty()) throw EUsageError("Chybí příkaz.");
 
     const std::string& name = line.words.front();
