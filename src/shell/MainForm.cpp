@@ -312,8 +312,11 @@ void TMainForm::FormCreate() {
     // Not inside an event handler yet, so the error is shown here; the
     // window then starts with a new document, as without an argument.
     try {
-      OpenDocument(options_.Arguments.front(), true);
-      offered = document_.FileName;
+      if (OpenDocument(options_.Arguments.front(), true)) {
+        offered = document_.FileName;
+      } else {
+        NewDocument();
+      }
     } catch (...) {
       ShowException(std::current_exception(), *prompts_, this);
       NewDocument();
@@ -364,6 +367,7 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
                   QStringLiteral("\n\nZáznam změn je odložen ve složce \"discarded\"."));
           continue;
         }
+        readOnly_ = false;
         UpdateCaption();
         outline_->RefreshView();
         if (document_.Named) SetDialogFolders();
@@ -395,8 +399,9 @@ void TMainForm::JournalFault() {
 }
 
 void TMainForm::UpdateCaption() {
-  const QString caption =
-      FromFileName(document_.Title) + QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
+  const QString caption = FromFileName(document_.Title) +
+                          (readOnly_ ? QStringLiteral(" [jen pro čtení]") : QString()) +
+                          QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
   setWindowTitle(LiteralWindowTitle(caption));
   SetApplicationTitle(caption);
 }
@@ -440,6 +445,7 @@ void TMainForm::FileVersions() {
     document.CurrentItem = version.CurrentItem;
     document.SetFileName(NewDocumentName());
   });
+  readOnly_ = false;
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);
