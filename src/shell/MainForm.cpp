@@ -438,13 +438,9 @@ void TMainForm::FileVersions() {
   TAppDocument version;
   version.SetFileName(versionPath);
   version.Load();
+  version.SetFileName(NewDocumentName());
   const TJournalPause pause(JournalOfSession());
-  editing_.Reset([&](TAppDocument& document) {
-    document.Groups = std::move(version.Groups);
-    document.CurrentGroup = version.CurrentGroup;
-    document.CurrentItem = version.CurrentItem;
-    document.SetFileName(NewDocumentName());
-  });
+  editing_.Replace(std::move(version));
   readOnly_ = false;
   UpdateCaption();
   outline_->RefreshView();

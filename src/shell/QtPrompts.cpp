@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "Application.h"
+#include "PlatformStore.h"
 
 namespace folion {
 
@@ -135,21 +136,31 @@ std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
   // Outlives the dialog, which keeps a pointer to it.
   TNameOnlyIconProvider icons;
   TDocumentFileDialog dialog(parent);
-  // Qt's own dialog: its list can be told what "*.*" means.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
-  dialog.setIconProvider(&icons);
   dialog.setAcceptMode(mode);
-  // The open dialog looks names up itself (above), so it takes any name here.
-  dialog.setFileMode(QFileDialog::AnyFile);
+  const bool system = SystemFileDialogs();
+  if (system) {
+    // The system's dialog reads "*.*" as every file and looks names up
+    // itself; the open dialog takes only a file that is there.
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+  } else {
+    // Qt's own dialog: its list can be told what "*.*" means.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
+    // The open dialog looks names up itself (above), so it takes any name here.
+    dialog.setFileMode(QFileDialog::AnyFile);
+  }
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.setDefaultSuffix(QString::fromLatin1(kDefaultSuffix));
   const QStringList filters = FileDialogFilters();
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.value(state.FilterIndex - 1, filters.front()));
-  UseFilterPatterns(dialog, dialog.selectedNameFilter());
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&dialog](const QString& filter) { UseFilterPatterns(dialog, filter); });
+  if (!system) {
+    UseFilterPatterns(dialog, dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { UseFilterPatterns(dialog, filter); });
+  }
   if (!state.InitialDir.isEmpty()) dialog.setDirectory(state.InitialDir);
   dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
