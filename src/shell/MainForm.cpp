@@ -312,8 +312,11 @@ void TMainForm::FormCreate() {
     // Not inside an event handler yet, so the error is shown here; the
     // window then starts with a new document, as without an argument.
     try {
-      OpenDocument(options_.Arguments.front(), true);
-      offered = document_.FileName;
+      if (OpenDocument(options_.Arguments.front(), true)) {
+        offered = document_.FileName;
+      } else {
+        NewDocument();
+      }
     } catch (...) {
       ShowException(std::current_exception(), *prompts_, this);
       NewDocument();
@@ -365,6 +368,7 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
                   QStringLiteral("\n\nZáznam změn je odložen ve složce \"discarded\"."));
           continue;
         }
+        readOnly_ = false;
         UpdateCaption();
         outline_->RefreshView();
         if (document_.Named) SetDialogFolders();
@@ -406,8 +410,9 @@ void TMainForm::JournalFault() {
 }
 
 void TMainForm::UpdateCaption() {
-  const QString caption =
-      FromFileName(document_.Title) + QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
+  const QString caption = FromFileName(document_.Title) +
+                          (readOnly_ ? QStringLiteral(" [jen pro čtení]") : QString()) +
+                          QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
   setWindowTitle(LiteralWindowTitle(caption));
   SetApplicationTitle(caption);
 }
@@ -457,6 +462,7 @@ void TMainForm::FileVersions() {
   version.SetFileName(NewDocumentName());
   const TJournalPause pause(JournalOfSession());
   editing_.Replace(std::move(version));
+  readOnly_ = false;
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);

@@ -64,6 +64,7 @@ class TMainForm final : public QMainWindow {
   TDocumentEditor& Editing() { return editing_; }
   // Journal, versions and the file's identity; null without a state folder.
   TDocumentSession* Session() { return session_.get(); }
+  bool ReadOnly() const { return readOnly_; }
   TDocumentJournal* JournalOfSession() { return session_ ? &session_->Journal() : nullptr; }
   TOutlineEditor& Outline() { return *outline_; }
   TMainActions& Actions() { return *actions_; }
@@ -132,8 +133,9 @@ class TMainForm final : public QMainWindow {
 
   void NewDocument();
   // Loads path and brings caption, view and flags in step; only the ways of
-  // opening that list the file add it to the recent files.
-  void OpenDocument(const QString& path, bool listInRecentFiles);
+  // opening that list the file add it to the recent files. False: the file
+  // is open in another window and the user chose not to open it here.
+  bool OpenDocument(const QString& path, bool listInRecentFiles);
   TSaveAnswer AskSaveChanges(const std::string& name);
   // Offers back the journals of programs no longer running: those of
   // documentPath, or all of them.
@@ -162,6 +164,9 @@ class TMainForm final : public QMainWindow {
   std::unique_ptr<TDocumentSession> session_;
   bool newerJournalsNoted_ = false;
   bool journalFaultShown_ = false;
+  // Opened read-only beside the window that edits the file: saves go to
+  // Save As.
+  bool readOnly_ = false;
   QLabel* recoveryOffNote_ = nullptr;
   TFileDialogState openDlg_;
   TFileDialogState saveDlg_;

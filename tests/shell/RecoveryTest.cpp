@@ -117,7 +117,8 @@ TEST_F(Recovery, StartedWithADocumentOnlyItsOwnJournalsAreOffered) {
   EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Zadaný")});
   EXPECT_TRUE(window.Document().Named);
   EXPECT_EQ(Journals().size(), 2) << "left for a start without a document";
-  // Its own journal is offered.
+  // Its own journal is offered: that of a window that held it and crashed.
+  window_.reset();
   CrashWhileTyping(asked, " moje");
   startAnswers_ = {TPrompts::paYes};
   Start({asked});
@@ -195,7 +196,11 @@ TEST_F(Recovery, SaveAsksWhenAnotherProgramChangedTheFile) {
 TEST_F(Recovery, TwoWindowsOnOneFileTheSecondSaveAsks) {
   const QString path = WriteDocument(QStringLiteral("spolu.fld"), {{"Skupina", {"Strana"}}});
   TMainForm& first = Start({path});
-  TMainForm second(std::make_unique<TScriptedPrompts>(), [&] {
+  // The second is opened although the first has the file ("Přesto").
+  auto secondPrompts = std::make_unique<TScriptedPrompts>();
+  secondPrompts->ChoiceAnswers = {1};
+  TScriptedPrompts& asked = *secondPrompts;
+  TMainForm second(std::move(secondPrompts), [&] {
     TMainFormOptions options;
     options.Arguments = {path};
     options.Registry = std::make_unique<TMemoryRegistry>();
@@ -204,6 +209,8 @@ TEST_F(Recovery, TwoWindowsOnOneFileTheSecondSaveAsks) {
     options.StateFolder = dir_.filePath(QStringLiteral(".state"));
     return options;
   }());
+  ASSERT_EQ(asked.Choices.size(), 1u);
+  EXPECT_FALSE(second.ReadOnly());
   second.Document().Modified = true;
   second.FileSave();
   first.Document().Modified = true;

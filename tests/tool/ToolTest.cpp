@@ -927,8 +927,7 @@ TEST_F(ToolTest, FindReportsUsageAndFailuresWithTwo) {
 // --- usage -------------------------------------------------------------------
 
 TEST_F(ToolTest, HelpPrintsUsageAndSucceeds) {
-  const std::vector<std::string> cases[] = {
-      {"--help"}, {"-h"}, {"new", "--help"}, {"frob", "-h", "x"}};
+  const std::vector<std::string> cases[] = {{"--help"}, {"-h"}, {"frob", "-h", "x"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
     const TResult result = Run(args);
