@@ -326,9 +326,12 @@ void TOutlineEditor::Impl::BeginReset() {
   tree->CloseNameEditor();
   binding->Detach();
   stale = true;
+  resetPending = true;
+  syncedAfterReset = false;
 }
 
 void TOutlineEditor::Impl::Applied(const TEdit& edit) {
+  syncedAfterReset = false;
   if (own > 0 || binding->Reporting()) return;
   // An undo moves the position without an edit of its own.
   if (!(edit.Position == binding->Shown())) stale = true;
@@ -357,10 +360,13 @@ void TOutlineEditor::Impl::Settled() {
     // A position without its record (a document not yet filled, a damaged
     // file): showing it is RefreshView's to fail with, not this catching up.
     stale = false;
+    resetPending = false;
     binding->Detach();
     return;
   }
   SyncView();
+  syncedAfterReset = resetPending;
+  resetPending = false;
 }
 
 TOutlineEditor::TOutlineEditor(TDocumentEditor& editing, TPrompts& prompts, QWidget* dialogParent,
@@ -398,6 +404,12 @@ void TOutlineEditor::SetPageTextColor(const QColor& color) { impl_->text->SetTex
 
 void TOutlineEditor::RefreshView() {
   Impl& d = *impl_;
+  const TPosition position{d.doc.CurrentGroup, d.doc.CurrentItem};
+  if (d.syncedAfterReset && !d.stale && (position.IsNone() || position == d.binding->Shown())) {
+    d.syncedAfterReset = false;
+    return;
+  }
+  d.syncedAfterReset = false;
   d.tree->CloseNameEditor();
   d.binding->Detach();
   d.model->Reset();

@@ -14,8 +14,11 @@
 #include "AppDocument.h"
 #include "BinaryFile.h"
 #include "CodePage1250.h"
+#include "Console.h"
 #include "DocumentJson.h"
 #include "RecoveryPlatform.h"
+#include "SearchPattern.h"
+#include "TextBoundary.h"
 #include "TextSearch.h"
 #include "VersionStore.h"
 
@@ -30,7 +33,9 @@ constexpr std::string_view kUsage =
     "  new VÝSTUP            uloží nový dokument (\"Skupina 1\" se stranou \"Strana 1\")\n"
     "  convert VSTUP VÝSTUP  načte dokument a uloží ho pod jiným jménem\n"
     "  dump VSTUP            vypíše dokument jako JSON na standardní výstup\n"
-    "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup)\n"
+    "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup);\n"
+    "                        znaky, které dokument nemůže obsahovat, uloží jako \"?\"\n"
+    "                        a vypíše, ve kterém poli byly\n"
     "  versions SOUBOR       vypíše uchované předchozí verze dokumentu (pořadí, datum a čas,\n"
     "                        velikost v bajtech, jméno), nejnovější první; žádné verze:\n"
     "                        návratový kód 1\n"
@@ -49,6 +54,8 @@ constexpr std::string_view kUsage =
     "  -h, --help            vypíše tuto nápovědu\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
+    "  --strict              import: znaky, které dokument nemůže obsahovat, jsou chybou\n"
+    "                        (nic se neuloží)\n"
     "  --                    další argumenty jsou jména souborů\n"
     "\n"
     "Návratový kód: 0 úspěch, 1 chyba, 2 chybné použití.\n";
@@ -63,7 +70,7 @@ class TStreamSink final : public TJsonSink {
  public:
   explicit TStreamSink(std::FILE* stream) : stream_(stream) {}
   void Write(std::string_view text) override {
-    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) Fail();
+    if (!WriteText(stream_, text)) Fail();
   }
   void Finish() {
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) Fail();
@@ -91,7 +98,7 @@ bool IsFolder(const std::string& path) {
 // The whole of a file, or of standard input for "-".
 std::string ReadAll(const std::string& fileName) {
   const bool standardInput = fileName == "-";
-  std::FILE* stream = standardInput ? stdin : std::fopen(fileName.c_str(), "rb");
+  std::FILE* stream = standardInput ? stdin : OpenFile(fileName, "rb");
   if (stream == nullptr) {
     const int err = errno;
     // As for documents: a missing folder is not a missing file.
@@ -143,11 +150,43 @@ void CommandDump(const std::vector<std::string>& args) {
   sink.Finish();
 }
 
-void CommandImport(const std::vector<std::string>& args) {
+void PrintError(std::string_view message);
+
+// Fields named one by one before the rest are summed up.
+constexpr std::size_t kNamedFields = 10;
+
+// A line for each field that lost characters, as warnings or (strict) as
+// the reason of the failure.
+void ReportLosses(const std::vector<TFieldLoss>& losses, bool strict) {
+  const std::string lead = strict ? "" : "Varování: ";
+  const std::string stored = strict ? "" : ", jsou uloženy jako \"?\"";
+  TTextLoss rest;
+  for (std::size_t i = 0; i < losses.size(); ++i) {
+    const TFieldLoss& field = losses[i];
+    if (i >= kNamedFields) {
+      rest.Merge(field.Loss);
+      continue;
+    }
+    PrintError(lead + "\"" + field.Path + "\": znaky, které dokument nemůže obsahovat" + stored +
+               " (" + CountOfCharacters(field.Loss.Count) +
+               "): " + DescribeLostCharacters(field.Loss) + ".");
+  }
+  if (!rest.Empty())
+    PrintError(lead + "další pole, celkem " + std::to_string(losses.size() - kNamedFields) + " (" +
+               CountOfCharacters(rest.Count) + "): " + DescribeLostCharacters(rest) + ".");
+}
+
+void CommandImport(const std::vector<std::string>& args, bool strict) {
   const std::string source = args[0] == "-" ? "Standardní vstup" : "Soubor \"" + args[0] + "\"";
   const std::string json = ReadAll(args[0]);
   TAppDocument document;
-  ReadDocumentJson(json, source, document);
+  std::vector<TFieldLoss> losses;
+  ReadDocumentJson(json, source, document, &losses);
+  ReportLosses(losses, strict);
+  if (strict && !losses.empty())
+    throw std::runtime_error(source +
+                             " obsahuje znaky, které dokument nemůže obsahovat; "
+                             "s přepínačem --strict se nic neuloží.");
   Save(document, args[1]);
 }
 
@@ -216,13 +255,18 @@ std::string OutputText(std::string_view bytes) {
 // grep's statuses: 0 found, 1 nothing found, 2 trouble.
 int CommandFind(const std::vector<std::string>& args, TSearchOptions options) {
   if (args[1].empty()) throw EUsageError("Prázdný vzor.");
+  const TSearchPattern pattern = PrepareSearchPattern(args[1], options);
+  if (pattern.State == psIllFormed) throw std::runtime_error("Vzor není platný text v UTF-8.");
   TAppDocument document;
   Load(document, args[0]);
   // A character the code page cannot hold is in no document.
-  const std::optional<std::string> pattern = PatternFromUtf8(args[1]);
-  if (!pattern) return teFailure;
+  if (pattern.State == psNeverFound) {
+    PrintError("Vzor obsahuje znaky, které dokument nemůže obsahovat: " +
+               DescribeLostCharacters(pattern.Unstorable) + ".");
+    return teFailure;
+  }
 
-  const std::vector<TSearchHit> hits = FindInNotebook(document.Groups, *pattern, options);
+  const std::vector<TSearchHit> hits = FindInNotebook(document.Groups, pattern.Bytes, options);
   TStreamSink sink(stdout);
   // Hits come field by field in rising offsets: each field's lines are read once.
   std::string_view lastField;
@@ -253,22 +297,23 @@ struct TCommand {
 };
 
 constexpr TCommand kCommands[] = {
-    {"new", 1, CommandNew},       {"convert", 2, CommandConvert},   {"dump", 1, CommandDump},
-    {"import", 2, CommandImport}, {"versions", 1, CommandVersions}, {"restore", 3, CommandRestore},
+    {"new", 1, CommandNew},           {"convert", 2, CommandConvert}, {"dump", 1, CommandDump},
+    {"versions", 1, CommandVersions}, {"restore", 3, CommandRestore},
 };
 
 struct TCommandLine {
   bool help = false;
   TSearchOptions search;
   bool searchOption = false;
+  bool strict = false;
   std::vector<std::string> words;
 };
 
-TCommandLine ParseCommandLine(int argc, char** argv) {
+TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
   TCommandLine line;
   bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (std::size_t i = 1; i < commandLine.size(); ++i) {
+    const std::string& arg = commandLine[i];
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
@@ -276,6 +321,8 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     } else if (options && (arg == "--case" || arg == "--diacritics")) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
+    } else if (options && arg == "--strict") {
+      line.strict = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       throw EUsageError("Neznámý přepínač \"" + arg + "\".");
     } else {
@@ -286,23 +333,26 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 void PrintError(std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fputc('\n', stderr);
+  std::string line(message);
+  line += '\n';
+  WriteText(stderr, line);
 }
 
 }  // namespace
 
 int RunTool(int argc, char** argv) {
   try {
-    const TCommandLine line = ParseCommandLine(argc, argv);
+    const TCommandLine line = ParseCommandLine(CommandLineWords(argc, argv));
     if (line.help) {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return std::fflush(stdout) == 0 ? teSuccess : teFailure;
+      const bool written = WriteText(stdout, kUsage);
+      return std::fflush(stdout) == 0 && written ? teSuccess : teFailure;
     }
     if (line.words.empty()) throw EUsageError("Chybí příkaz.");
 
     const std::string& name = line.words.front();
     const std::vector<std::string> args(line.words.begin() + 1, line.words.end());
+    if (line.strict && name != "import")
+      throw EUsageError("Přepínač --strict patří jen k příkazu \"import\".");
     if (name == "find") {
       if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"find\".");
       try {
@@ -316,6 +366,11 @@ int RunTool(int argc, char** argv) {
     }
     if (line.searchOption)
       throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
+    if (name == "import") {
+      if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"import\".");
+      CommandImport(args, line.strict);
+      return teSuccess;
+    }
     for (const TCommand& command : kCommands) {
       if (command.name != name) continue;
       if (args.size() != command.argumentCount)
@@ -326,7 +381,7 @@ int RunTool(int argc, char** argv) {
     throw EUsageError("Neznámý příkaz \"" + name + "\".");
   } catch (const EUsageError& e) {
     PrintError(e.what());
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    WriteText(stderr, kUsage);
     return teUsage;
   } catch (const std::bad_alloc&) {
     PrintError("Out of memory");

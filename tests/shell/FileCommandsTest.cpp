@@ -2,6 +2,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QUrl>
 #include <functional>
 
@@ -126,8 +127,17 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
   Queue(row, target);
   window.RecentFiles().SetFiles({oldPath_, newPath_});
   const QModelIndex selected = window.Outline().PageTree()->currentIndex();
+  // The page a rebuild selects reaches the box in one fill, which the box
+  // reports as two changes (what it showed goes, the new text comes).
+  constexpr int kChangesOfOneFill = 2;
+  int boxChanges = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(window.Outline().PageText()->document(), &QTextDocument::contentsChange,
+                       [&boxChanges](int, int, int) { ++boxChanges; });
 
   row.Run(*this, target);
+  QObject::disconnect(counting);
+  EXPECT_EQ(boxChanges, row.RebuildsView ? kChangesOfOneFill : 0);
 
   EXPECT_TRUE(prompts_->Errors.empty());
   ASSERT_TRUE(prompts_->Answers.empty());
