@@ -99,9 +99,10 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
   if (options_.CheckDialogRunner)
     fileAssociations_->SetCheckDialogRunner(options_.CheckDialogRunner);
   // Not inside an event handler yet: a registration that fails is shown here
-  // and the start goes on.
+  // and the start goes on. A portable copy leaves the system's file types
+  // alone unless asked from the menu.
   try {
-    fileAssociations_->Loaded();
+    if (!options_.Portable) fileAssociations_->Loaded();
   } catch (...) {
     ShowException(std::current_exception(), *prompts_, this);
   }

@@ -48,6 +48,8 @@ struct TMainFormOptions {
   // Where the recovery journals and kept versions go; empty: the user's
   // state folder.
   QString StateFolder;
+  // A portable copy (PortableMode.h): no association check at the start.
+  bool Portable = false;
 };
 
 // The main window: the page tree and the text of the one document, the menu,
