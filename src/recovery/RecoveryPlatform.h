@@ -112,9 +112,9 @@ class EForeignEntry : public std::runtime_error {
 void MakePrivateFolder(const std::string& folder);
 
 // Creates path, which must not exist (a link there counts as existing),
-// 0600 from the first byte, with bytes in it, on the disk before it returns.
-// Throws EInOutError; a part written is removed.
-void WritePrivateFile(const std::string& path, std::string_view bytes);
+// 0600 from the first byte, with bytes in it, on the disk before it returns
+// when sync. Throws EInOutError; a part written is removed.
+void WritePrivateFile(const std::string& path, std::string_view bytes, bool sync = true);
 // Puts bytes at path at once or not at all: a private temporary beside it,
 // synced, renamed over it (a link at path is replaced, never followed).
 void ReplacePrivateFile(const std::string& path, std::string_view bytes);

@@ -341,12 +341,12 @@ void MakePrivateFolder(const std::string& folderPath) {
   if (err != 0) throw EInOutError::FromErrno(err);
 }
 
-void WritePrivateFile(const std::string& path, std::string_view bytes) {
+void WritePrivateFile(const std::string& path, std::string_view bytes, bool sync) {
   const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (fd < 0) throw EInOutError::FromErrno(errno);
   try {
     WriteAllTo(fd, bytes);
-    SyncFd(fd);
+    if (sync) SyncFd(fd);
   } catch (...) {
     ::close(fd);
     ::unlink(path.c_str());

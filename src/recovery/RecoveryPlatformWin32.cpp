@@ -277,7 +277,7 @@ void MakePrivateFolder(const std::string& folder) {
   if (entry.kind != TEntryKind::Folder) throw EForeignEntry(folder);
 }
 
-void WritePrivateFile(const std::string& path, std::string_view bytes) {
+void WritePrivateFile(const std::string& path, std::string_view bytes, bool sync) {
   const HANDLE handle =
       ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -285,7 +285,7 @@ void WritePrivateFile(const std::string& path, std::string_view bytes) {
   TWin32LockedFile file(handle);
   try {
     file.Write(bytes);
-    file.Sync();
+    if (sync) file.Sync();
   } catch (...) {
     ::DeleteFileW(Wide(path).c_str());
     throw;

@@ -284,9 +284,7 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
     }
     const std::uint64_t hash =
         known != nullptr && known->stat == current ? known->hash : HashOfFile(fullPath);
-    // The record comes first: a version never stands without one.
-    platform::ReplacePrivateFile(record, RecordText(current.size, hash));
-    const TKeepResult result = PutVersion(fullPath, current, hash, target);
+    const TKeepResult result = PutVersion(fullPath, current, hash, target, record);
     if (result == TKeepResult::Skipped) {
       platform::RemovePrivateFile(record);
       return result;
@@ -301,7 +299,11 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
 
 TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
                                       const platform::TFileStat& current, std::uint64_t hash,
-                                      const std::string& target) const {
+                                      const std::string& target, const std::string& record) const {
+  // The record comes first: a version never stands without one. Its name is
+  // new (no version of that name is there), so nothing needs replacing.
+  const std::string recorded = RecordText(current.size, hash);
+  platform::RemovePrivateFile(record);
   // A file with a second name can be written in place through it, and a
   // link would change with it: only a file with no other name is linked.
   std::string error;
@@ -309,6 +311,9 @@ TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
   if (platform::LookAt(fullPath).kind == platform::TEntryKind::Link)
     real = Utf8Of(fs::canonical(FsPath(fullPath)));
   if (platform::LookAt(real).links <= 1) {
+    // A link cannot be torn: its record is not waited for, and what a crash
+    // leaves of it unsynced (an empty file) reads as no record.
+    platform::WritePrivateFile(record, recorded, false);
     switch (platform::HardLink(real, target, error)) {
       case platform::TLinkResult::Linked:
         return TKeepResult::Linked;
@@ -321,6 +326,8 @@ TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
   }
   // Copied aside, synced and checked before it takes its name: a full disk
   // or a file changed meanwhile leaves nothing behind.
+  platform::RemovePrivateFile(record);
+  platform::WritePrivateFile(record, recorded, true);
   const fs::path folder = FsPath(target).parent_path();
   const std::string temporary =
       Utf8Of(folder / FsPath("." + Utf8Of(FsPath(target).filename()) + ".tmp"));
@@ -383,7 +390,8 @@ std::vector<TKeptVersion> TVersionStore::List(const std::string& documentPath) c
       version.TimeNs = entry.modifiedNs;
       version.Size = entry.size;
       const std::string recordPath = Utf8Of(folder / FsPath(RecordNameOf(version.Name)));
-      if (!IsMissing(recordPath)) {
+      const platform::TEntry record = platform::LookAt(recordPath);
+      if (record.kind != platform::TEntryKind::Missing && record.size > 0) {
         version.Recorded = true;
         std::optional<std::pair<std::uint64_t, std::uint64_t>> recorded;
         try {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -409,6 +411,9 @@ TEST_F(RecoveryFolderTest, AJournalOfANewerVersionIsLeftForItsProgram) {
 }
 
 TEST_F(RecoveryFolderTest, WhatIsNoJournalFileIsLeftAlone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no FIFOs by name on Windows";
+#else
   fs::create_directories(folder.Folder());
   const std::string fifo = folder.Folder() + "/fifo.journal";
   const std::string sub = folder.Folder() + "/folder.journal";
@@ -421,6 +426,7 @@ TEST_F(RecoveryFolderTest, WhatIsNoJournalFileIsLeftAlone) {
   const std::string log = test::Get(folder.Folder() + "/log");
   EXPECT_NE(log.find("fifo.journal"), std::string::npos) << log;
   EXPECT_NE(log.find("folder.journal"), std::string::npos) << log;
+#endif
 }
 
 }  // namespace

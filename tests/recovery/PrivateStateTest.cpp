@@ -339,6 +339,7 @@ TEST(PrivateState, ADamagedVersionIsShownSoAndNeverPassesAsWhole) {
       {"record garbled", "=", "11 zz\n", true, false},
       {"record torn", "=", "11 0123", true, false},
       {"no record (an earlier build)", "=", "", false, true},
+      {"an empty record (what a crash leaves unsynced)", "=", "-", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,6 +356,8 @@ TEST(PrivateState, ADamagedVersionIsShownSoAndNeverPassesAsWhole) {
     if (c.version != "=") test::Put(version.Path, c.version);
     if (c.record.empty())
       fs::remove(record);
+    else if (c.record == "-")
+      test::Put(record, "");
     else if (c.record != "=")
       test::Put(record, c.record);
     version = store.List(doc).at(0);
