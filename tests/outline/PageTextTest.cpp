@@ -146,6 +146,8 @@ TEST_F(PageText, TextComingInIsComposedOrLostAndTheLossIsTold) {
           QApplication::sendEvent(Box(), &composed);
           i += width - 1;
         }
+        // The pass of the event loop the commits came in ends.
+        QCoreApplication::processEvents();
       } else if (route == rPasted) {
         QApplication::clipboard()->setText(text);
         editor->EditPaste();
