@@ -12,6 +12,7 @@
 #include "CodePage1250.h"
 #include "FLDocumentObjects.h"
 #include "JsonSyntax.h"
+#include "NativeFormat.h"
 #include "TextBoundary.h"
 
 namespace folion {
@@ -314,23 +315,6 @@ class TDocumentBuilder final : public TJsonEvents {
   std::optional<std::int32_t> currentGroup_;
   std::optional<std::int32_t> currentItem_;
 };
-
-// The same rule the native reader applies to a stored position, so a document
-// built here reads back with the position it was saved with.
-void FitPosition(const TFLDGroups& groups, std::int32_t& currentGroup, std::int32_t& currentItem) {
-  if (currentGroup == -1 || groups.Count() == 0) {
-    currentGroup = -1;
-    currentItem = -1;
-    return;
-  }
-  if (currentGroup < 0 || currentGroup >= groups.Count()) {
-    currentGroup = 0;
-    currentItem = -1;
-    return;
-  }
-  const std::int32_t pages = groups.Get(currentGroup).Items.Count();
-  if (currentItem < -1 || currentItem >= pages) currentItem = -1;
-}
 
 }  // namespace
 

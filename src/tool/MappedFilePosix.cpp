@@ -40,7 +40,8 @@ class TPosixMappedFile final : public TMappedFile {
 }  // namespace
 
 std::unique_ptr<TMappedFile> TMappedFile::Open(const std::string& fileName) {
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO nobody writes must not hold the opening up.
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat info {};
   void* data = MAP_FAILED;

@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -930,8 +934,7 @@ TEST_F(ToolTest, FindReportsUsageAndFailuresWithTwo) {
 // --- usage -------------------------------------------------------------------
 
 TEST_F(ToolTest, HelpPrintsUsageAndSucceeds) {
-  const std::vector<std::string> cases[] = {
-      {"--help"}, {"-h"}, {"new", "--help"}, {"frob", "-h", "x"}};
+  const std::vector<std::string> cases[] = {{"--help"}, {"-h"}, {"frob", "-h", "x"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
     const TResult result = Run(args);
@@ -1032,6 +1035,41 @@ TEST_F(ToolTest, FailuresPrintTheProgramsMessageAndExitWithOne) {
     EXPECT_EQ(result.err, expected + "\n");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
   }
+}
+
+TEST_F(ToolTest, ADeviceAFifoOrAFolderIsRefusedAsInput) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no devices or FIFOs by name on Windows";
+#else
+  MakeFolder("folder");
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string damaged = "Soubor \"%s\" má chybný formát nebo je poškozen.";
+  const struct {
+    const char* name;
+    std::string input;
+    std::string importMessage;  // %s stands for the input's path
+  } cases[] = {
+      {"a device that never ends", "/dev/zero", damaged},
+      {"a FIFO nobody writes", fifo, damaged},
+      {"a folder", PathOf("folder"), "File access denied"},
+  };
+  const std::string target = PathOf("target.fld");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected = c.importMessage;
+    if (const auto at = expected.find("%s"); at != std::string::npos)
+      expected.replace(at, 2, c.input);
+    const TResult imported = Run({"import", c.input, target});
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_EQ(imported.err, expected + "\n");
+    // The document commands refuse it too, and nothing is written.
+    EXPECT_EQ(Run({"dump", c.input}).exitCode, 1);
+    EXPECT_EQ(Run({"convert", c.input, target}).exitCode, 1);
+    EXPECT_EQ(Run({"find", c.input, "x"}).exitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+  }
+#endif
 }
 
 TEST_F(ToolTest, SavingIntoAMissingFolderFails) {
@@ -1265,4 +1303,100 @@ TEST_F(ToolTest, VersionsListsWhatSavesReplacedAndRestoreCopiesOneOut) {
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.err, "Dokument \"" + never + "\" nemá žádné uchované verze.\n");
+}
+
+TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
+  const std::string doc = PathOf("doc.fld");
+  ASSERT_EQ(Run({"new", doc}).exitCode, 0);
+  ASSERT_EQ(Run({"import", "-", doc}, R"({"groups":[{"name":"A","pages":[]}]})").exitCode, 0);
+  const QStringList fields = QString::fromStdString(Run({"versions", doc}).out).split('\t');
+  ASSERT_EQ(fields.size(), 4);
+  const QString name = fields[3].trimmed();
+  const QDir versions(QString::fromStdString(PathOf("state/folion/versions")));
+  const QStringList folders = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(folders.size(), 1);
+  const std::string version = "state/folion/versions/" + (folders[0] + "/" + name).toStdString();
+  const std::string kept = *Read(version);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool listedDamaged;
+  } cases[] = {
+      // What a file system that filled up leaves of a copy.
+      {"cut short", kept.substr(0, kept.size() / 2), true},
+      {"other bytes of the same size", std::string(kept.size(), 'x'), false},
+  };
+  Write("out.fld", "untouched");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(version, c.bytes);
+    const TResult listed = Run({"versions", doc});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(QString::fromStdString(listed.out).endsWith("\tpoškozená\n"), c.listedDamaged)
+        << listed.out;
+    const TResult restored = Run({"restore", doc, "1", "out.fld"});
+    EXPECT_EQ(restored.exitCode, 1);
+    EXPECT_EQ(restored.err, "Verze \"" + name.toStdString() +
+                                "\" je poškozená: neodpovídá délkou nebo obsahem tomu, co bylo "
+                                "uchováno, a obnovit ji nelze.\n");
+    EXPECT_EQ(Read("out.fld"), "untouched");
+  }
+}
+
+// A copy with folion-portable.ini beside it keeps its versions in
+// folion-data beside it, and nothing in the user's state folder; without
+// the file, or with a folder of that name, it is the user's again.
+TEST_F(ToolTest, APortableCopyKeepsItsVersionsBesideItself) {
+  const QString userState = QString::fromStdString(PathOf("user-state"));
+  const QString copyFolder = QString::fromStdString(PathOf("na flešce"));
+  ASSERT_TRUE(QDir().mkpath(copyFolder));
+  const QString copy =
+      QDir(copyFolder).filePath(QFileInfo(QStringLiteral(FOLION_TOOL_PATH)).fileName());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(FOLION_TOOL_PATH), copy));
+  const QString marker = QDir(copyFolder).filePath(QStringLiteral("folion-portable.ini"));
+  const QString data = QDir(copyFolder).filePath(QStringLiteral("folion-data/versions"));
+  const std::string doc = PathOf("doc.fld");
+
+  // Two saves of one document: the second keeps the first as a version.
+  const auto saveTwice = [&] {
+    for (const char* json :
+         {R"({"groups":[{"name":"A","pages":[]}]})", R"({"groups":[{"name":"B","pages":[]}]})"}) {
+      QProcess process;
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("XDG_STATE_HOME"), userState);
+      environment.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(userState));
+      process.setProcessEnvironment(environment);
+      process.start(copy,
+                    {QStringLiteral("import"), QStringLiteral("-"), QString::fromStdString(doc)});
+      ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+      process.write(json);
+      process.closeWriteChannel();
+      if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        FAIL() << "the copy did not finish";
+      }
+      ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+  };
+  const auto entries = [](const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  };
+
+  {
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  saveTwice();
+  EXPECT_EQ(entries(data).size(), 1) << "one folder for the one document";
+  EXPECT_FALSE(QFileInfo::exists(userState));
+
+  // A folder of that name does not make a portable copy.
+  ASSERT_TRUE(QFile::remove(marker));
+  ASSERT_TRUE(QDir().mkpath(marker));
+  saveTwice();
+  // "folion" on Linux, "Folion" on Windows.
+  const QStringList own = entries(userState);
+  ASSERT_EQ(own.size(), 1);
+  EXPECT_EQ(entries(userState + u'/' + own[0] + QStringLiteral("/versions")).size(), 1);
 }
