@@ -54,6 +54,13 @@ class TPrompts {
       const std::function<void(const TFontChoice&)>& apply) = 0;
   // Error box: error icon and a single OK button.
   virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A question answered by one of the buttons, named in order; the first is
+  // the default, the last answers Esc. The button's index, nullopt when the
+  // box is closed.
+  virtual std::optional<int> AskChoice(QWidget* /*parent*/, const QString& /*caption*/,
+                                       const QString& /*text*/, const QStringList& /*buttons*/) {
+    return std::nullopt;
+  }
   // A list to choose one row from, the first one chosen at the start; the
   // row's index, nullopt when cancelled.
   virtual std::optional<int> ChooseFromList(QWidget* /*parent*/, const QString& /*caption*/,

@@ -17,6 +17,10 @@ namespace folion::platform {
 std::filesystem::path FsPath(std::string_view utf8);
 std::string Utf8Of(const std::filesystem::path& path);
 
+// The folder of the running program's file; empty when the system does not say.
+std::string ProgramFolder();
+
+// In portable mode (PortableMode.h) the data folder beside the program; else
 // "$XDG_STATE_HOME/folion" (default "~/.local/state/folion"), on Windows
 // "%LOCALAPPDATA%\Folion"; empty when the environment names no home.
 std::string DefaultStateFolder();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BinaryFile.h"
+#include "PortableMode.h"
 #include "RecoveryPlatform.h"
 
 namespace folion::platform {
@@ -187,12 +188,20 @@ std::filesystem::path FsPath(std::string_view utf8) {
 std::string Utf8Of(const std::filesystem::path& path) { return path.string(); }
 
 std::string DefaultStateFolder() {
+  if (const TPortableMode portable = PortableMode(); portable.Active) return portable.DataFolder;
   const char* state = std::getenv("XDG_STATE_HOME");
   // A relative XDG_STATE_HOME is to be ignored, as for the other XDG folders.
   if (state != nullptr && state[0] == '/') return std::string(state) + "/folion";
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] == '\0') return {};
   return std::string(home) + "/.local/state/folion";
+}
+
+std::string ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !program.has_parent_path()) return {};
+  return program.parent_path().string();
 }
 
 TFileStat StatFile(const std::string& path) {

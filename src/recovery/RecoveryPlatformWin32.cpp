@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "BinaryFile.h"
+#include "PortableMode.h"
 #include "RecoveryPlatform.h"
 
 namespace folion::platform {
@@ -81,9 +83,25 @@ std::string Utf8Of(const std::filesystem::path& path) {
 }
 
 std::string DefaultStateFolder() {
+  if (const TPortableMode portable = PortableMode(); portable.Active) return portable.DataFolder;
   const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
   if (local == nullptr || local[0] == L'\0') return {};
   return Utf8Of(std::filesystem::path(local) / L"Folion");
+}
+
+std::string ProgramFolder() {
+  std::wstring program(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        ::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    if (n == 0) return {};
+    if (n < program.size()) {
+      program.resize(n);
+      break;
+    }
+    program.resize(program.size() * 2);
+  }
+  return Utf8Of(std::filesystem::path(program).parent_path());
 }
 
 TFileStat StatFile(const std::string& path) {

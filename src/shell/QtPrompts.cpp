@@ -310,6 +310,28 @@ TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& cap
   }
 }
 
+std::optional<int> TQtPrompts::AskChoice(QWidget* parent, const QString& caption,
+                                         const QString& text, const QStringList& buttons) {
+  QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text, QMessageBox::NoButton,
+                  ShownParent(parent));
+  box.setTextFormat(Qt::PlainText);
+  QList<QAbstractButton*> shown;
+  for (qsizetype i = 0; i < buttons.size(); ++i) {
+    const bool last = i + 1 == buttons.size() && buttons.size() > 1;
+    shown.append(box.addButton(
+        buttons.at(i), last ? QMessageBox::RejectRole
+                            : (i == 0 ? QMessageBox::AcceptRole : QMessageBox::ActionRole)));
+  }
+  if (!shown.isEmpty()) {
+    box.setDefaultButton(qobject_cast<QPushButton*>(shown.front()));
+    box.setEscapeButton(shown.back());
+  }
+  box.exec();
+  const qsizetype index = shown.indexOf(box.clickedButton());
+  if (index < 0) return std::nullopt;
+  return static_cast<int>(index);
+}
+
 std::optional<int> TQtPrompts::ChooseFromList(QWidget* parent, const QString& caption,
                                               const QString& label, const QStringList& rows) {
   // A question with a list, not a window: no minimize or maximize.

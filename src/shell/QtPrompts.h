@@ -22,6 +22,8 @@ class TQtPrompts final : public TPrompts {
       QWidget* parent, const TFontChoice& initial,
       const std::function<void(const TFontChoice&)>& apply) override;
   void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+  std::optional<int> AskChoice(QWidget* parent, const QString& caption, const QString& text,
+                               const QStringList& buttons) override;
   std::optional<int> ChooseFromList(QWidget* parent, const QString& caption, const QString& label,
                                     const QStringList& rows) override;
 };

@@ -52,7 +52,8 @@ constexpr std::string_view kUsage =
     "nativní dokument.\n"
     "\n"
     "Přepínače:\n"
-    "  -h, --help            vypíše tuto nápovědu\n"
+    "  -h, --help            vypíše tuto nápovědu; za příkazem nápovědu příkazu\n"
+    "  -v, --version         vypíše verzi programu\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
     "  --strict              import: znaky, které dokument nemůže obsahovat, jsou chybou\n"
@@ -314,6 +315,7 @@ constexpr TCommand kCommands[] = {
 
 struct TCommandLine {
   bool help = false;
+  bool version = false;
   TSearchOptions search;
   bool searchOption = false;
   bool strict = false;
@@ -329,6 +331,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
       line.help = true;
+    } else if (options && (arg == "-v" || arg == "--version")) {
+      line.version = true;
     } else if (options && (arg == "--case" || arg == "--diacritics")) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
@@ -343,6 +347,63 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
   return line;
 }
 
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// One command's part of the usage: its synopsis, its description and the
+// options that name it. Empty for a command the usage does not list.
+std::string CommandHelp(std::string_view name) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < kUsage.size();) {
+    const std::size_t end = kUsage.find('\n', start);
+    lines.push_back(kUsage.substr(start, end - start));
+    start = end + 1;
+  }
+  // A command's entry starts "  name", its further lines are indented deeper.
+  const auto isEntry = [](std::string_view line) {
+    return line.size() > 2 && line.substr(0, 2) == "  " && line[2] != ' ';
+  };
+  std::string synopsis;
+  std::string description;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (!isEntry(line) || line.substr(2, name.size()) != name ||
+        (line.size() > 2 + name.size() && line[2 + name.size()] != ' '))
+      continue;
+    const std::size_t gap = line.find("  ", 2);
+    synopsis = std::string(line.substr(2, gap == std::string_view::npos ? line.npos : gap - 2));
+    if (gap != std::string_view::npos)
+      description = std::string(line.substr(line.find_first_not_of(' ', gap))) + "\n";
+    for (++i; i < lines.size() && !IsBlank(lines[i]) && !isEntry(lines[i]); ++i)
+      description += std::string(lines[i].substr(lines[i].find_first_not_of(' '))) + "\n";
+    break;
+  }
+  if (synopsis.empty()) return {};
+  std::string options;
+  const std::string mark = std::string(name) + ": ";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!isEntry(lines[i]) || lines[i][2] != '-' || lines[i].find(mark) == std::string_view::npos)
+      continue;
+    options += std::string(lines[i]) + "\n";
+    for (; i + 1 < lines.size() && !IsBlank(lines[i + 1]) && !isEntry(lines[i + 1]); ++i)
+      options += std::string(lines[i + 1]) + "\n";
+  }
+  if (!description.empty() && description[0] >= 'a' && description[0] <= 'z')
+    description[0] = static_cast<char>(description[0] - 'a' + 'A');
+  std::string text = "Použití: folion-tool " + synopsis + "\n\n" + description;
+  if (!options.empty()) text += "\nPřepínače:\n" + options;
+  return text;
+}
+
+constexpr std::string_view kVersion = "folion-tool " FOLION_VERSION "\n";
+
+// Through the console's own writer: Czech text on a Windows console too.
+bool PrintOut(std::string_view text) {
+  const bool written = WriteText(stdout, text);
+  return std::fflush(stdout) == 0 && written;
+}
+
 void PrintError(std::string_view message) {
   std::string line(message);
   line += '\n';
@@ -355,9 +416,11 @@ int RunTool(int argc, char** argv) {
   try {
     const TCommandLine line = ParseCommandLine(CommandLineWords(argc, argv));
     if (line.help) {
-      const bool written = WriteText(stdout, kUsage);
-      return std::fflush(stdout) == 0 && written ? teSuccess : teFailure;
+      // A command's own help; for anything else, all of it.
+      const std::string help = line.words.empty() ? std::string() : CommandHelp(line.words.front());
+      return PrintOut(help.empty() ? kUsage : help) ? teSuccess : teFailure;
     }
+    if (line.version) return PrintOut(kVersion) ? teSuccess : teFailure;
     if (line.words.empty()) throw EUsageError("Chybí příkaz.");
 
     const std::string& name = line.words.front();

@@ -37,7 +37,7 @@ struct TRun {
   }
   void Type(const std::string& text) {
     const std::int32_t at = static_cast<std::int32_t>(doc.Groups.Get(0).Items.Get(0).Text.size());
-    editor.ReplaceText({0, 0}, at, 0, text, TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, at, 0, text, TTextInput::tiTyping});
   }
   std::string Text() const { return doc.Groups.Get(0).Items.Get(0).Text; }
 };

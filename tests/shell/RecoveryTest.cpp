@@ -36,7 +36,7 @@ class Recovery : public TWindowTest {
       session.Loaded();
     }
     const auto at = static_cast<std::int32_t>(doc.Groups.Get(0).Items.Get(0).Text.size());
-    editor.ReplaceText({0, 0}, at, 0, Utf8ToCp1250(typed), TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, at, 0, Utf8ToCp1250(typed), TTextInput::tiTyping});
   }
 
   std::string FirstPageText() {
@@ -118,7 +118,8 @@ TEST_F(Recovery, StartedWithADocumentOnlyItsOwnJournalsAreOffered) {
   EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Zadaný")});
   EXPECT_TRUE(window.Document().Named);
   EXPECT_EQ(Journals().size(), 2) << "left for a start without a document";
-  // Its own journal is offered.
+  // Its own journal is offered: that of a window that held it and crashed.
+  window_.reset();
   CrashWhileTyping(asked, " moje");
   startAnswers_ = {TPrompts::paYes};
   Start({asked});
@@ -196,7 +197,11 @@ TEST_F(Recovery, SaveAsksWhenAnotherProgramChangedTheFile) {
 TEST_F(Recovery, TwoWindowsOnOneFileTheSecondSaveAsks) {
   const QString path = WriteDocument(QStringLiteral("spolu.fld"), {{"Skupina", {"Strana"}}});
   TMainForm& first = Start({path});
-  TMainForm second(std::make_unique<TScriptedPrompts>(), [&] {
+  // The second is opened although the first has the file ("Přesto").
+  auto secondPrompts = std::make_unique<TScriptedPrompts>();
+  secondPrompts->ChoiceAnswers = {1};
+  TScriptedPrompts& asked = *secondPrompts;
+  TMainForm second(std::move(secondPrompts), [&] {
     TMainFormOptions options;
     options.Arguments = {path};
     options.Registry = std::make_unique<TMemoryRegistry>();
@@ -205,6 +210,8 @@ TEST_F(Recovery, TwoWindowsOnOneFileTheSecondSaveAsks) {
     options.StateFolder = dir_.filePath(QStringLiteral(".state"));
     return options;
   }());
+  ASSERT_EQ(asked.Choices.size(), 1u);
+  EXPECT_FALSE(second.ReadOnly());
   second.Document().Modified = true;
   second.FileSave();
   first.Document().Modified = true;
@@ -251,7 +258,7 @@ TEST_F(Recovery, TheWindowsChangesAreJournaledUntilGivenUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Start();
-    window.Editing().ReplaceText({0, 0}, 0, 0, "x", TTextInput::tiTyping);
+    window.Editing().ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
     ASSERT_TRUE(window.Session()->Journal().Flush());
     EXPECT_EQ(Journals().size(), 1);
     prompts_->Answers = {TPrompts::paNo};
@@ -273,7 +280,7 @@ TEST_F(Recovery, TheDocumentThatComesAfterNeIsNotWrittenIntoTheOldJournal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Start();
-    window.Editing().ReplaceText({0, 0}, 0, 0, "x", TTextInput::tiTyping);
+    window.Editing().ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
     ASSERT_TRUE(window.Session()->Journal().Flush());
     ASSERT_EQ(Journals().size(), 1);
     // A second name of the journal shows what is still written into it.
@@ -297,7 +304,7 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldOnceAndEditingGoesOn) {
   blocker.close();
   TMainForm& window = Start();
   for (int i = 0; i < 5; ++i) {
-    window.Editing().ReplaceText({0, 0}, i, 0, "x", TTextInput::tiTyping);
+    window.Editing().ReplaceText({{0, 0}, i, 0, "x", TTextInput::tiTyping});
     Settle();
   }
   // No box in the middle of typing: a note in the status bar, in Czech only.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -927,8 +928,7 @@ TEST_F(ToolTest, FindReportsUsageAndFailuresWithTwo) {
 // --- usage -------------------------------------------------------------------
 
 TEST_F(ToolTest, HelpPrintsUsageAndSucceeds) {
-  const std::vector<std::string> cases[] = {
-      {"--help"}, {"-h"}, {"new", "--help"}, {"frob", "-h", "x"}};
+  const std::vector<std::string> cases[] = {{"--help"}, {"-h"}, {"frob", "-h", "x"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
     const TResult result = Run(args);
@@ -1291,4 +1291,62 @@ TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
                                 "uchováno, a obnovit ji nelze.\n");
     EXPECT_EQ(Read("out.fld"), "untouched");
   }
+}
+
+// A copy with folion-portable.ini beside it keeps its versions in
+// folion-data beside it, and nothing in the user's state folder; without
+// the file, or with a folder of that name, it is the user's again.
+TEST_F(ToolTest, APortableCopyKeepsItsVersionsBesideItself) {
+  const QString userState = QString::fromStdString(PathOf("user-state"));
+  const QString copyFolder = QString::fromStdString(PathOf("na flešce"));
+  ASSERT_TRUE(QDir().mkpath(copyFolder));
+  const QString copy =
+      QDir(copyFolder).filePath(QFileInfo(QStringLiteral(FOLION_TOOL_PATH)).fileName());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(FOLION_TOOL_PATH), copy));
+  const QString marker = QDir(copyFolder).filePath(QStringLiteral("folion-portable.ini"));
+  const QString data = QDir(copyFolder).filePath(QStringLiteral("folion-data/versions"));
+  const std::string doc = PathOf("doc.fld");
+
+  // Two saves of one document: the second keeps the first as a version.
+  const auto saveTwice = [&] {
+    for (const char* json :
+         {R"({"groups":[{"name":"A","pages":[]}]})", R"({"groups":[{"name":"B","pages":[]}]})"}) {
+      QProcess process;
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("XDG_STATE_HOME"), userState);
+      environment.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(userState));
+      process.setProcessEnvironment(environment);
+      process.start(copy,
+                    {QStringLiteral("import"), QStringLiteral("-"), QString::fromStdString(doc)});
+      ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+      process.write(json);
+      process.closeWriteChannel();
+      if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        FAIL() << "the copy did not finish";
+      }
+      ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+  };
+  const auto entries = [](const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  };
+
+  {
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  saveTwice();
+  EXPECT_EQ(entries(data).size(), 1) << "one folder for the one document";
+  EXPECT_FALSE(QFileInfo::exists(userState));
+
+  // A folder of that name does not make a portable copy.
+  ASSERT_TRUE(QFile::remove(marker));
+  ASSERT_TRUE(QDir().mkpath(marker));
+  saveTwice();
+  // "folion" on Linux, "Folion" on Windows.
+  const QStringList own = entries(userState);
+  ASSERT_EQ(own.size(), 1);
+  EXPECT_EQ(entries(userState + u'/' + own[0] + QStringLiteral("/versions")).size(), 1);
 }
