@@ -271,11 +271,13 @@ TEntryKind KindOf(const std::string& path) {
   return TEntryKind::Regular;
 }
 
-void MakePrivateFolder(const std::string& folder) {
+void MakePrivateFolder(const std::string& folder, bool top) {
   std::error_code error;
   std::filesystem::create_directories(FsPath(folder), error);
   const TEntry entry = LookAt(folder);
   if (entry.kind == TEntryKind::Missing) throw EInOutError::FromWindowsError(ERROR_PATH_NOT_FOUND);
+  // A junction or a mount point the user made for the state folder itself.
+  if (top && entry.kind == TEntryKind::Link && KindOf(folder) == TEntryKind::Folder) return;
   if (entry.kind != TEntryKind::Folder) throw EForeignEntry(folder);
 }
 
