@@ -246,6 +246,13 @@ void TMainForm::RestoreSettings() {
   properties_.PageTextFont = outline_->PageTextFont();
   QStringList recent;
   settings_.Restore(properties_, *this, recent);
+  if (session_) {
+    constexpr int kMiB = 20;
+    session_->Store().SetBudget(
+        {static_cast<std::uint64_t>(properties_.VersionsPerDocumentMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsTotalMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsFreeMarginMB) << kMiB});
+  }
   openDlg_ = {properties_.OpenDlgInitialDir, properties_.OpenDlgFilterIndex};
   saveDlg_ = {properties_.SaveDlgInitialDir, properties_.SaveDlgFilterIndex};
   splitter_->setSizes(
