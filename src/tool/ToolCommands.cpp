@@ -1,6 +1,7 @@
 #include "ToolCommands.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -206,12 +207,12 @@ void CommandRestore(const std::vector<std::string>& args) {
   out.Commit();
 }
 
-// A name in a hit's path or a line of it, kept on one output line.
-std::string OutputText(std::string_view bytes) {
-  std::string text = Cp1250ToUtf8(bytes);
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  return text;
+// A name in a hit's path or a line of it, kept on one output line, added to out.
+void AppendOutputText(std::string& out, std::string_view bytes) {
+  const std::size_t from = out.size();
+  out += Cp1250ToUtf8(bytes);
+  for (std::size_t i = from; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }
 
 // Prints a field's hits as group/page:line:text, each field's lines read
@@ -220,19 +221,34 @@ class THitPrinter {
  public:
   explicit THitPrinter(TStreamSink& sink) : sink_(sink) {}
 
-  void Print(std::string_view groupName, const std::string_view* pageName, std::string_view field,
-             const std::vector<TSearchHit>& hits) {
+  void Print(std::int32_t group, std::string_view groupName, const std::string_view* pageName,
+             std::string_view field, const std::vector<TSearchHit>& hits) {
     if (hits.empty()) return;
-    std::string place = OutputText(groupName);
-    if (pageName != nullptr) place += "/" + OutputText(*pageName);
+    // A group's name is converted once for all its hits.
+    if (group != placeGroup_) {
+      placeGroup_ = group;
+      groupPlace_.clear();
+      AppendOutputText(groupPlace_, groupName);
+    }
+    line_ = groupPlace_;
+    if (pageName != nullptr) {
+      line_ += '/';
+      AppendOutputText(line_, *pageName);
+    }
+    const std::size_t place = line_.size();
     TLineCursor lines(field);
     for (const TSearchHit& hit : hits) {
       const TLine bounds = lines.At(hit.Offset);
-      std::string line = place;
-      line += ":" + std::to_string(hit.Field == sfName ? 0 : hit.Line) + ":";
-      line += OutputText(field.substr(bounds.Start, bounds.End - bounds.Start));
-      line += '\n';
-      sink_.Write(line);
+      line_.resize(place);
+      line_ += ':';
+      char number[16];
+      const auto end =
+          std::to_chars(number, number + sizeof number, hit.Field == sfName ? 0u : hit.Line);
+      line_.append(number, end.ptr);
+      line_ += ':';
+      AppendOutputText(line_, field.substr(bounds.Start, bounds.End - bounds.Start));
+      line_ += '\n';
+      sink_.Write(line_);
     }
     found_ += hits.size();
   }
@@ -240,6 +256,9 @@ class THitPrinter {
 
  private:
   TStreamSink& sink_;
+  std::int32_t placeGroup_ = -1;
+  std::string groupPlace_;
+  std::string line_;
   std::size_t found_ = 0;
 };
 
@@ -258,7 +277,7 @@ void FindInNativeFile(const std::string& fileName, const TMatcher& matcher, THit
     FindInField(matcher, field.Bytes, field.Group, field.Item, field.IsName ? sfName : sfText,
                 hits);
     const std::string_view page = pageName;
-    printer.Print(groupName, field.Item < 0 ? nullptr : &page, field.Bytes, hits);
+    printer.Print(field.Group, groupName, field.Item < 0 ? nullptr : &page, field.Bytes, hits);
   });
   file.Commit();
 }
@@ -276,7 +295,7 @@ void FindInLoadedFile(const std::string& fileName, const TMatcher& matcher, THit
         const std::string_view field = FieldOf(document.Groups, g, i, kind);
         hits.clear();
         FindInField(matcher, field, g, i, kind, hits);
-        printer.Print(group.Name, i < 0 ? nullptr : &name, field, hits);
+        printer.Print(g, group.Name, i < 0 ? nullptr : &name, field, hits);
       }
     }
   }
