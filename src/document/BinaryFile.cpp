@@ -254,7 +254,7 @@ TBinaryFile::TBinaryFile(std::string fileName, TBinaryFileMode mode)
   }
   impl_->target = os::ResolveLinks(fileName_);
   const os::Target target = os::ExamineTarget(impl_->target);
-  impl_->handle = os::CreateBeside(impl_->target, impl_->tempPath);
+  impl_->handle = os::CreateBeside(impl_->target, target, impl_->tempPath);
   try {
     os::CopyPermissions(impl_->handle, target);
     impl_->Allocate(kBufferSize);

@@ -15,6 +15,7 @@
 #include "PageTextEdit.h"
 #include "Prompts.h"
 #include "SearchPanel.h"
+#include "SearchPattern.h"
 #include "TextCodec.h"
 
 namespace folion {
@@ -105,9 +106,20 @@ bool TFindController::eventFilter(QObject* watched, QEvent* event) {
 TFindController::~TFindController() { editing_.RemoveObserver(*this); }
 
 std::optional<std::string> TFindController::BarPattern() const {
-  std::optional<std::string> pattern = PatternFromUtf8(bar_.Pattern().toStdString());
-  if (pattern && pattern->empty()) return std::nullopt;
-  return pattern;
+  TSearchPattern pattern = PrepareSearchPattern(PatternText(bar_.Pattern()), bar_.Options());
+  if (pattern.State != psReady || pattern.Bytes.empty()) return std::nullopt;
+  return std::move(pattern.Bytes);
+}
+
+std::string TFindController::ReplacementBytes() {
+  TTextLoss loss;
+  std::string bytes = QStringToBytes(bar_.Replacement(), &loss);
+  ReportLostCharacters(loss);
+  return bytes;
+}
+
+void TFindController::ReportLostCharacters(const TTextLoss& loss) {
+  if (!loss.Empty()) emit CharactersLost(LostCharactersNote(loss));
 }
 
 std::string_view TFindController::CurrentText() const {
@@ -136,7 +148,7 @@ void TFindController::SelectInText(std::int32_t offset, std::int32_t length) {
 }
 
 void TFindController::ShowHit(const TSearchHit& hit, std::size_t length) {
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   const TPosition record{hit.Group, hit.Item};
   if (!HasNode(doc.Groups, record)) return;
   const auto offset = ToInt32(hit.Offset);
@@ -243,6 +255,10 @@ void TFindController::UpdateCount() {
   }
   const std::optional<std::string> pattern = BarPattern();
   const std::size_t hits = pattern ? TMatcher(*pattern, bar_.Options()).Count(CurrentText()) : 0;
+  if (hits == 0 && PatternNeverFound(bar_.Pattern(), bar_.Options())) {
+    bar_.SetInfo(NeverFoundNote());
+    return;
+  }
   bar_.SetInfo(hits == 0
                    ? QStringLiteral("Nenalezeno")
                    : Count(hits, "výskyt", "výskyty", "výskytů") + QStringLiteral(" na stránce"));
@@ -250,7 +266,7 @@ void TFindController::UpdateCount() {
 
 void TFindController::Replace() {
   const std::optional<std::string> pattern = BarPattern();
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   if (!pattern || doc.CurrentGroup == -1) return;
   outline_.CommitText();
   const TMatcher matcher(*pattern, bar_.Options());
@@ -259,10 +275,15 @@ void TFindController::Replace() {
   // is selected, so that each press replaces one.
   if (static_cast<std::size_t>(end - start) == matcher.Size() &&
       matcher.MatchesAt(CurrentText(), start)) {
-    const std::string replacement = QStringToBytes(bar_.Replacement());
+    const std::string replacement = ReplacementBytes();
     ++replacing_;
-    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, start, end - start, replacement,
-                         TTextInput::tiSingle, start + ToInt32(replacement.size()), 0);
+    editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
+                          .Offset = start,
+                          .Removed = end - start,
+                          .Inserted = replacement,
+                          .Input = TTextInput::tiSingle,
+                          .SelStart = start + ToInt32(replacement.size()),
+                          .SelLength = 0});
     --replacing_;
   }
   FindInPage(+1, false);
@@ -270,30 +291,37 @@ void TFindController::Replace() {
 
 void TFindController::ReplaceAll() {
   const std::optional<std::string> pattern = BarPattern();
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   if (!pattern || doc.CurrentGroup == -1) return;
   outline_.CommitText();
   const TMatcher matcher(*pattern, bar_.Options());
   const std::string_view text = CurrentText();
   std::size_t count = 0;
+  TTextLoss loss;
   std::string replaced =
-      folion::ReplaceAll(text, matcher, QStringToBytes(bar_.Replacement()), &count);
+      folion::ReplaceAll(text, matcher, QStringToBytes(bar_.Replacement(), &loss), &count);
   if (count == 0) {
     UpdateCount();
     return;
   }
   {
     TStepScope step(editing_);
-    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, 0, ToInt32(text.size()),
-                         std::move(replaced), TTextInput::tiSingle, 0, 0);
+    editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
+                          .Offset = 0,
+                          .Removed = ToInt32(text.size()),
+                          .Inserted = std::move(replaced),
+                          .Input = TTextInput::tiSingle,
+                          .SelStart = 0,
+                          .SelLength = 0});
   }
+  ReportLostCharacters(loss);
   UpdateCount();
   bar_.SetInfo(QStringLiteral("Nahrazeno: ") + Count(count, "výskyt", "výskyty", "výskytů"));
 }
 
 void TFindController::ReplaceEverywhere() {
   const std::optional<std::string> pattern = BarPattern();
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   if (!pattern) return;
   outline_.CommitText();
   const TMatcher matcher(*pattern, bar_.Options());
@@ -322,14 +350,19 @@ void TFindController::ReplaceEverywhere() {
   if (prompts_.AskYesNoCancel(dialogParent_, QStringLiteral("Nahradit ve všech stránkách"),
                               question) != TPrompts::paYes)
     return;
-  const std::string replacement = QStringToBytes(bar_.Replacement());
+  const std::string replacement = ReplacementBytes();
   {
     TStepScope step(editing_);
     for (const TRecordHits& r : records) {
       const std::string_view text = FieldOf(doc.Groups, r.record.Group, r.record.Item, sfText);
       std::string replaced = folion::ReplaceAll(text, matcher, replacement);
-      editing_.ReplaceText(r.record, 0, ToInt32(text.size()), std::move(replaced),
-                           TTextInput::tiSingle, 0, 0);
+      editing_.ReplaceText({.Record = r.record,
+                            .Offset = 0,
+                            .Removed = ToInt32(text.size()),
+                            .Inserted = std::move(replaced),
+                            .Input = TTextInput::tiSingle,
+                            .SelStart = 0,
+                            .SelLength = 0});
     }
   }
   UpdateCount();
@@ -344,20 +377,13 @@ void TFindController::BarClosed() {
 }
 
 void TFindController::Applied(const TEdit& edit) {
-  switch (edit.Kind) {
-    case TEditKind::ekReplaceText:
-      changedTexts_.push_back({edit.Group, edit.Item});
-      countStale_ = true;
-      break;
-    case TEditKind::ekSetTag:
-    case TEditKind::ekSetExpanded:
-    case TEditKind::ekSetSelection:
-    case TEditKind::ekSetPosition:
-      break;
-    default:
-      // Records came, went or moved, or a name changed: every index may be off.
-      restartPanel_ = true;
-      countStale_ = true;
+  if (KindTraits(edit.Kind).ChangesOutline) {
+    // Records came, went or moved, or a name changed: every index may be off.
+    restartPanel_ = true;
+    countStale_ = true;
+  } else if (edit.Kind == TEditKind::ekReplaceText) {
+    changedTexts_.push_back({edit.Group, edit.Item});
+    countStale_ = true;
   }
 }
 

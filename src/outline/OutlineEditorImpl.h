@@ -66,7 +66,7 @@ struct TOutlineEditor::Impl final : TEditObserver {
   TOutlineEditor& owner;
   std::unique_ptr<TDocumentEditor> ownEditing;
   TDocumentEditor& editing;
-  TAppDocument& doc;
+  const TAppDocument& doc;
   TPrompts& prompts;
   QPointer<QWidget> dialogParent;
   // Parent of the controls when the window gives none; the window's splitter

@@ -48,19 +48,20 @@ TPageTextBinding::~TPageTextBinding() {
 }
 
 TPageTextBinding::TRecord TPageTextBinding::Current() const {
-  TFLDGroup& group = document_.Groups.Get(document_.CurrentGroup);
+  const TFLDGroup& group = document_.Groups.Get(document_.CurrentGroup);
   if (document_.CurrentItem == -1) return {&group.Text, &group.SelStart, &group.SelLength};
-  TFLDItem& page = group.Items.Get(document_.CurrentItem);
+  const TFLDItem& page = group.Items.Get(document_.CurrentItem);
   return {&page.Text, &page.SelStart, &page.SelLength};
 }
 
 void TPageTextBinding::Replace(std::size_t start, std::size_t end, std::string bytes) {
   QScopedValueRollback<bool> reporting(reporting_, true);
   // A cut, a paste, a drop or the Delete command is a step of its own.
-  editor_.ReplaceText({document_.CurrentGroup, document_.CurrentItem},
-                      static_cast<std::int32_t>(start), static_cast<std::int32_t>(end - start),
-                      std::move(bytes),
-                      box_.SingleEdit() ? TTextInput::tiSingle : TTextInput::tiTyping);
+  editor_.ReplaceText({.Record = {document_.CurrentGroup, document_.CurrentItem},
+                       .Offset = static_cast<std::int32_t>(start),
+                       .Removed = static_cast<std::int32_t>(end - start),
+                       .Inserted = std::move(bytes),
+                       .Input = box_.SingleEdit() ? TTextInput::tiSingle : TTextInput::tiTyping});
 }
 
 int TPageTextBinding::BoxLength() const { return box_.document()->characterCount() - 1; }
@@ -288,11 +289,13 @@ int TPageTextBinding::MakeStorable(int position, int added) {
   if (storable) return added;
   // Replaced without being applied again: the record gets the '?' from the
   // replaced range below.
-  const QString replaced = StorableText(text);
+  TTextLoss loss;
+  const QString replaced = StorableText(text, &loss);
   {
     QScopedValueRollback<bool> loading(loading_, true);
     range.insertText(replaced);
   }
+  box_.ReportLostCharacters(loss);
   return ClampToInt(replaced.size());
 }
 

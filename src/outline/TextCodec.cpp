@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "CodePage1250.h"
+#include "SearchPattern.h"
 
 namespace folion {
 namespace {
@@ -45,6 +46,23 @@ std::uint8_t ByteOf(char32_t codePoint) {
   return UnicodeToCp1250(codePoint);
 }
 
+std::u16string_view View(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// Every character can be stored as it is; with breaks, the line and
+// paragraph separators too, which stand for line breaks.
+bool AllStorable(QStringView text, bool breaks) {
+  for (qsizetype i = 0; i < text.size();) {
+    qsizetype width = 1;
+    const char16_t c = text[i].unicode();
+    const bool separator = c == kLineSeparator || c == kParagraphSeparator;
+    if (!(breaks && separator) && !IsStorable(text, i, &width)) return false;
+    i += width;
+  }
+  return true;
+}
+
 }  // namespace
 
 QString BytesToQString(std::string_view bytes) {
@@ -55,15 +73,19 @@ QString BytesToQString(std::string_view bytes) {
   return result;
 }
 
-std::string QStringToBytes(QStringView text) {
-  std::string result;
-  result.reserve(static_cast<std::size_t>(text.size()));
-  for (qsizetype i = 0; i < text.size();) {
-    qsizetype width = 1;
-    result.push_back(static_cast<char>(ByteOf(CodePointAt(text, i, &width))));
-    i += width;
+std::string QStringToBytes(QStringView text, TTextLoss* loss) {
+  if (AllStorable(text, false)) {
+    std::string result;
+    result.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size();) {
+      qsizetype width = 1;
+      result.push_back(static_cast<char>(ByteOf(CodePointAt(text, i, &width))));
+      i += width;
+    }
+    return result;
   }
-  return result;
+  const QString composed = text.toString().normalized(QString::NormalizationForm_C);
+  return Utf16ToStored(View(composed), loss);
 }
 
 bool IsStorable(QStringView text, qsizetype i, qsizetype* width) {
@@ -74,22 +96,38 @@ bool IsStorable(QStringView text, qsizetype i, qsizetype* width) {
   return UnicodeToCp1250(codePoint) != '?';
 }
 
-QString StorableText(QStringView text) {
-  QString result;
-  result.reserve(text.size());
-  for (qsizetype i = 0; i < text.size();) {
-    qsizetype width = 1;
-    const char16_t c = text[i].unicode();
-    if (c == kLineSeparator || c == kParagraphSeparator) {
-      result.append(u'\n');
-    } else if (IsStorable(text, i, &width)) {
-      result.append(text.mid(i, width));
-    } else {
-      result.append(u'?');
-    }
-    i += width;
+QString StorableText(QStringView text, TTextLoss* loss) {
+  QString result = text.toString();
+  if (!AllStorable(text, true)) {
+    result = result.normalized(QString::NormalizationForm_C);
+    // The separators are line breaks, not characters the code page lacks.
+    result.replace(QChar(kLineSeparator), QChar(u'\n'));
+    result.replace(QChar(kParagraphSeparator), QChar(u'\n'));
+    return BytesToQString(Utf16ToStored(View(result), loss));
   }
+  result.replace(QChar(kLineSeparator), QChar(u'\n'));
+  result.replace(QChar(kParagraphSeparator), QChar(u'\n'));
   return result;
+}
+
+QString LostCharactersNote(const TTextLoss& loss) {
+  return QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (") +
+         QString::fromStdString(CountOfCharacters(loss.Count)) + QStringLiteral("): ") +
+         QString::fromStdString(DescribeLostCharacters(loss)) +
+         (loss.Sample.size() < loss.Count ? QStringLiteral(", …") : QString());
+}
+
+std::string PatternText(const QString& typed) {
+  return typed.normalized(QString::NormalizationForm_C).toStdString();
+}
+
+bool PatternNeverFound(const QString& typed, TSearchOptions options) {
+  return PrepareSearchPattern(PatternText(typed), options).State == psNeverFound;
+}
+
+QString NeverFoundNote() {
+  return QStringLiteral(
+      "Nenalezeno – hledaný text obsahuje znaky, které dokument nemůže obsahovat");
 }
 
 QString RecordToBoxText(std::string_view bytes, bool* canonical) {

@@ -2,8 +2,10 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,6 +17,7 @@
 #include "CodePage1250.h"
 #include "DocumentEditor.h"
 #include "OutlineTestSupport.h"
+#include "PageTextEdit.h"
 #include "TextCodec.h"
 
 namespace folion::test {
@@ -40,6 +43,19 @@ class PageText : public TEditorFixture {
   // The release of a key without text, as after moving with the keyboard.
   void ReleaseKey() { QTest::keyRelease(Box(), Qt::Key_Shift); }
   const TFLDItem& Page(int i) const { return document.Groups.Get(0).Items.Get(i); }
+  // Drops text at the caret, as a drag from another program does.
+  void Drop(const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    QWidget* viewport = Box()->viewport();
+    const QPoint at = Box()->cursorRect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+  }
 };
 
 TEST_F(PageText, TypingStoresTheWholeTextInTheRecordAtOnce) {
@@ -91,6 +107,82 @@ TEST_F(PageText, WhatTheCodePageCannotHoldIsShownAndStoredAsQuestionMark) {
       EXPECT_EQ(Page(0).Text, "a?b");
     }
   }
+}
+
+// Every way text comes into the box: composed, in the nearest form, and what
+// the code page still cannot hold as '?', told of in a note.
+TEST_F(PageText, TextComingInIsComposedOrLostAndTheLossIsTold) {
+  enum TRoute { rTyped, rInputMethod, rPasted, rDropped };
+  const struct {
+    const char* Name;
+    const char* Text;    // UTF-8
+    const char* Stored;  // UTF-8 of the record's bytes after "a"
+    bool Told;
+  } cases[] = {
+      {"decomposed caron", "c\u030Caj", "čaj", false},
+      {"decomposed acute on a capital", "E\u0301", "É", false},
+      {"comma below", "Ștefan", "Ştefan", false},
+      {"narrow no-break space", "5\u202Fkm", "5\u00A0km", false},
+      {"emoji", "😀", "?", true},
+      {"Cyrillic", "Привет", "??????", true},
+      {"a mark after nothing that composes", "\u0323", "?", true},
+  };
+  for (const TRoute route : {rTyped, rInputMethod, rPasted, rDropped}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " route " + std::to_string(route));
+      TwoPages("a");
+      Box()->setFocus();
+      Box()->moveCursor(QTextCursor::End);
+      QSignalSpy told(static_cast<TPageTextEdit*>(Box()), &TPageTextEdit::CharactersLost);
+      const QString text = QString::fromUtf8(c.Text);
+      if (route == rTyped) {
+        Type(text);
+      } else if (route == rInputMethod) {
+        // A decomposed letter comes as its letter, then its mark.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+          QInputMethodEvent composed;
+          const qsizetype width = text[i].isHighSurrogate() ? 2 : 1;
+          composed.setCommitString(text.mid(i, width));
+          QApplication::sendEvent(Box(), &composed);
+          i += width - 1;
+        }
+        // The pass of the event loop the commits came in ends.
+        QCoreApplication::processEvents();
+      } else if (route == rPasted) {
+        QApplication::clipboard()->setText(text);
+        editor->EditPaste();
+      } else {
+        Drop(text);
+      }
+      const std::string stored = "a" + Utf8ToCp1250(c.Stored);
+      EXPECT_EQ(Page(0).Text, stored);
+      EXPECT_EQ(BoxText(), BytesToQString(stored));
+      // Typed one key at a time, each lost character is told of as it comes.
+      EXPECT_EQ(!told.isEmpty(), c.Told);
+      if (c.Told) {
+        EXPECT_TRUE(told.last().at(0).toString().contains(QStringLiteral("(U+"))) << told.size();
+      }
+    }
+  }
+}
+
+TEST_F(PageText, APasteThatLosesCharactersIsOneStepUndoneAtOnce) {
+  TwoPages(Utf8ToCp1250("před"));
+  Box()->moveCursor(QTextCursor::End);
+  QSignalSpy told(static_cast<TPageTextEdit*>(Box()), &TPageTextEdit::CharactersLost);
+  QApplication::clipboard()->setText(QString::fromUtf8(" smajlík 😀 Привет €"));
+  editor->EditPaste();
+  EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před smajlík ? ?????? €"));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(
+      told.at(0).at(0).toString(),
+      QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (7 znaků): "
+                     "😀 (U+1F600), П (U+041F), р (U+0440), и (U+0438), в (U+0432), …"));
+  editor->EditUndo();
+  EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před"));
+  EXPECT_EQ(BoxText(), QString::fromUtf8("před"));
+  editor->EditRedo();
+  EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před smajlík ? ?????? €"));
 }
 
 TEST_F(PageText, PastedTextIsStoredWithCrLfAndQuestionMarks) {
