@@ -1175,12 +1175,18 @@ TEST_F(ToolTest, DiffDescribesChangesByGroupPageAndLine) {
 // The lines the README gives, in a real repository: two branches that changed
 // different pages merge cleanly, the same line changed on both conflicts.
 TEST_F(ToolTest, MergeWorksAsGitsMergeDriver) {
+  std::string output;
   const auto git = [&](const std::vector<std::string>& args) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(PathOf("repo")));
     process.start(QStringLiteral("git"), ToArguments(args));
     if (!process.waitForStarted()) return -1;
-    process.waitForFinished(60000);
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+      return -1;
+    }
+    output = process.readAllStandardOutput().toStdString();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   };
   MakeFolder("repo");
@@ -1196,7 +1202,8 @@ TEST_F(ToolTest, MergeWorksAsGitsMergeDriver) {
   ASSERT_EQ(git({"config", "merge.folion.name", "Folion notebooks"}), 0);
   ASSERT_EQ(
       git({"config", "merge.folion.driver", std::string(FOLION_TOOL_PATH) + " merge %O %A %B"}), 0);
-  Write("repo/.gitattributes", "*.fld merge=folion\n");
+  ASSERT_EQ(git({"config", "diff.folion.command", std::string(FOLION_TOOL_PATH) + " diff"}), 0);
+  Write("repo/.gitattributes", "*.fld merge=folion diff=folion\n");
   ASSERT_EQ(Run({"import", "-", notebook}, kBaseNotebook).exitCode, 0);
   ASSERT_EQ(git({"add", "."}), 0);
   ASSERT_EQ(git({"commit", "-q", "-m", "base"}), 0);
@@ -1210,6 +1217,8 @@ TEST_F(ToolTest, MergeWorksAsGitsMergeDriver) {
                 .exitCode,
             0);
   EXPECT_EQ(Dump(notebook), Dump("expected.fld"));
+  ASSERT_EQ(git({"diff", "HEAD~1", "HEAD", "--", "notes.fld"}), 0);
+  EXPECT_EQ(output, "--- a/notes.fld\n+++ b/notes.fld\n@@ Práce/Úkoly, řádek 2 @@\n+y\n");
 
   ASSERT_EQ(git({"checkout", "-q", "other"}), 0);
   commit(Notebook(R"(a\r\nB2\r\nc\r\n)", R"(x\r\ny\r\n)"), "other b");
