@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Checksum.h"
+#include "Document.h"
 #include "RecoveryPlatform.h"
 #include "VersionStore.h"
 
@@ -18,10 +19,11 @@ using platform::Utf8Of;
 TMergeBaseStore::TMergeBaseStore(std::string folder) : folder_(std::move(folder)) {}
 
 std::string TMergeBaseStore::PathFor(const std::string& documentPath) const {
+  // The document's extension too: it says which format the base is read in.
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.base",
+  std::snprintf(name, sizeof name, "%016llx",
                 static_cast<unsigned long long>(TContentHash::Of(FullPathOf(documentPath))));
-  return Utf8Of(FsPath(folder_) / name);
+  return Utf8Of(FsPath(folder_) / FsPath(name + std::string(ExtractFileExt(documentPath))));
 }
 
 // The folder, made private; false when something else (a link, a file)

@@ -1,6 +1,7 @@
 // The main window's file commands: new, open, save, save as, quit and the
 // ways a file is opened besides the dialog.
 #include "Application.h"
+#include "DiskSync.h"
 #include "DocumentEditor.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
@@ -61,6 +62,7 @@ void TMainForm::NewDocument() {
   outline_->RefreshView();
   editing_.MarkSaved(false);
   if (session_) session_->Created();
+  if (sync_) sync_->Follow();
 }
 
 void TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
@@ -72,7 +74,9 @@ void TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(true);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Loaded();
+  if (sync_) sync_->Follow();
 }
 
 TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
@@ -141,7 +145,9 @@ bool TMainForm::FileSave() {
   if (!MayOverwrite(savedAs)) return savedAs;
   document_.Save();
   editing_.MarkSaved(true);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Saved();
+  if (sync_) sync_->Follow();
   return true;
 }
 
@@ -154,7 +160,9 @@ bool TMainForm::FileSaveAs() {
   AddRecentFile(document_.FileName);
   UpdateCaption();
   editing_.MarkSaved(true);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Saved();
+  if (sync_) sync_->Follow();
   SetDialogFolders();
   return true;
 }

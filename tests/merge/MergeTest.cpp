@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ConflictCopies.h"
 #include "MergeTestSupport.h"
 #include "OutlineMerge.h"
 
@@ -389,6 +390,35 @@ TEST(MergeTextTest, LinesAroundChanges) {
     std::int32_t conflicts = 0;
     EXPECT_EQ(MergeText(c.base, c.ours, c.theirs, conflicts), c.expected);
     EXPECT_EQ(conflicts, c.conflicts);
+  }
+}
+
+}  // namespace
+}  // namespace folion::test
+
+namespace folion::test {
+namespace {
+
+TEST(ConflictCopiesTest, NamesOfTheSyncToolsCopies) {
+  const struct {
+    const char* document;
+    const char* candidate;
+    bool copy;
+  } cases[] = {
+      {"notes.fld", "notes.sync-conflict-20270103-101500-ABCDEF1.fld", true},
+      {"notes.fld", "notes (conflicted copy 2027-01-03 101500).fld", true},
+      {"notes.fld", "notes (Jana's conflicted copy 2027-01-03).fld", true},
+      {"notes.fld", "notes.fld", false},
+      {"notes.fld", "notes.sync-conflict-20270103-101500-ABCDEF1.tsd", false},
+      {"notes.fld", "other.sync-conflict-20270103-101500-ABCDEF1.fld", false},
+      {"notes.fld", "notes (copy).fld", false},
+      {"notes.fld", "notes2 (conflicted copy 2027-01-03 101500).fld", false},
+      {"archive.tar.fld", "archive.tar.sync-conflict-20270103-101500-ABCDEF1.fld", true},
+      {"notes", "notes.sync-conflict-20270103-101500-ABCDEF1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.document) + " / " + c.candidate);
+    EXPECT_EQ(IsConflictCopyName(c.document, c.candidate), c.copy);
   }
 }
 
