@@ -152,7 +152,7 @@ void TDiskSync::FileSettled() {
     // Unreadable for a moment (being replaced): the load below tells.
   }
   if (change == TDiskChange::Unchanged) {
-    if (bar_->isVisible() && bar_->Shown() != TSyncBar::TOffer::oConflictCopy) bar_->hide();
+    if (!bar_->isHidden() && bar_->Shown() != TSyncBar::TOffer::oConflictCopy) bar_->hide();
     return;
   }
   if (change == TDiskChange::Missing) {
@@ -321,7 +321,7 @@ void TDiskSync::Choose(TChoice choice) {
 
 void TDiskSync::FolderChanged() {
   const TAppDocument& document = parts_.editing.Document();
-  if (!document.Named || (bar_->isVisible() && bar_->Shown() != TSyncBar::TOffer::oConflictCopy))
+  if (!document.Named || (!bar_->isHidden() && bar_->Shown() != TSyncBar::TOffer::oConflictCopy))
     return;
   const QFileInfo info(FromFileName(document.FileName));
   const std::string name = ToFileName(info.fileName());
