@@ -21,7 +21,9 @@ namespace {
 
 class TNoPrompts final : public TPrompts {
  public:
-  TAnswer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return paCancel; }
+  TAnswer AskYesNoCancel(QWidget*, const QString&, const QString&, TAnswer) override {
+    return paCancel;
+  }
   std::optional<QString> OpenFileName(QWidget*, TFileDialogState&, const QString&) override {
     return std::nullopt;
   }

@@ -72,12 +72,12 @@ void BM_Keystroke(benchmark::State& state) {
   std::int32_t at = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    editor.ReplaceText({0, 0}, at, 0, "a", TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, at, 0, "a", TTextInput::tiTyping});
     times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     // Keep the page small; the text moves on like a line being typed.
     if (++at == 2048) {
       state.PauseTiming();
-      editor.ReplaceText({0, 0}, 0, at, "", TTextInput::tiSingle);
+      editor.ReplaceText({{0, 0}, 0, at, "", TTextInput::tiSingle});
       at = 0;
       state.ResumeTiming();
     }
@@ -205,12 +205,12 @@ void BM_JournalStartLarge(benchmark::State& state) {
   for (auto _ : state) {
     journal.Restart({true, path, path, identity});
     const auto start = Clock::now();
-    editor.ReplaceText({0, 0}, 0, 0, "a", TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, 0, 0, "a", TTextInput::tiTyping});
     keystrokeMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     journal.Flush();
     readyMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     state.PauseTiming();
-    editor.ReplaceText({0, 0}, 0, 1, "", TTextInput::tiSingle);
+    editor.ReplaceText({{0, 0}, 0, 1, "", TTextInput::tiSingle});
     state.ResumeTiming();
   }
   journal.End();

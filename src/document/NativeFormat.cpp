@@ -52,25 +52,26 @@ std::unique_ptr<TFLDGroup> ReadGroup(TBinaryFile& file) {
   return group;
 }
 
-// A damaged file may store a position outside the outline; pick the nearest
-// one that exists so that no user of the position meets a list error.
 void FitPosition(TOutlineContent& content) {
-  const TFLDGroups& groups = content.Groups;
-  if (content.CurrentGroup == -1 || groups.Count() == 0) {
-    content.CurrentGroup = -1;
-    content.CurrentItem = -1;
-    return;
-  }
-  if (content.CurrentGroup < 0 || content.CurrentGroup >= groups.Count()) {
-    content.CurrentGroup = 0;
-    content.CurrentItem = -1;
-    return;
-  }
-  const std::int32_t pages = groups.Get(content.CurrentGroup).Items.Count();
-  if (content.CurrentItem < -1 || content.CurrentItem >= pages) content.CurrentItem = -1;
+  FitPosition(content.Groups, content.CurrentGroup, content.CurrentItem);
 }
 
 }  // namespace
+
+void FitPosition(const TFLDGroups& groups, std::int32_t& group, std::int32_t& item) {
+  if (group == -1 || groups.Count() == 0) {
+    group = -1;
+    item = -1;
+    return;
+  }
+  if (group < 0 || group >= groups.Count()) {
+    group = 0;
+    item = -1;
+    return;
+  }
+  const std::int32_t pages = groups.Get(group).Items.Count();
+  if (item < -1 || item >= pages) item = -1;
+}
 
 EDocumentError DamagedFileError(const std::string& fileName) {
   return EDocumentError("Soubor \"" + fileName + "\" má chybný formát nebo je poškozen.");

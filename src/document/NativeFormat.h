@@ -17,6 +17,11 @@ struct TOutlineContent {
   std::int32_t CurrentItem = -1;
 };
 
+// A damaged file (or journal) may hold a position outside the outline: the
+// nearest one that exists takes its place, so that no user of the position
+// meets a list error.
+void FitPosition(const TFLDGroups& groups, std::int32_t& group, std::int32_t& item);
+
 // "The file is damaged or not in the format", shared by both readers.
 EDocumentError DamagedFileError(const std::string& fileName);
 // The 32-bit length a file stores for value; a longer value cannot be stored.

@@ -17,7 +17,7 @@ TEdit TDocumentEditor::Do(TEdit edit) {
   undo.Group = edit.Group;
   undo.Item = edit.Item;
   // Indices shift: the direction does not follow its record.
-  if (edit.Kind <= TEditKind::ekMovePage) backwardRecord_ = {};
+  if (KindTraits(edit.Kind).ShiftsIndices) backwardRecord_ = {};
   switch (edit.Kind) {
     case TEditKind::ekInsertGroup:
     case TEditKind::ekInsertPage:

@@ -136,7 +136,7 @@ void TFindController::SelectInText(std::int32_t offset, std::int32_t length) {
 }
 
 void TFindController::ShowHit(const TSearchHit& hit, std::size_t length) {
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   const TPosition record{hit.Group, hit.Item};
   if (!HasNode(doc.Groups, record)) return;
   const auto offset = ToInt32(hit.Offset);
@@ -256,7 +256,7 @@ void TFindController::UpdateCount() {
 
 void TFindController::Replace() {
   const std::optional<std::string> pattern = BarPattern();
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   if (!pattern || doc.CurrentGroup == -1) return;
   outline_.CommitText();
   const TMatcher matcher(*pattern, bar_.Options());
@@ -267,8 +267,13 @@ void TFindController::Replace() {
       matcher.MatchesAt(CurrentText(), start)) {
     const std::string replacement = QStringToBytes(bar_.Replacement());
     ++replacing_;
-    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, start, end - start, replacement,
-                         TTextInput::tiSingle, start + ToInt32(replacement.size()), 0);
+    editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
+                          .Offset = start,
+                          .Removed = end - start,
+                          .Inserted = replacement,
+                          .Input = TTextInput::tiSingle,
+                          .SelStart = start + ToInt32(replacement.size()),
+                          .SelLength = 0});
     --replacing_;
   }
   FindInPage(+1, false);
@@ -276,7 +281,7 @@ void TFindController::Replace() {
 
 void TFindController::ReplaceAll() {
   const std::optional<std::string> pattern = BarPattern();
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   if (!pattern || doc.CurrentGroup == -1) return;
   outline_.CommitText();
   const TMatcher matcher(*pattern, bar_.Options());
@@ -290,8 +295,13 @@ void TFindController::ReplaceAll() {
   }
   {
     TStepScope step(editing_);
-    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, 0, ToInt32(text.size()),
-                         std::move(replaced), TTextInput::tiSingle, 0, 0);
+    editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
+                          .Offset = 0,
+                          .Removed = ToInt32(text.size()),
+                          .Inserted = std::move(replaced),
+                          .Input = TTextInput::tiSingle,
+                          .SelStart = 0,
+                          .SelLength = 0});
   }
   UpdateCount();
   bar_.SetInfo(QStringLiteral("Nahrazeno: ") + Count(count, "výskyt", "výskyty", "výskytů"));
@@ -299,7 +309,7 @@ void TFindController::ReplaceAll() {
 
 void TFindController::ReplaceEverywhere() {
   const std::optional<std::string> pattern = BarPattern();
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   if (!pattern) return;
   outline_.CommitText();
   const TMatcher matcher(*pattern, bar_.Options());
@@ -334,8 +344,13 @@ void TFindController::ReplaceEverywhere() {
     for (const TRecordHits& r : records) {
       const std::string_view text = FieldOf(doc.Groups, r.record.Group, r.record.Item, sfText);
       std::string replaced = folion::ReplaceAll(text, matcher, replacement);
-      editing_.ReplaceText(r.record, 0, ToInt32(text.size()), std::move(replaced),
-                           TTextInput::tiSingle, 0, 0);
+      editing_.ReplaceText({.Record = r.record,
+                            .Offset = 0,
+                            .Removed = ToInt32(text.size()),
+                            .Inserted = std::move(replaced),
+                            .Input = TTextInput::tiSingle,
+                            .SelStart = 0,
+                            .SelLength = 0});
     }
   }
   UpdateCount();
@@ -350,20 +365,13 @@ void TFindController::BarClosed() {
 }
 
 void TFindController::Applied(const TEdit& edit) {
-  switch (edit.Kind) {
-    case TEditKind::ekReplaceText:
-      changedTexts_.push_back({edit.Group, edit.Item});
-      countStale_ = true;
-      break;
-    case TEditKind::ekSetTag:
-    case TEditKind::ekSetExpanded:
-    case TEditKind::ekSetSelection:
-    case TEditKind::ekSetPosition:
-      break;
-    default:
-      // Records came, went or moved, or a name changed: every index may be off.
-      restartPanel_ = true;
-      countStale_ = true;
+  if (KindTraits(edit.Kind).ChangesOutline) {
+    // Records came, went or moved, or a name changed: every index may be off.
+    restartPanel_ = true;
+    countStale_ = true;
+  } else if (edit.Kind == TEditKind::ekReplaceText) {
+    changedTexts_.push_back({edit.Group, edit.Item});
+    countStale_ = true;
   }
 }
 

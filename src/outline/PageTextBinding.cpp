@@ -39,19 +39,20 @@ TPageTextBinding::TPageTextBinding(TDocumentEditor& editor, TPageTextEdit& box)
 TPageTextBinding::~TPageTextBinding() { QObject::disconnect(contentsChange_); }
 
 TPageTextBinding::TRecord TPageTextBinding::Current() const {
-  TFLDGroup& group = document_.Groups.Get(document_.CurrentGroup);
+  const TFLDGroup& group = document_.Groups.Get(document_.CurrentGroup);
   if (document_.CurrentItem == -1) return {&group.Text, &group.SelStart, &group.SelLength};
-  TFLDItem& page = group.Items.Get(document_.CurrentItem);
+  const TFLDItem& page = group.Items.Get(document_.CurrentItem);
   return {&page.Text, &page.SelStart, &page.SelLength};
 }
 
 void TPageTextBinding::Replace(std::size_t start, std::size_t end, std::string bytes) {
   QScopedValueRollback<bool> reporting(reporting_, true);
   // A cut, a paste, a drop or the Delete command is a step of its own.
-  editor_.ReplaceText({document_.CurrentGroup, document_.CurrentItem},
-                      static_cast<std::int32_t>(start), static_cast<std::int32_t>(end - start),
-                      std::move(bytes),
-                      box_.SingleEdit() ? TTextInput::tiSingle : TTextInput::tiTyping);
+  editor_.ReplaceText({.Record = {document_.CurrentGroup, document_.CurrentItem},
+                       .Offset = static_cast<std::int32_t>(start),
+                       .Removed = static_cast<std::int32_t>(end - start),
+                       .Inserted = std::move(bytes),
+                       .Input = box_.SingleEdit() ? TTextInput::tiSingle : TTextInput::tiTyping});
 }
 
 int TPageTextBinding::BoxLength() const { return box_.document()->characterCount() - 1; }

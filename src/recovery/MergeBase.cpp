@@ -29,12 +29,12 @@ std::string TMergeBaseStore::PathFor(const std::string& documentPath) const {
 // The folder, made private; false when something else (a link, a file)
 // stands at its name.
 bool TMergeBaseStore::MakeFolder() const {
-  std::error_code error;
-  const fs::path folder = FsPath(folder_);
-  fs::create_directories(folder, error);
-  if (fs::symlink_status(folder, error).type() != fs::file_type::directory) return false;
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-  return !error;
+  try {
+    platform::MakePrivateFolder(folder_);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 void TMergeBaseStore::Keep(const std::string& documentPath,
@@ -48,8 +48,7 @@ void TMergeBaseStore::Keep(const std::string& documentPath,
     fs::remove(FsPath(part), error);
     const std::string source = FullPathOf(documentPath);
     bool linked = false;
-    if (fs::hard_link_count(FsPath(source), error) == 1 && !error &&
-        platform::StatFile(source) == identity.stat) {
+    if (platform::LookAt(source).links == 1 && platform::StatFile(source) == identity.stat) {
       std::string why;
       linked = platform::HardLink(source, part, why) == platform::TLinkResult::Linked;
     }

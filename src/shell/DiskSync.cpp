@@ -86,7 +86,8 @@ void TDiskSync::Say(const QString& text) { parts_.status.showMessage(text); }
 
 void TDiskSync::KeepBase() {
   const TAppDocument& document = parts_.editing.Document();
-  if (parts_.session == nullptr || !document.Named) return;
+  // Called before the load or save marks the document named.
+  if (parts_.session == nullptr) return;
   const TFileIdentity identity{StatOrNone(document.FileName), document.FileHash};
   bases_.Keep(document.FileName, identity);
   baseHash_ = identity.hash;
@@ -137,7 +138,7 @@ bool TDiskSync::LoadAside(const std::string& path, TAppDocument& into, platform:
 }
 
 void TDiskSync::FileSettled() {
-  TAppDocument& document = parts_.editing.Document();
+  const TAppDocument& document = parts_.editing.Document();
   if (parts_.session == nullptr || !document.Named) return;
   // Not in the middle of a command, nor under a dialog: the change waits.
   if (parts_.editing.Busy() || QApplication::activeModalWidget() != nullptr) {
@@ -227,7 +228,7 @@ void TDiskSync::TakeOutline(TMergedOutline merged) {
 }
 
 void TDiskSync::Reload(TAppDocument& theirs, const TFileIdentity& identity) {
-  TAppDocument& document = parts_.editing.Document();
+  const TAppDocument& document = parts_.editing.Document();
   // Merged with the document as its own base: their content, with the
   // selection, carets and expansion of the records that stayed.
   TMergedOutline view = MergeOutlines(&document.Groups, document, theirs.Groups);
@@ -237,7 +238,7 @@ void TDiskSync::Reload(TAppDocument& theirs, const TFileIdentity& identity) {
     const TJournalPause pause(&parts_.session->Journal());
     TakeOutline(std::move(view));
   }
-  document.FileHash = identity.hash;
+  parts_.document.FileHash = identity.hash;
   parts_.editing.MarkSaved(true);
   bases_.Keep(document.FileName, identity);
   baseHash_ = identity.hash;
@@ -268,7 +269,7 @@ std::unique_ptr<TAppDocument> TDiskSync::LoadBase() {
 }
 
 void TDiskSync::MergeIn(const TAppDocument& theirs, const QString& from) {
-  TAppDocument& document = parts_.editing.Document();
+  const TAppDocument& document = parts_.editing.Document();
   const std::unique_ptr<TAppDocument> base = LoadBase();
   TMergedOutline merged = MergeOutlines(base ? &base->Groups : nullptr, document, theirs.Groups);
   const std::int32_t records = merged.Merged;
@@ -292,7 +293,7 @@ void TDiskSync::MergeIn(const TAppDocument& theirs, const QString& from) {
 void TDiskSync::Choose(TChoice choice) {
   if (!pending_) return;
   bar_->hide();
-  TAppDocument& document = parts_.editing.Document();
+  const TAppDocument& document = parts_.editing.Document();
   switch (choice) {
     case TChoice::cMerge: {
       parts_.outline.CommitText();

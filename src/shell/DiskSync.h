@@ -35,6 +35,9 @@ class TDiskSync final : public QObject {
  public:
   struct TParts {
     TDocumentEditor& editing;
+    // Written here only for the hash of the file a reload took in, as a Load
+    // would set it; the content changes through editing alone.
+    TAppDocument& document;
     TDocumentSession* session;
     TOutlineEditor& outline;
     TFindController& find;

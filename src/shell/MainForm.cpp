@@ -100,9 +100,10 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
   if (options_.CheckDialogRunner)
     fileAssociations_->SetCheckDialogRunner(options_.CheckDialogRunner);
   // Not inside an event handler yet: a registration that fails is shown here
-  // and the start goes on.
+  // and the start goes on. A portable copy leaves the system's file types
+  // alone unless asked from the menu.
   try {
-    fileAssociations_->Loaded();
+    if (!options_.Portable) fileAssociations_->Loaded();
   } catch (...) {
     ShowException(std::current_exception(), *prompts_, this);
   }
@@ -171,8 +172,9 @@ void TMainForm::CreateLayout() {
   if (session_) {
     const std::string state = options_.StateFolder.isEmpty() ? platform::DefaultStateFolder()
                                                              : ToFileName(options_.StateFolder);
-    sync_ = std::make_unique<TDiskSync>(TDiskSync::TParts{
-        editing_, session_.get(), *outline_, *find_, *prompts_, *statusBar(), this, state});
+    sync_ = std::make_unique<TDiskSync>(TDiskSync::TParts{editing_, document_, session_.get(),
+                                                          *outline_, *find_, *prompts_,
+                                                          *statusBar(), this, state});
   }
 
   // A file dragged onto the tree or the text opens like one dropped anywhere
@@ -320,8 +322,11 @@ void TMainForm::FormCreate() {
     // Not inside an event handler yet, so the error is shown here; the
     // window then starts with a new document, as without an argument.
     try {
-      OpenDocument(options_.Arguments.front(), true);
-      offered = document_.FileName;
+      if (OpenDocument(options_.Arguments.front(), true)) {
+        offered = document_.FileName;
+      } else {
+        NewDocument();
+      }
     } catch (...) {
       ShowException(std::current_exception(), *prompts_, this);
       NewDocument();
@@ -351,6 +356,7 @@ void TMainForm::FormDestroy() {
 void TMainForm::OfferRecovery(const std::string& documentPath) {
   if (!session_) return;
   std::vector<TOrphanJournal> orphans = session_->Orphans(documentPath);
+  NoteNewerJournals();
   for (TOrphanJournal& orphan : orphans) {
     const TJournalHeader& header = orphan.Content.Header;
     const QString name =
@@ -372,6 +378,7 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
                   QStringLiteral("\n\nZáznam změn je odložen ve složce \"discarded\"."));
           continue;
         }
+        readOnly_ = false;
         UpdateCaption();
         outline_->RefreshView();
         if (document_.Named) SetDialogFolders();
@@ -388,6 +395,16 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
         break;
     }
   }
+}
+
+void TMainForm::NoteNewerJournals() {
+  if (session_->Folder().NewerJournals().empty() || newerJournalsNoted_) return;
+  newerJournalsNoted_ = true;
+  // Not a question: they are not this program's to recover or to discard.
+  const QString text = QStringLiteral(
+      "Některé neuložené změny zapsala novější verze programu a tato verze je neumí přečíst. "
+      "Zůstávají na svém místě; obnoví je novější verze.");
+  statusBar()->showMessage(text);
 }
 
 void TMainForm::JournalFault() {
@@ -407,8 +424,9 @@ void TMainForm::JournalFault() {
 }
 
 void TMainForm::UpdateCaption() {
-  const QString caption =
-      FromFileName(document_.Title) + QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
+  const QString caption = FromFileName(document_.Title) +
+                          (readOnly_ ? QStringLiteral(" [jen pro čtení]") : QString()) +
+                          QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
   setWindowTitle(LiteralWindowTitle(caption));
   SetApplicationTitle(caption);
 }
@@ -430,7 +448,8 @@ void TMainForm::FileVersions() {
       session_ && document_.Named ? session_->Versions() : std::vector<TKeptVersion>{};
   QStringList rows;
   for (const TKeptVersion& version : versions)
-    rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size);
+    rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size) +
+                (version.Damaged ? QStringLiteral("    (poškozená)") : QString());
   const QString label =
       rows.isEmpty()
           ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.")
@@ -439,19 +458,25 @@ void TMainForm::FileVersions() {
   const std::optional<int> chosen =
       prompts_->ChooseFromList(this, QStringLiteral("Předchozí verze"), label, rows);
   if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(versions.size())) return;
-  const std::string versionPath = versions[static_cast<std::size_t>(*chosen)].Path;
+  const TKeptVersion& kept = versions[static_cast<std::size_t>(*chosen)];
+  const std::string versionPath = kept.Path;
+  // Checked before it replaces anything: a damaged version is never opened
+  // as if it were the one kept.
+  try {
+    TVersionStore::VerifyFile(kept);
+  } catch (const std::exception& e) {
+    prompts_->ShowError(this, QString::fromLatin1(kProgramName), QString::fromUtf8(e.what()));
+    return;
+  }
   if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
   // Opened as a new document: the user decides where it is saved.
   TAppDocument version;
   version.SetFileName(versionPath);
   version.Load();
+  version.SetFileName(NewDocumentName());
   const TJournalPause pause(JournalOfSession());
-  editing_.Reset([&](TAppDocument& document) {
-    document.Groups = std::move(version.Groups);
-    document.CurrentGroup = version.CurrentGroup;
-    document.CurrentItem = version.CurrentItem;
-    document.SetFileName(NewDocumentName());
-  });
+  editing_.Replace(std::move(version));
+  readOnly_ = false;
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "Application.h"
+#include "PlatformStore.h"
 
 namespace folion {
 
@@ -135,21 +136,31 @@ std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
   // Outlives the dialog, which keeps a pointer to it.
   TNameOnlyIconProvider icons;
   TDocumentFileDialog dialog(parent);
-  // Qt's own dialog: its list can be told what "*.*" means.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
-  dialog.setIconProvider(&icons);
   dialog.setAcceptMode(mode);
-  // The open dialog looks names up itself (above), so it takes any name here.
-  dialog.setFileMode(QFileDialog::AnyFile);
+  const bool system = SystemFileDialogs();
+  if (system) {
+    // The system's dialog reads "*.*" as every file and looks names up
+    // itself; the open dialog takes only a file that is there.
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+  } else {
+    // Qt's own dialog: its list can be told what "*.*" means.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
+    // The open dialog looks names up itself (above), so it takes any name here.
+    dialog.setFileMode(QFileDialog::AnyFile);
+  }
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.setDefaultSuffix(QString::fromLatin1(kDefaultSuffix));
   const QStringList filters = FileDialogFilters();
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.value(state.FilterIndex - 1, filters.front()));
-  UseFilterPatterns(dialog, dialog.selectedNameFilter());
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&dialog](const QString& filter) { UseFilterPatterns(dialog, filter); });
+  if (!system) {
+    UseFilterPatterns(dialog, dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { UseFilterPatterns(dialog, filter); });
+  }
   if (!state.InitialDir.isEmpty()) dialog.setDirectory(state.InitialDir);
   dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -280,12 +291,14 @@ QStringList FileDialogFilters() {
 }
 
 TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& caption,
-                                             const QString& text) {
+                                             const QString& text, TAnswer defaultAnswer) {
   QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ShownParent(parent));
   // The text holds a file name, which may look like markup.
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(defaultAnswer == paYes  ? QMessageBox::Yes
+                       : defaultAnswer == paNo ? QMessageBox::No
+                                               : QMessageBox::Cancel);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Yes:
@@ -295,6 +308,28 @@ TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& cap
     default:
       return paCancel;
   }
+}
+
+std::optional<int> TQtPrompts::AskChoice(QWidget* parent, const QString& caption,
+                                         const QString& text, const QStringList& buttons) {
+  QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text, QMessageBox::NoButton,
+                  ShownParent(parent));
+  box.setTextFormat(Qt::PlainText);
+  QList<QAbstractButton*> shown;
+  for (qsizetype i = 0; i < buttons.size(); ++i) {
+    const bool last = i + 1 == buttons.size() && buttons.size() > 1;
+    shown.append(box.addButton(
+        buttons.at(i), last ? QMessageBox::RejectRole
+                            : (i == 0 ? QMessageBox::AcceptRole : QMessageBox::ActionRole)));
+  }
+  if (!shown.isEmpty()) {
+    box.setDefaultButton(qobject_cast<QPushButton*>(shown.front()));
+    box.setEscapeButton(shown.back());
+  }
+  box.exec();
+  const qsizetype index = shown.indexOf(box.clickedButton());
+  if (index < 0) return std::nullopt;
+  return static_cast<int>(index);
 }
 
 std::optional<int> TQtPrompts::ChooseFromList(QWidget* parent, const QString& caption,

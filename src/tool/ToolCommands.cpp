@@ -14,10 +14,14 @@
 #include "AppDocument.h"
 #include "BinaryFile.h"
 #include "CodePage1250.h"
+#include "Console.h"
 #include "DocumentJson.h"
+#include "NativeFormat.h"
 #include "OutlineDiff.h"
 #include "OutlineMerge.h"
 #include "RecoveryPlatform.h"
+#include "SearchPattern.h"
+#include "TextBoundary.h"
 #include "TextSearch.h"
 #include "VersionStore.h"
 
@@ -32,7 +36,9 @@ constexpr std::string_view kUsage =
     "  new VÝSTUP            uloží nový dokument (\"Skupina 1\" se stranou \"Strana 1\")\n"
     "  convert VSTUP VÝSTUP  načte dokument a uloží ho pod jiným jménem\n"
     "  dump VSTUP            vypíše dokument jako JSON na standardní výstup\n"
-    "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup)\n"
+    "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup);\n"
+    "                        znaky, které dokument nemůže obsahovat, uloží jako \"?\"\n"
+    "                        a vypíše, ve kterém poli byly\n"
     "  versions SOUBOR       vypíše uchované předchozí verze dokumentu (pořadí, datum a čas,\n"
     "                        velikost v bajtech, jméno), nejnovější první; žádné verze:\n"
     "                        návratový kód 1\n"
@@ -60,10 +66,13 @@ constexpr std::string_view kUsage =
     "nativní dokument.\n"
     "\n"
     "Přepínače:\n"
-    "  -h, --help            vypíše tuto nápovědu\n"
+    "  -h, --help            vypíše tuto nápovědu; za příkazem nápovědu příkazu\n"
+    "  -v, --version         vypíše verzi programu\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
     "  -o VÝSTUP             merge: kam uložit výsledek\n"
+    "  --strict              import: znaky, které dokument nemůže obsahovat, jsou chybou\n"
+    "                        (nic se neuloží)\n"
     "  --                    další argumenty jsou jména souborů\n"
     "\n"
     "Návratový kód: 0 úspěch, 1 chyba, 2 chybné použití.\n";
@@ -80,7 +89,7 @@ class TStreamSink final : public TJsonSink {
  public:
   explicit TStreamSink(std::FILE* stream) : stream_(stream) {}
   void Write(std::string_view text) override {
-    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) Fail();
+    if (!WriteText(stream_, text)) Fail();
   }
   void Finish() {
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) Fail();
@@ -108,7 +117,14 @@ bool IsFolder(const std::string& path) {
 // The whole of a file, or of standard input for "-".
 std::string ReadAll(const std::string& fileName) {
   const bool standardInput = fileName == "-";
-  std::FILE* stream = standardInput ? stdin : std::fopen(fileName.c_str(), "rb");
+  if (!standardInput) {
+    // A device never ends and a FIFO nobody writes never begins; both are
+    // refused with the words the document commands use for them.
+    const platform::TEntryKind kind = platform::KindOf(fileName);
+    if (kind == platform::TEntryKind::Folder) throw EInOutError::FromErrno(EISDIR);
+    if (kind == platform::TEntryKind::Other) throw DamagedFileError(fileName);
+  }
+  std::FILE* stream = standardInput ? stdin : OpenFile(fileName, "rb");
   if (stream == nullptr) {
     const int err = errno;
     // As for documents: a missing folder is not a missing file.
@@ -160,11 +176,43 @@ void CommandDump(const std::vector<std::string>& args) {
   sink.Finish();
 }
 
-void CommandImport(const std::vector<std::string>& args) {
+void PrintError(std::string_view message);
+
+// Fields named one by one before the rest are summed up.
+constexpr std::size_t kNamedFields = 10;
+
+// A line for each field that lost characters, as warnings or (strict) as
+// the reason of the failure.
+void ReportLosses(const std::vector<TFieldLoss>& losses, bool strict) {
+  const std::string lead = strict ? "" : "Varování: ";
+  const std::string stored = strict ? "" : ", jsou uloženy jako \"?\"";
+  TTextLoss rest;
+  for (std::size_t i = 0; i < losses.size(); ++i) {
+    const TFieldLoss& field = losses[i];
+    if (i >= kNamedFields) {
+      rest.Merge(field.Loss);
+      continue;
+    }
+    PrintError(lead + "\"" + field.Path + "\": znaky, které dokument nemůže obsahovat" + stored +
+               " (" + CountOfCharacters(field.Loss.Count) +
+               "): " + DescribeLostCharacters(field.Loss) + ".");
+  }
+  if (!rest.Empty())
+    PrintError(lead + "další pole, celkem " + std::to_string(losses.size() - kNamedFields) + " (" +
+               CountOfCharacters(rest.Count) + "): " + DescribeLostCharacters(rest) + ".");
+}
+
+void CommandImport(const std::vector<std::string>& args, bool strict) {
   const std::string source = args[0] == "-" ? "Standardní vstup" : "Soubor \"" + args[0] + "\"";
   const std::string json = ReadAll(args[0]);
   TAppDocument document;
-  ReadDocumentJson(json, source, document);
+  std::vector<TFieldLoss> losses;
+  ReadDocumentJson(json, source, document, &losses);
+  ReportLosses(losses, strict);
+  if (strict && !losses.empty())
+    throw std::runtime_error(source +
+                             " obsahuje znaky, které dokument nemůže obsahovat; "
+                             "s přepínačem --strict se nic neuloží.");
   Save(document, args[1]);
 }
 
@@ -200,7 +248,8 @@ void CommandVersions(const std::vector<std::string>& args) {
   int number = 0;
   for (const TKeptVersion& version : versions)
     sink.Write(std::to_string(++number) + "\t" + LocalTime(version.TimeNs) + "\t" +
-               std::to_string(version.Size) + "\t" + version.Name + "\n");
+               std::to_string(version.Size) + "\t" + version.Name +
+               (version.Damaged ? "\tpoškozená\n" : "\n"));
   sink.Finish();
 }
 
@@ -215,6 +264,8 @@ void CommandRestore(const std::vector<std::string>& args) {
                         "\" (vypíše je příkaz versions).");
   }
   const std::string bytes = ReadAll(version.Path);
+  // Checked before anything is written: a damaged version is never restored.
+  TVersionStore::Verify(version, bytes);
   // Restoring over a file keeps that file as a version, as a save would.
   store.Keep(args[2], NowNs());
   TBinaryFile out(args[2], bmWrite);
@@ -233,13 +284,18 @@ std::string OutputText(std::string_view bytes) {
 // grep's statuses: 0 found, 1 nothing found, 2 trouble.
 int CommandFind(const std::vector<std::string>& args, TSearchOptions options) {
   if (args[1].empty()) throw EUsageError("Prázdný vzor.");
+  const TSearchPattern pattern = PrepareSearchPattern(args[1], options);
+  if (pattern.State == psIllFormed) throw std::runtime_error("Vzor není platný text v UTF-8.");
   TAppDocument document;
   Load(document, args[0]);
   // A character the code page cannot hold is in no document.
-  const std::optional<std::string> pattern = PatternFromUtf8(args[1]);
-  if (!pattern) return teFailure;
+  if (pattern.State == psNeverFound) {
+    PrintError("Vzor obsahuje znaky, které dokument nemůže obsahovat: " +
+               DescribeLostCharacters(pattern.Unstorable) + ".");
+    return teFailure;
+  }
 
-  const std::vector<TSearchHit> hits = FindInNotebook(document.Groups, *pattern, options);
+  const std::vector<TSearchHit> hits = FindInNotebook(document.Groups, pattern.Bytes, options);
   TStreamSink sink(stdout);
   // Hits come field by field in rising offsets: each field's lines are read once.
   std::string_view lastField;
@@ -333,33 +389,39 @@ struct TCommand {
 };
 
 constexpr TCommand kCommands[] = {
-    {"new", 1, CommandNew},       {"convert", 2, CommandConvert},   {"dump", 1, CommandDump},
-    {"import", 2, CommandImport}, {"versions", 1, CommandVersions}, {"restore", 3, CommandRestore},
+    {"new", 1, CommandNew},           {"convert", 2, CommandConvert}, {"dump", 1, CommandDump},
+    {"versions", 1, CommandVersions}, {"restore", 3, CommandRestore},
 };
 
 struct TCommandLine {
   bool help = false;
+  bool version = false;
   TSearchOptions search;
   bool searchOption = false;
   std::optional<std::string> output;
+  bool strict = false;
   std::vector<std::string> words;
 };
 
-TCommandLine ParseCommandLine(int argc, char** argv) {
+TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
   TCommandLine line;
   bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (std::size_t i = 1; i < commandLine.size(); ++i) {
+    const std::string& arg = commandLine[i];
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
       line.help = true;
+    } else if (options && (arg == "-v" || arg == "--version")) {
+      line.version = true;
     } else if (options && (arg == "--case" || arg == "--diacritics")) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
     } else if (options && arg == "-o") {
-      if (i + 1 >= argc) throw EUsageError("Přepínač -o potřebuje jméno souboru.");
-      line.output = argv[++i];
+      if (i + 1 >= commandLine.size()) throw EUsageError("Přepínač -o potřebuje jméno souboru.");
+      line.output = commandLine[++i];
+    } else if (options && arg == "--strict") {
+      line.strict = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       throw EUsageError("Neznámý přepínač \"" + arg + "\".");
     } else {
@@ -369,24 +431,86 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
   return line;
 }
 
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// One command's part of the usage: its synopsis, its description and the
+// options that name it. Empty for a command the usage does not list.
+std::string CommandHelp(std::string_view name) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < kUsage.size();) {
+    const std::size_t end = kUsage.find('\n', start);
+    lines.push_back(kUsage.substr(start, end - start));
+    start = end + 1;
+  }
+  // A command's entry starts "  name", its further lines are indented deeper.
+  const auto isEntry = [](std::string_view line) {
+    return line.size() > 2 && line.substr(0, 2) == "  " && line[2] != ' ';
+  };
+  std::string synopsis;
+  std::string description;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (!isEntry(line) || line.substr(2, name.size()) != name ||
+        (line.size() > 2 + name.size() && line[2 + name.size()] != ' '))
+      continue;
+    const std::size_t gap = line.find("  ", 2);
+    synopsis = std::string(line.substr(2, gap == std::string_view::npos ? line.npos : gap - 2));
+    if (gap != std::string_view::npos)
+      description = std::string(line.substr(line.find_first_not_of(' ', gap))) + "\n";
+    for (++i; i < lines.size() && !IsBlank(lines[i]) && !isEntry(lines[i]); ++i)
+      description += std::string(lines[i].substr(lines[i].find_first_not_of(' '))) + "\n";
+    break;
+  }
+  if (synopsis.empty()) return {};
+  std::string options;
+  const std::string mark = std::string(name) + ": ";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!isEntry(lines[i]) || lines[i][2] != '-' || lines[i].find(mark) == std::string_view::npos)
+      continue;
+    options += std::string(lines[i]) + "\n";
+    for (; i + 1 < lines.size() && !IsBlank(lines[i + 1]) && !isEntry(lines[i + 1]); ++i)
+      options += std::string(lines[i + 1]) + "\n";
+  }
+  if (!description.empty() && description[0] >= 'a' && description[0] <= 'z')
+    description[0] = static_cast<char>(description[0] - 'a' + 'A');
+  std::string text = "Použití: folion-tool " + synopsis + "\n\n" + description;
+  if (!options.empty()) text += "\nPřepínače:\n" + options;
+  return text;
+}
+
+constexpr std::string_view kVersion = "folion-tool " FOLION_VERSION "\n";
+
+// Through the console's own writer: Czech text on a Windows console too.
+bool PrintOut(std::string_view text) {
+  const bool written = WriteText(stdout, text);
+  return std::fflush(stdout) == 0 && written;
+}
+
 void PrintError(std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fputc('\n', stderr);
+  std::string line(message);
+  line += '\n';
+  WriteText(stderr, line);
 }
 
 }  // namespace
 
 int RunTool(int argc, char** argv) {
   try {
-    const TCommandLine line = ParseCommandLine(argc, argv);
+    const TCommandLine line = ParseCommandLine(CommandLineWords(argc, argv));
     if (line.help) {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return std::fflush(stdout) == 0 ? teSuccess : teFailure;
+      // A command's own help; for anything else, all of it.
+      const std::string help = line.words.empty() ? std::string() : CommandHelp(line.words.front());
+      return PrintOut(help.empty() ? kUsage : help) ? teSuccess : teFailure;
     }
+    if (line.version) return PrintOut(kVersion) ? teSuccess : teFailure;
     if (line.words.empty()) throw EUsageError("Chybí příkaz.");
 
     const std::string& name = line.words.front();
     const std::vector<std::string> args(line.words.begin() + 1, line.words.end());
+    if (line.strict && name != "import")
+      throw EUsageError("Přepínač --strict patří jen k příkazu \"import\".");
     if (name == "find") {
       if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"find\".");
       try {
@@ -416,6 +540,11 @@ int RunTool(int argc, char** argv) {
     if (line.output) throw EUsageError("Přepínač -o patří jen k příkazu \"merge\".");
     if (line.searchOption)
       throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
+    if (name == "import") {
+      if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"import\".");
+      CommandImport(args, line.strict);
+      return teSuccess;
+    }
     for (const TCommand& command : kCommands) {
       if (command.name != name) continue;
       if (args.size() != command.argumentCount)
@@ -426,7 +555,7 @@ int RunTool(int argc, char** argv) {
     throw EUsageError("Neznámý příkaz \"" + name + "\".");
   } catch (const EUsageError& e) {
     PrintError(e.what());
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    WriteText(stderr, kUsage);
     return teUsage;
   } catch (const std::bad_alloc&) {
     PrintError("Out of memory");

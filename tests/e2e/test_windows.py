@@ -51,8 +51,9 @@ class Wine:
         self.desk, self.wine = desk, wine
         self.env = dict(desk.env)
         self.env.update(WINEPREFIX=prefix, WINEDEBUG="-all",
-                        # no offers to install Mono or Gecko in the fresh prefix
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
+                        # no offers to install Mono or Gecko in the fresh prefix,
+                        # and no menu or icon files of Wine's in the real home
+                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         self.runs = 0
 
     def run(self, *args, timeout=120):

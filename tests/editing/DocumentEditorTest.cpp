@@ -64,7 +64,7 @@ class DocumentEditor : public ::testing::Test {
     return p.Item == -1 ? group.Text : group.Items.Get(p.Item).Text;
   }
   void Type(TPosition at, std::int32_t offset, const std::string& text) {
-    editor.ReplaceText(at, offset, 0, text, TTextInput::tiTyping);
+    editor.ReplaceText({at, offset, 0, text, TTextInput::tiTyping});
   }
 
   TAppDocument document;
@@ -166,7 +166,7 @@ TEST_F(DocumentEditor, EveryCommandIsUndoneAndRedoneExactly) {
       {"replace text",
        {0, 1},
        [](TDocumentEditor& e) {
-         e.ReplaceText({0, 1}, 5, 4, "X", TTextInput::tiSingle);
+         e.ReplaceText({{0, 1}, 5, 4, "X", TTextInput::tiSingle});
        },
        "A[a0,a1] B[b0] C[]",
        {0, 1},
@@ -195,6 +195,93 @@ TEST_F(DocumentEditor, EveryCommandIsUndoneAndRedoneExactly) {
     EXPECT_EQ(Snapshot(doc), after);
     EXPECT_EQ(doc.Modified, c.Modifies);
     EXPECT_FALSE(e.Redo());
+  }
+}
+
+// Another record moves; the current one stays current wherever its index goes.
+TEST_F(DocumentEditor, ThePositionStaysOnItsRecordWhenAnotherMoves) {
+  const struct {
+    const char* Name;
+    TPosition Start;
+    std::function<void(TDocumentEditor&)> Command;
+  } cases[] = {
+      {"a page dropped before the current one",
+       {0, 0},
+       [](auto& e) {
+         e.Drop({1, 0}, {0, 0});
+       }},
+      {"a page dropped before a later one",
+       {0, 1},
+       [](auto& e) {
+         e.Drop({1, 0}, {0, 0});
+       }},
+      {"a page dropped after the current one",
+       {0, 0},
+       [](auto& e) {
+         e.Drop({1, 0}, {0, 1});
+       }},
+      {"a page dropped away from before it",
+       {0, 1},
+       [](auto& e) {
+         e.Drop({0, 0}, {1, 0});
+       }},
+      {"a page dropped on the current group",
+       {0, -1},
+       [](auto& e) {
+         e.Drop({1, 0}, {0, -1});
+       }},
+      {"a page moved down over it",
+       {0, 1},
+       [](auto& e) {
+         e.MoveDown({0, 0});
+       }},
+      {"a page moved up over it",
+       {0, 0},
+       [](auto& e) {
+         e.MoveUp({0, 1});
+       }},
+      {"a page of another group moved",
+       {1, 0},
+       [](auto& e) {
+         e.MoveDown({0, 0});
+       }},
+      {"a group moved down over its group",
+       {1, 0},
+       [](auto& e) {
+         e.MoveDown({0, -1});
+       }},
+      {"a group moved up over it",
+       {1, -1},
+       [](auto& e) {
+         e.MoveUp({2, -1});
+       }},
+      {"a group dropped before it",
+       {1, -1},
+       [](auto& e) {
+         e.Drop({2, -1}, {0, -1});
+       }},
+      {"a group dropped from before it",
+       {2, -1},
+       [](auto& e) {
+         e.Drop({0, -1}, {2, -1});
+       }},
+  };
+  const auto nameAt = [](const TAppDocument& d) {
+    const TFLDGroup& group = d.Groups.Get(d.CurrentGroup);
+    return d.CurrentItem == -1 ? group.Name : group.Items.Get(d.CurrentItem).Name;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAppDocument doc;
+    FillThree(doc, c.Start.Group, c.Start.Item);
+    TDocumentEditor e(doc);
+    const std::string current = nameAt(doc);
+    const std::string outline = Outline(doc);
+    c.Command(e);
+    ASSERT_NE(Outline(doc), outline) << "the command moved nothing";
+    EXPECT_EQ(nameAt(doc), current);
+    ASSERT_TRUE(e.Undo());
+    EXPECT_EQ((TPosition{doc.CurrentGroup, doc.CurrentItem}), c.Start);
   }
 }
 
@@ -282,7 +369,7 @@ TEST_F(DocumentEditor, ObserversHearEachChangeAroundItAndOnceItIsDone) {
       {"one step of two edits settles once",
        [&] {
          TStepScope step(editor);
-         editor.ReplaceText({2, -1}, 0, 0, "a", TTextInput::tiSingle);
+         editor.ReplaceText({{2, -1}, 0, 0, "a", TTextInput::tiSingle});
          editor.SetExpanded(2, true);
        },
        {"c 2 -1 1", "c. 2 -1 1", "applied " + kinds(TEditKind::ekReplaceText) + " 0 -1", "c 2 -1 3",
@@ -309,8 +396,8 @@ TEST_F(DocumentEditor, ABadIndexFailsBeforeAnyoneHearsOfIt) {
   editor.AddObserver(log);
   const std::string before = Snapshot(document);
   EXPECT_THROW(editor.Rename({5, -1}, "x"), EListError);
-  EXPECT_THROW(editor.ReplaceText({0, 9}, 0, 0, "x", TTextInput::tiTyping), EListError);
-  EXPECT_THROW(editor.ReplaceText({0, -1}, 3, 100, "x", TTextInput::tiTyping), std::out_of_range);
+  EXPECT_THROW(editor.ReplaceText({{0, 9}, 0, 0, "x", TTextInput::tiTyping}), EListError);
+  EXPECT_THROW(editor.ReplaceText({{0, -1}, 3, 100, "x", TTextInput::tiTyping}), std::out_of_range);
   EXPECT_THROW(editor.SetExpanded(3, true), EListError);
   TEdit move;
   move.Kind = TEditKind::ekMoveGroup;
@@ -338,8 +425,15 @@ TEST_F(DocumentEditor, TypingMergesUntilSomethingElseHappens) {
       {"another record and back", [&] { editor.SetPosition(a1), editor.SetPosition(a0); }, 2},
       {"undo then redo", [&] { editor.Undo(), editor.Redo(); }, 2},
       {"a save", [&] { editor.MarkSaved(true); }, 2},
-      {"a paste", [&] { editor.ReplaceText(a0, 0, 0, "p", TTextInput::tiSingle); }, 3},
-      {"typing over a selection", [&] { editor.ReplaceText(a0, 0, 1, "s", TTextInput::tiTyping); },
+      {"a paste",
+       [&] {
+         editor.ReplaceText({a0, 0, 0, "p", TTextInput::tiSingle});
+       },
+       3},
+      {"typing over a selection",
+       [&] {
+         editor.ReplaceText({a0, 0, 1, "s", TTextInput::tiTyping});
+       },
        2},
   };
   for (const auto& c : cases) {
@@ -348,14 +442,14 @@ TEST_F(DocumentEditor, TypingMergesUntilSomethingElseHappens) {
       FillThree(d, 0, 0);
       d.Groups.Get(0).Items.Get(0).Text.clear();
     });
-    editor.ReplaceText(a0, 0, 0, "x", TTextInput::tiTyping);
+    editor.ReplaceText({a0, 0, 0, "x", TTextInput::tiTyping});
     clock.Now += 100ms;
     c.Between();
     editor.SetPosition(a0);
     const std::int32_t end = static_cast<std::int32_t>(TextAt(a0).size());
-    editor.ReplaceText(a0, end, 0, "y", TTextInput::tiTyping);
+    editor.ReplaceText({a0, end, 0, "y", TTextInput::tiTyping});
     clock.Now += 100ms;
-    editor.ReplaceText(a0, end + 1, 0, "z", TTextInput::tiTyping);
+    editor.ReplaceText({a0, end + 1, 0, "z", TTextInput::tiTyping});
     EXPECT_EQ(editor.StepCount(), c.Steps);
     // However merged, undoing everything gives the empty text back.
     while (editor.Undo()) {
@@ -410,10 +504,10 @@ TEST_F(DocumentEditor, TypedRunsUndoWithTheirCaretAndPosition) {
   const std::string start = Snapshot(document);
   Type(b0, 2, "c");
   Type(b0, 3, "d");
-  editor.ReplaceText(b0, 3, 1, "", TTextInput::tiTyping);  // rubs out "d"
-  editor.ReplaceText(b0, 2, 1, "", TTextInput::tiTyping);  // and "c"
-  editor.ReplaceText(b0, 1, 1, "", TTextInput::tiTyping);  // and "b"
-  Type(b0, 1, "\xE8");                                     // a Czech letter, one byte
+  editor.ReplaceText({b0, 3, 1, "", TTextInput::tiTyping});  // rubs out "d"
+  editor.ReplaceText({b0, 2, 1, "", TTextInput::tiTyping});  // and "c"
+  editor.ReplaceText({b0, 1, 1, "", TTextInput::tiTyping});  // and "b"
+  Type(b0, 1, "\xE8");                                       // a Czech letter, one byte
   EXPECT_EQ(TextAt(b0), "a\xE8");
   editor.SetSelection(b0, 0, 2);
   const std::string typed = Snapshot(document);
@@ -431,7 +525,7 @@ TEST_F(DocumentEditor, ASelectionComesBackWithItsDirection) {
   editor.SetSelection(a0, 2, 3, true);
   EXPECT_TRUE(editor.SelectionBackward(a0));
   EXPECT_FALSE(editor.SelectionBackward({0, 1}));
-  editor.ReplaceText(a0, 2, 3, "x", TTextInput::tiTyping);  // typed over it
+  editor.ReplaceText({a0, 2, 3, "x", TTextInput::tiTyping});  // typed over it
   EXPECT_FALSE(editor.SelectionBackward(a0));
   ASSERT_TRUE(editor.Undo());
   EXPECT_TRUE(editor.SelectionBackward(a0));
@@ -504,15 +598,36 @@ TEST_F(DocumentEditor, ResetStartsAnEmptyHistoryUnlessTheFillFails) {
   EXPECT_EQ(Outline(document), "Skupina 1[Strana 1]");
 }
 
+TEST_F(DocumentEditor, ReplaceTakesAnotherDocumentAsAReset) {
+  TLog log;
+  editor.Rename({0, -1}, "X");
+  editor.AddObserver(log);
+  TAppDocument other;
+  FillDocument(other, {{"Jiná", {"p"}}}, 0, 0);
+  other.SetFileName("/tmp/jiný.fld");
+  other.FileHash = 77;
+  document.Named = true;
+  editor.Replace(std::move(other));
+  editor.RemoveObserver(log);
+  EXPECT_EQ(Outline(document), "Jiná[p]");
+  EXPECT_EQ(Position(), (TPosition{0, 0}));
+  EXPECT_EQ(document.Title, "jiný");
+  EXPECT_EQ(document.FileHash, 77u);
+  EXPECT_TRUE(document.Named) << "named or not is MarkSaved's to say";
+  EXPECT_EQ(editor.StepCount(), 0u);
+  EXPECT_FALSE(document.Modified);
+  EXPECT_EQ(log.Heard, (std::vector<std::string>{"r", "r.", "applied 12 0 0", "settled"}));
+}
+
 TEST_F(DocumentEditor, AStepOfManyEditsUndoesAtOnce) {
   const std::string before = Snapshot(document);
   {
     TStepScope all(editor);
     for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
-      editor.ReplaceText({g, -1}, 0, 4, "TEXT", TTextInput::tiSingle);
+      editor.ReplaceText({{g, -1}, 0, 4, "TEXT", TTextInput::tiSingle});
       TStepScope nested(editor);
       for (std::int32_t i = 0; i < document.Groups.Get(g).Items.Count(); ++i)
-        editor.ReplaceText({g, i}, 0, 4, "PAGE", TTextInput::tiTyping);
+        editor.ReplaceText({{g, i}, 0, 4, "PAGE", TTextInput::tiTyping});
     }
     EXPECT_EQ(editor.StepCount(), 0u);  // not yet a step
     EXPECT_FALSE(editor.Undo());
@@ -547,8 +662,8 @@ TEST_F(DocumentEditor, TheHistoryDropsItsOldestStepsBeyondItsLimit) {
   editor.SetHistoryLimit(10 * (big.size() + sizeof(TEdit)));
   for (int i = 0; i < 30; ++i) {
     // Replacing the whole text each time keeps a thousand bytes per step.
-    editor.ReplaceText(a0, 0, static_cast<std::int32_t>(TextAt(a0).size()), big + std::to_string(i),
-                       TTextInput::tiSingle);
+    editor.ReplaceText({a0, 0, static_cast<std::int32_t>(TextAt(a0).size()),
+                        big + std::to_string(i), TTextInput::tiSingle});
   }
   EXPECT_LE(editor.HistoryBytes(), editor.HistoryLimit());
   EXPECT_GE(editor.StepCount(), 8u);
@@ -567,32 +682,88 @@ TEST_F(DocumentEditor, TheHistoryDropsItsOldestStepsBeyondItsLimit) {
   EXPECT_TRUE(editor.Undo());
 }
 
+TEST_F(DocumentEditor, AReplayedEditIsAStepAsItsCommandIs) {
+  const auto edit = [](TEditKind kind, TPosition at) {
+    TEdit e;
+    e.Kind = kind;
+    e.Group = at.Group;
+    e.Item = at.Item;
+    e.Position = at;
+    return e;
+  };
+  const struct {
+    const char* Name;
+    TEditKind Kind;
+    TPosition At;
+    std::size_t Steps;
+    bool Modified;
+  } cases[] = {
+      {"remove a page", TEditKind::ekRemovePage, {0, 1}, 1, true},
+      {"remove a group", TEditKind::ekRemoveGroup, {2, -1}, 1, true},
+      {"rename", TEditKind::ekRename, {1, 0}, 1, true},
+      {"text", TEditKind::ekReplaceText, {1, -1}, 1, true},
+      {"colour", TEditKind::ekSetTag, {1, -1}, 1, false},
+      {"expanded", TEditKind::ekSetExpanded, {1, -1}, 0, false},
+      {"selection", TEditKind::ekSetSelection, {1, 0}, 0, false},
+      {"position", TEditKind::ekSetPosition, {2, -1}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAppDocument doc;
+    FillThree(doc);
+    TDocumentEditor e(doc);
+    TEdit applied = edit(c.Kind, c.At);
+    applied.Value = 1;
+    applied.Bytes = "x";
+    e.Apply(std::move(applied));
+    EXPECT_EQ(e.StepCount(), c.Steps);
+    EXPECT_EQ(doc.Modified, c.Modified);
+    EXPECT_EQ((TPosition{doc.CurrentGroup, doc.CurrentItem}), c.At);
+  }
+  EXPECT_THROW(editor.Apply(edit(TEditKind::ekReset, {0, -1})), std::invalid_argument);
+  EXPECT_EQ(editor.StepCount(), 0u);
+}
+
+TEST(EditClone, ACopyOwnsItsRecordsAndAppliesTheSame) {
+  TEdit insert;
+  insert.Kind = TEditKind::ekInsertGroup;
+  insert.Group = 1;
+  insert.Position = {1, 0};
+  insert.NewGroup = NewGroup("N");
+  insert.NewGroup->Items.Add(NewPage("n0"));
+  insert.NewGroup->Tag = 3;
+  TEdit copy = Clone(insert);
+  insert.NewGroup->Name = "changed after the copy";
+  TAppDocument original;
+  TAppDocument cloned;
+  FillThree(original);
+  FillThree(cloned);
+  TDocumentEditor(original).Apply(std::move(insert));
+  TDocumentEditor(cloned).Apply(std::move(copy));
+  EXPECT_EQ(Outline(cloned), "A[a0,a1] N[n0] B[b0] C[]");
+  original.Groups.Get(1).Name = "N";
+  EXPECT_EQ(Snapshot(cloned), Snapshot(original));
+
+  // A reported insert has no record: the copy takes it from the document.
+  TEdit reported;
+  reported.Kind = TEditKind::ekInsertPage;
+  reported.Group = 1;
+  reported.Item = 0;
+  reported.SelBackward = true;
+  const TEdit replayable = CloneReported(reported, original);
+  ASSERT_NE(replayable.NewPage, nullptr);
+  EXPECT_EQ(replayable.NewPage->Name, "n0");
+  EXPECT_TRUE(replayable.SelBackward);
+  EXPECT_EQ(CloneReported(reported, original).NewGroup, nullptr);
+}
+
 // Keeps what a recovery journal would: every reported edit, inserts with a
 // copy of the record they brought.
 class TJournal final : public TEditObserver {
  public:
   explicit TJournal(const TAppDocument& document) : document_(document) {}
   std::vector<TEdit> Edits;
-  void Applied(const TEdit& edit) override {
-    TEdit copy;
-    copy.Kind = edit.Kind;
-    copy.Group = edit.Group;
-    copy.Item = edit.Item;
-    copy.ToGroup = edit.ToGroup;
-    copy.ToItem = edit.ToItem;
-    copy.Offset = edit.Offset;
-    copy.Removed = edit.Removed;
-    copy.Bytes = edit.Bytes;
-    copy.Value = edit.Value;
-    copy.SelStart = edit.SelStart;
-    copy.SelLength = edit.SelLength;
-    copy.Position = edit.Position;
-    if (edit.Kind == TEditKind::ekInsertGroup)
-      copy.NewGroup = CloneGroup(document_.Groups.Get(edit.Group));
-    if (edit.Kind == TEditKind::ekInsertPage)
-      copy.NewPage = CloneItem(document_.Groups.Get(edit.Group).Items.Get(edit.Item));
-    Edits.push_back(std::move(copy));
-  }
+  void Applied(const TEdit& edit) override { Edits.push_back(CloneReported(edit, document_)); }
 
  private:
   const TAppDocument& document_;
@@ -689,15 +860,15 @@ TEST(DocumentEditorModel, RandomRunsUndoRedoAndReplayExactly) {
           typedIn = at;
           if (pick(5) == 0) {
             if (offset == 0) break;
-            editor.ReplaceText(at, offset - 1, 1, "", TTextInput::tiTyping);  // a backspace
+            editor.ReplaceText({at, offset - 1, 1, "", TTextInput::tiTyping});  // a backspace
             caret = offset - 1;
           } else if (pick(5) == 0) {
-            editor.ReplaceText(at, offset, removed, "\r\npasted", TTextInput::tiSingle);
+            editor.ReplaceText({at, offset, removed, "\r\npasted", TTextInput::tiSingle});
             caret = offset + 8;
           } else {
             // A burst of keys, each its own report as the text box sends them.
             for (std::int32_t k = pick(6); k >= 0; --k) {
-              editor.ReplaceText(at, offset, 0, "k", TTextInput::tiTyping);
+              editor.ReplaceText({at, offset, 0, "k", TTextInput::tiTyping});
               caret = ++offset;
             }
           }
@@ -717,7 +888,7 @@ TEST(DocumentEditorModel, RandomRunsUndoRedoAndReplayExactly) {
         case 13: {
           TStepScope all(editor);
           for (std::int32_t g = 0; g < document.Groups.Count(); ++g)
-            editor.ReplaceText({g, -1}, 0, 0, "*", TTextInput::tiSingle);
+            editor.ReplaceText({{g, -1}, 0, 0, "*", TTextInput::tiSingle});
           break;
         }
       }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -92,6 +93,30 @@ TEST(JournalFormat, ADamagedRecordEndsTheJournal) {
   EXPECT_EQ(DecodeJournal(swapped).Records.size(), 1u);
 }
 
+// The journal with another version number and a header checksum to match.
+std::string WithVersion(std::string bytes, std::uint8_t version) {
+  bytes[8] = static_cast<char>(version);
+  std::size_t length = 0;
+  for (int i = 3; i >= 0; --i)
+    length = (length << 8) | static_cast<std::uint8_t>(bytes[12 + static_cast<std::size_t>(i)]);
+  const std::uint32_t crc = Crc32(std::string_view(bytes).substr(8, 8 + length));
+  for (int i = 0; i < 4; ++i)
+    bytes[16 + length + static_cast<std::size_t>(i)] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+TEST(JournalFormat, VersionsReadAndRefused) {
+  const std::string whole = SampleJournal(2);
+  for (const std::uint8_t version : {1, 2}) {
+    const TJournalContent content = DecodeJournal(WithVersion(whole, version));
+    EXPECT_EQ(content.Header, SampleHeader()) << "version " << int{version};
+    EXPECT_EQ(content.Records.size(), 2u) << "version " << int{version};
+  }
+  for (const std::uint8_t version : {0, 3, 255})
+    EXPECT_THROW(DecodeJournal(WithVersion(whole, version)), EJournalError)
+        << "version " << int{version};
+}
+
 TEST(JournalFormat, ABadHeaderIsNoJournal) {
   const std::string whole = SampleJournal(1);
   const struct {
@@ -100,11 +125,34 @@ TEST(JournalFormat, ABadHeaderIsNoJournal) {
   } cases[] = {
       {"empty", ""},
       {"another file", "QVFF0106" + whole.substr(8)},
-      {"unknown version", whole.substr(0, 8) + '\x02' + whole.substr(9)},
       {"header cut short", whole.substr(0, 30)},
       {"header damaged", whole.substr(0, 30) + static_cast<char>(whole[30] ^ 1) + whole.substr(31)},
   };
   for (const auto& c : cases) EXPECT_THROW(DecodeJournal(c.bytes), EJournalError) << c.name;
+}
+
+TEST(JournalFormat, ABaseNameOutsideItsFolderIsDamage) {
+  const struct {
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"x.base.fld", true}, {"../x.fld", false},  {"../../home/eva/x.fld", false},
+      {"/dev/zero", false}, {"sub/x.fld", false}, {"..", false},
+      {".", false},         {"C:x.fld", false},   {"a\\b.fld", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJournalHeader header = SampleHeader();
+    header.BaseName = c.name;
+    const std::string bytes = EncodeJournalHeader(header);
+    if (c.plain)
+      EXPECT_EQ(DecodeJournal(bytes).Header.BaseName, c.name);
+    else
+      EXPECT_THROW(DecodeJournal(bytes), EJournalError);
+  }
+  TJournalHeader header = SampleHeader();
+  header.BaseName = std::string("x\0.fld", 6);
+  EXPECT_THROW(DecodeJournal(EncodeJournalHeader(header)), EJournalError) << "a NUL in the name";
 }
 
 // A journal file whose writes or syncs fail from a given call on.
@@ -343,6 +391,36 @@ TEST_F(RecoveryFolderTest, AnUnreadableJournalIsSetAside) {
   test::Put(folder.Folder() + "/junk.journal", "not a journal at all");
   EXPECT_TRUE(folder.Orphans().empty());
   EXPECT_TRUE(fs::exists(fs::path(folder.Folder()) / "discarded/junk.journal"));
+}
+
+TEST_F(RecoveryFolderTest, AJournalOfANewerVersionIsLeftForItsProgram) {
+  fs::create_directories(folder.Folder());
+  std::string bytes = SampleJournal(2);
+  bytes[8] = static_cast<char>(kJournalVersion + 1);
+  const std::string path = folder.Folder() + "/newer.journal";
+  test::Put(path, bytes);
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_TRUE(folder.Orphans().empty());
+    EXPECT_EQ(folder.NewerJournals(), std::vector<std::string>{path});
+    folder.PurgeDiscarded(NowNs() + 8LL * 24 * 3600 * 1'000'000'000);
+    EXPECT_EQ(test::Get(path), bytes) << "left where it is, untouched";
+    EXPECT_FALSE(fs::exists(fs::path(folder.Folder()) / "discarded"));
+  }
+}
+
+TEST_F(RecoveryFolderTest, WhatIsNoJournalFileIsLeftAlone) {
+  fs::create_directories(folder.Folder());
+  const std::string fifo = folder.Folder() + "/fifo.journal";
+  const std::string sub = folder.Folder() + "/folder.journal";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(sub);
+  // Neither is read (a FIFO nobody writes would hold the start for ever).
+  EXPECT_TRUE(folder.Orphans().empty());
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_directory(sub));
+  const std::string log = test::Get(folder.Folder() + "/log");
+  EXPECT_NE(log.find("fifo.journal"), std::string::npos) << log;
+  EXPECT_NE(log.find("folder.journal"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -224,3 +224,72 @@ TEST_F(VersionStoreTest, CopiedAcrossFileSystems) {
 
 }  // namespace
 }  // namespace folion
+
+namespace folion {
+namespace {
+
+// Keeps content as the next version of doc, a millisecond after the last.
+TKeepResult KeepNext(TVersionStore& store, const std::string& doc, const std::string& content) {
+  static std::int64_t at = NowNs();
+  test::ReplaceByRename(doc, content);
+  at += 1'000'000;
+  return store.Keep(doc, at);
+}
+
+std::vector<std::string> Contents(const TVersionStore& store, const std::string& doc) {
+  std::vector<std::string> contents;
+  for (const TKeptVersion& v : store.List(doc)) contents.push_back(test::Get(v.Path));
+  return contents;
+}
+
+TEST(VersionBudget, TheOldestGoFirstAndTheOneJustReplacedStays) {
+  constexpr std::uint64_t kLots = std::uint64_t{1} << 40;
+  const struct {
+    const char* name;
+    TVersionBudget budget;
+    std::vector<std::string> a;  // kept of document a, then of b, in turn
+    std::vector<std::string> b;
+    std::vector<std::string> leftA;  // newest first
+    std::vector<std::string> leftB;
+  } cases[] = {
+      {"within every budget", {kLots, kLots, 0}, {"a1", "a2"}, {}, {"a2", "a1"}, {}},
+      {"per document: the oldest go",
+       {25, kLots, 0},
+       {"a1--------", "a2--------", "a3--------", "a4--------"},
+       {},
+       {"a4--------", "a3--------"},
+       {}},
+      {"one larger than the budget stays",
+       {5, kLots, 0},
+       {"a1", "a2 is larger"},
+       {},
+       {"a2 is larger"},
+       {}},
+      {"in all: the oldest of any document go",
+       {kLots, 25, 0},
+       {"a1--------", "a2--------"},
+       {"b1--------"},
+       {"a2--------"},
+       {"b1--------"}},
+      {"no room beside the margin: nothing kept, nothing removed",
+       {kLots, kLots, kLots},
+       {"a1", "a2"},
+       {},
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch dir;
+    TVersionStore store(dir / "versions", c.budget);
+    const std::string a = dir / "a.fld";
+    const std::string b = dir / "b.fld";
+    for (const std::string& content : c.a) KeepNext(store, a, content);
+    for (const std::string& content : c.b) KeepNext(store, b, content);
+    EXPECT_EQ(Contents(store, a), c.leftA);
+    EXPECT_EQ(Contents(store, b), c.leftB);
+  }
+}
+
+}  // namespace
+}  // namespace folion

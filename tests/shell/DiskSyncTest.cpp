@@ -69,7 +69,7 @@ class DiskSyncTest : public TWindowTest {
     TDocumentEditor& editing = window_->Editing();
     const auto at =
         static_cast<std::int32_t>(editing.Document().Groups.Get(group).Items.Get(item).Text.size());
-    editing.ReplaceText({group, item}, at, 0, Utf8ToCp1250(text), TTextInput::tiSingle);
+    editing.ReplaceText({{group, item}, at, 0, Utf8ToCp1250(text), TTextInput::tiSingle});
   }
   TSyncBar& Bar() const { return window_->DiskSync()->Bar(); }
   bool WaitForTookIn() { return took_->wait(kNoticeMs); }
