@@ -19,6 +19,8 @@
 #include "DocumentJson.h"
 #include "MappedFile.h"
 #include "NativeFormat.h"
+#include "OutlineDiff.h"
+#include "OutlineMerge.h"
 #include "RecoveryPlatform.h"
 #include "SearchPattern.h"
 #include "TextBoundary.h"
@@ -49,6 +51,18 @@ constexpr std::string_view kUsage =
     "                        samotné jen skupina:řádek:text); bez ohledu na velikost\n"
     "                        písmen a diakritiku, pokud je nezapnou --case a --diacritics;\n"
     "                        návratový kód 0 nalezeno, 1 nenalezeno, 2 chyba\n"
+    "  merge ZÁKLAD NAŠE JEJICH [-o VÝSTUP]\n"
+    "                        sloučí dvě verze dokumentu vzniklé ze společné verze\n"
+    "                        ZÁKLAD a výsledek uloží do VÝSTUP, bez -o do NAŠE (tak\n"
+    "                        ho volá git jako ovladač slučování); prázdný ZÁKLAD:\n"
+    "                        žádná společná verze; konflikty jsou v textech mezi\n"
+    "                        řádky \"<<<<<<< KONFLIKT\" a \">>>>>>> konec konfliktu\";\n"
+    "                        návratový kód 0 bez konfliktů, 1 s konflikty, 2 chyba\n"
+    "  diff A B              vypíše rozdíl dvou dokumentů po skupinách, stranách\n"
+    "                        a řádcích; návratový kód 0 shodné, 1 rozdílné, 2 chyba;\n"
+    "                        se sedmi argumenty, jak volá git externí diff\n"
+    "                        (CESTA STARÝ HASH MÓD NOVÝ HASH MÓD), porovná STARÝ\n"
+    "                        a NOVÝ a vrátí 0\n"
     "\n"
     "Formát souboru určuje jeho přípona: \".tsd\" je starší seznam stran, cokoli jiného\n"
     "nativní dokument.\n"
@@ -58,6 +72,7 @@ constexpr std::string_view kUsage =
     "  -v, --version         vypíše verzi programu\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
+    "  -o VÝSTUP             merge: kam uložit výsledek\n"
     "  --strict              import: znaky, které dokument nemůže obsahovat, jsou chybou\n"
     "                        (nic se neuloží)\n"
     "  --                    další argumenty jsou jména souborů\n"
@@ -68,6 +83,8 @@ class EUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+void PrintError(std::string_view message);
 
 // Writes to a stream and reports a failed write as the program's I/O error.
 class TStreamSink final : public TJsonSink {
@@ -385,6 +402,69 @@ int CommandFind(const std::vector<std::string>& args, TSearchOptions options) {
   return printer.Found() ? teSuccess : teFailure;
 }
 
+// A side of a merge or a difference. An empty file (git's base of two
+// additions) or /dev/null (git's side of an added or deleted file) is an
+// outline with nothing in it: then absent is set, if asked for.
+void LoadSide(TAppDocument& document, const std::string& fileName, bool* absent = nullptr) {
+  std::error_code error;
+  const bool empty =
+      fileName == "/dev/null" || (std::filesystem::is_regular_file(fileName, error) &&
+                                  std::filesystem::file_size(fileName, error) == 0);
+  if (absent != nullptr) *absent = empty;
+  if (empty) {
+    document.Groups.Clear();
+    return;
+  }
+  Load(document, fileName);
+}
+
+// 0 merged cleanly, 1 with conflicts, 2 trouble (any exception).
+int CommandMerge(const std::vector<std::string>& args, const std::optional<std::string>& output) {
+  TAppDocument base;
+  bool noBase = false;
+  LoadSide(base, args[0], &noBase);
+  TAppDocument ours;
+  LoadSide(ours, args[1]);
+  TAppDocument theirs;
+  LoadSide(theirs, args[2]);
+  TMergedOutline merged = MergeOutlines(noBase ? nullptr : &base.Groups, ours, theirs.Groups);
+  TAppDocument result;
+  result.Groups = std::move(merged.Groups);
+  result.CurrentGroup = merged.CurrentGroup;
+  result.CurrentItem = merged.CurrentItem;
+  if (output) {
+    // A named output is a document of the user's: what it replaces is kept.
+    Save(result, *output);
+  } else {
+    // Git's own temporary file: nothing to keep.
+    result.SetFileName(args[1]);
+    result.Save();
+  }
+  if (merged.Conflicts > 0)
+    PrintError("Konfliktů: " + std::to_string(merged.Conflicts) + " (řádky začínající \"" +
+               std::string(kConflictMarker) + "\").");
+  return merged.Conflicts > 0 ? teFailure : teSuccess;
+}
+
+// diff's statuses: 0 the same, 1 different, 2 trouble. In git's form (path,
+// then old and new file each with hash and mode) a difference is no failure.
+int CommandDiff(const std::vector<std::string>& args) {
+  const bool git = args.size() == 7;
+  TAppDocument before;
+  LoadSide(before, git ? args[1] : args[0]);
+  TAppDocument after;
+  LoadSide(after, git ? args[4] : args[1]);
+  const std::string difference = DescribeDifference(before.Groups, after.Groups);
+  TStreamSink sink(stdout);
+  if (!difference.empty()) {
+    sink.Write("--- " + (git ? "a/" + args[0] : args[0]) + "\n");
+    sink.Write("+++ " + (git ? "b/" + args[0] : args[1]) + "\n");
+    sink.Write(difference);
+  }
+  sink.Finish();
+  return difference.empty() || git ? teSuccess : teFailure;
+}
+
 struct TCommand {
   std::string_view name;
   std::size_t argumentCount;
@@ -401,6 +481,7 @@ struct TCommandLine {
   bool version = false;
   TSearchOptions search;
   bool searchOption = false;
+  std::optional<std::string> output;
   bool strict = false;
   std::vector<std::string> words;
 };
@@ -419,6 +500,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
     } else if (options && (arg == "--case" || arg == "--diacritics")) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
+    } else if (options && arg == "-o") {
+      if (i + 1 >= commandLine.size()) throw EUsageError("Přepínač -o potřebuje jméno souboru.");
+      line.output = commandLine[++i];
     } else if (options && arg == "--strict") {
       line.strict = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
@@ -521,6 +605,22 @@ int RunTool(int argc, char** argv) {
         return teUsage;
       }
     }
+    if (name == "merge" || name == "diff") {
+      if (line.output && name != "merge")
+        throw EUsageError("Přepínač -o patří jen k příkazu \"merge\".");
+      if (name == "merge" ? args.size() != 3 : args.size() != 2 && args.size() != 7)
+        throw EUsageError("Chybný počet argumentů příkazu \"" + name + "\".");
+      try {
+        return name == "merge" ? CommandMerge(args, line.output) : CommandDiff(args);
+      } catch (const std::bad_alloc&) {
+        PrintError("Out of memory");
+        return teUsage;
+      } catch (const std::exception& e) {
+        PrintError(e.what());
+        return teUsage;
+      }
+    }
+    if (line.output) throw EUsageError("Přepínač -o patří jen k příkazu \"merge\".");
     if (line.searchOption)
       throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
     if (name == "import") {
