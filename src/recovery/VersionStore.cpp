@@ -216,7 +216,7 @@ void TVersionStore::Note(const std::string& message) const noexcept {
 void TVersionStore::MakePrivateFolders() const {
   // The state folder above is private too: it holds the journals' folder.
   const fs::path root = FsPath(root_);
-  if (root.has_parent_path()) platform::MakePrivateFolder(Utf8Of(root.parent_path()));
+  if (root.has_parent_path()) platform::MakePrivateFolder(Utf8Of(root.parent_path()), true);
   platform::MakePrivateFolder(root_);
 }
 

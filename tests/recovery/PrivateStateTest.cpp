@@ -408,6 +408,24 @@ TEST(PrivateState, ADamagedVersionTakesNoPlaceInTheRetention) {
   EXPECT_EQ(left, (std::vector<std::string>{"now", "older, whole"}));
 }
 
+// The state folder itself may be a link the user made (to another disk):
+// that one is followed, and what is inside it is private as ever.
+TEST(PrivateState, AStateFolderThatIsALinkIsTheUsersChoice) {
+  TScratch dir;
+  const std::string elsewhere = dir / "other-disk/folion";
+  fs::create_directories(elsewhere);
+  ::chmod(elsewhere.c_str(), 0755);
+  const std::string state = dir / "state";
+  fs::create_symlink(elsewhere, state);
+  const std::string doc = dir / "doc.fld";
+  test::Put(doc, "kept");
+  TVersionStore store(state + "/versions");
+  EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Linked);
+  EXPECT_EQ(store.List(doc).size(), 1u);
+  EXPECT_EQ(ModeOf(elsewhere), 0700u);
+  EXPECT_EQ(ModeOf(elsewhere + "/versions"), 0700u);
+}
+
 // Every name the program uses in its state folder, planted as a symbolic
 // link to the user's other files: nothing outside the state folder changes,
 // and the link stays where it was.
