@@ -119,8 +119,6 @@ TMainForm::~TMainForm() {
   if (TApplication* app = TApplication::Instance()) app->ResetErrorDisplay(prompts_.get());
 }
 
-QStatusBar* TMainForm::StatusBar() const { return statusBar(); }
-
 void TMainForm::CreateLayout() {
   resize(780, 560);
 

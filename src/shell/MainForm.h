@@ -71,12 +71,6 @@ class TMainForm final : public QMainWindow {
   TDocumentJournal* JournalOfSession() { return session_ ? &session_->Journal() : nullptr; }
   TOutlineEditor& Outline() { return *outline_; }
   TMainActions& Actions() { return *actions_; }
-  QToolBar* StandardBar() const { return standardBar_; }
-  TToolbarFrame* StandardBarFrame() const { return standardBarFrame_; }
-  QStatusBar* StatusBar() const;
-  QSplitter* Splitter1() const { return splitter_.get(); }
-  TFindBar* FindBar() const { return findBar_; }
-  QDockWidget* SearchDock() const { return searchDock_; }
   TRecentFiles& RecentFiles() { return *recentFiles_; }
   TFileAssociations& FileAssociations() { return *fileAssociations_; }
   // Follows the document's file on disk; null without a state folder.
