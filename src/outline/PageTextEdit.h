@@ -27,13 +27,17 @@ class TPageTextEdit final : public QPlainTextEdit {
   // True while a cut, paste, drop or delete changes the text: such a change
   // is one undo step, never merged with typing.
   bool SingleEdit() const { return single_ > 0; }
-  void BeginSingleEdit() { ++single_; }
+  void BeginSingleEdit() {
+    if (single_++ == 0) emit SingleEditBeginning();
+  }
   void EndSingleEdit() { --single_; }
   // Tells of characters a change could not store (nothing when none).
   void ReportLostCharacters(const TTextLoss& loss);
 
  signals:
   void KeyReleased();
+  // Before the text changes with a cut, paste, drop or delete.
+  void SingleEditBeginning();
   void MouseReleased();
   void CharactersLost(const folion::TTextLoss& loss);
 

@@ -18,6 +18,7 @@
 
 #include "AboutDlg.h"
 #include "Application.h"
+#include "DiskSync.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
 #include "FindBar.h"
@@ -175,6 +176,14 @@ void TMainForm::CreateLayout() {
                                             *static_cast<TSearchPanel*>(searchDock_->widget()),
                                             *searchDock_, *prompts_, this);
 
+  if (session_) {
+    const std::string state = options_.StateFolder.isEmpty() ? platform::DefaultStateFolder()
+                                                             : ToFileName(options_.StateFolder);
+    sync_ = std::make_unique<TDiskSync>(TDiskSync::TParts{editing_, document_, session_.get(),
+                                                          *outline_, *find_, *prompts_,
+                                                          *statusBar(), this, state});
+  }
+
   // A file dragged onto the tree or the text opens like one dropped anywhere
   // else on the window.
   outline_->PageTree()->viewport()->installEventFilter(this);
@@ -247,6 +256,13 @@ void TMainForm::RestoreSettings() {
   properties_.PageTextFont = outline_->PageTextFont();
   QStringList recent;
   settings_.Restore(properties_, *this, recent);
+  if (session_) {
+    constexpr int kMiB = 20;
+    session_->Store().SetBudget(
+        {static_cast<std::uint64_t>(properties_.VersionsPerDocumentMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsTotalMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsFreeMarginMB) << kMiB});
+  }
   openDlg_ = {properties_.OpenDlgInitialDir, properties_.OpenDlgFilterIndex};
   saveDlg_ = {properties_.SaveDlgInitialDir, properties_.SaveDlgFilterIndex};
   splitter_->setSizes(
@@ -386,6 +402,10 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
         UpdateCaption();
         outline_->RefreshView();
         if (document_.Named) SetDialogFolders();
+        if (sync_) {
+          sync_->KeepBase();
+          sync_->Follow();
+        }
         // One document per window: the others wait for the next start.
         return;
       case TPrompts::paNo:
@@ -491,6 +511,7 @@ void TMainForm::FileVersions() {
   outline_->RefreshView();
   editing_.MarkSaved(false);
   if (session_) session_->Created(versionPath);
+  if (sync_) sync_->Follow();
 }
 
 void TMainForm::FilePrint() { document_.Print(); }

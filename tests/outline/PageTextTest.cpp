@@ -12,8 +12,11 @@
 #include <QTreeView>
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "CodePage1250.h"
+#include "DocumentEditor.h"
 #include "OutlineTestSupport.h"
 #include "PageTextEdit.h"
 #include "TextCodec.h"
@@ -144,6 +147,8 @@ TEST_F(PageText, TextComingInIsComposedOrLostAndTheLossIsTold) {
           QApplication::sendEvent(Box(), &composed);
           i += width - 1;
         }
+        // The pass of the event loop the commits came in ends.
+        QCoreApplication::processEvents();
       } else if (route == rPasted) {
         QApplication::clipboard()->setText(text);
         editor->EditPaste();
@@ -415,8 +420,115 @@ TEST_F(PageText, LoadingARecordNeverCountsAsAnEdit) {
   EXPECT_EQ(Page(1).Text, "second");
 }
 
+// The text edits the editor reports, as a journal records them.
+class TRecordedEdits final : public TEditObserver {
+ public:
+  void Applied(const TEdit& edit) override {
+    if (edit.Kind != TEditKind::ekReplaceText && edit.Kind != TEditKind::ekSetSelection) return;
+    TEdit copy;
+    copy.Kind = edit.Kind;
+    copy.Group = edit.Group;
+    copy.Item = edit.Item;
+    copy.Offset = edit.Offset;
+    copy.Removed = edit.Removed;
+    copy.Bytes = edit.Bytes;
+    copy.SelStart = edit.SelStart;
+    copy.SelLength = edit.SelLength;
+    copy.SelBackward = edit.SelBackward;
+    copy.Position = edit.Position;
+    Edits.push_back(std::move(copy));
+  }
+  std::vector<TEdit> Edits;
+};
+
+// Keys that arrive in one pass of the event loop reach the editor together.
+// What they leave is what the same keys leave one pass each: the text, the
+// caret, the steps of undo, and the edits a journal records (replayed onto
+// the text they began on).
+TEST_F(PageText, ABurstOfKeysEndsAsTheSameKeysOneByOne) {
+  struct TKey {
+    Qt::Key Key;
+    QString Text;
+  };
+  const TKey back{Qt::Key_Backspace, {}};
+  const TKey del{Qt::Key_Delete, {}};
+  const TKey enter{Qt::Key_Return, QStringLiteral("\r")};
+  const auto letters = [](const char* utf8) {
+    std::vector<TKey> keys;
+    for (const QChar c : QString::fromUtf8(utf8)) keys.push_back({Qt::Key_unknown, QString(c)});
+    return keys;
+  };
+  const auto join = [](std::vector<std::vector<TKey>> parts) {
+    std::vector<TKey> keys;
+    for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+    return keys;
+  };
+  const std::string start = "first line\r\nsecond line\r\nthird";
+  const struct {
+    const char* Name;
+    int Caret;  // box position
+    std::vector<TKey> Keys;
+  } cases[] = {
+      {"letters at the end", 35, letters("dopsáno")},
+      {"letters and breaks in the middle", 14,
+       join({letters("ab"), {enter}, letters("čd"), {enter}})},
+      {"backspaces over what was typed and before it", 14,
+       join({letters("xyz"), {back, back, back, back, back}, letters("q")})},
+      {"Delete ahead, then letters", 5, join({{del, del, del}, letters("ř"), {del}})},
+      {"at the very start", 0, join({letters("na začátek"), {enter}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    struct TResult {
+      std::string Text;
+      std::int32_t SelStart = 0;
+      std::vector<std::string> UndoneTo;
+      std::string Replayed;
+    } results[2];
+    for (const bool burst : {false, true}) {
+      TwoPages(start);
+      TRecordedEdits recorded;
+      editor->Editing().AddObserver(recorded);
+      Box()->setFocus();
+      SetCursor(c.Caret, c.Caret);
+      for (const TKey& key : c.Keys) {
+        QTest::sendKeyEvent(QTest::Press, Box(), key.Key, key.Text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, Box(), key.Key, key.Text, Qt::NoModifier);
+        if (!burst) QCoreApplication::processEvents();
+      }
+      QCoreApplication::processEvents();
+      editor->Editing().RemoveObserver(recorded);
+      TResult& result = results[burst ? 1 : 0];
+      result.Text = Page(0).Text;
+      result.SelStart = Page(0).SelStart;
+      ASSERT_EQ(BoxToRecordText(Box()->document()->toRawText()), result.Text);
+
+      TAppDocument replayed;
+      FillDocument(replayed, {{"G", {"p0", "p1"}, true}}, 0, 0);
+      replayed.Groups.Get(0).Items.Get(0).Text = start;
+      TDocumentEditor replay(replayed);
+      for (TEdit& edit : recorded.Edits) replay.Apply(std::move(edit));
+      result.Replayed = replayed.Groups.Get(0).Items.Get(0).Text;
+
+      while (editor->Editing().CanUndo()) {
+        editor->EditUndo();
+        result.UndoneTo.push_back(Page(0).Text);
+      }
+    }
+    EXPECT_NE(results[0].Text, start);
+    EXPECT_EQ(results[1].Text, results[0].Text);
+    EXPECT_EQ(results[1].SelStart, results[0].SelStart);
+    EXPECT_EQ(results[1].Replayed, results[0].Text);
+    EXPECT_EQ(results[0].Replayed, results[0].Text);
+    EXPECT_EQ(results[1].UndoneTo, results[0].UndoneTo);
+    ASSERT_FALSE(results[0].UndoneTo.empty());
+    EXPECT_EQ(results[0].UndoneTo.back(), start);
+  }
+}
+
 // Every edit of the box, wherever it happens and whatever it spans, leaves the
-// record holding exactly the box's text.
+// record holding exactly the box's text once the pass of the event loop it
+// came in has ended.
 TEST_F(PageText, RecordFollowsEveryKindOfEdit) {
   TwoPages("start\r\nline two\r\n\r\nend");
   QRandomGenerator random(20240611);
@@ -460,6 +572,10 @@ TEST_F(PageText, RecordFollowsEveryKindOfEdit) {
         break;
     }
     ReleaseKey();
+    // Edits that come in one pass of the event loop reach the record
+    // together when it ends: sometimes several pile up first.
+    if (random.bounded(3) == 0) continue;
+    QCoreApplication::processEvents();
     ASSERT_EQ(Page(0).Text, BoxToRecordText(Box()->document()->toRawText()));
     const QTextCursor cursor = Box()->textCursor();
     ASSERT_EQ(Page(0).SelStart, BoxToRecordOffset(Page(0).Text, cursor.selectionStart()));
