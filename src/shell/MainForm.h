@@ -15,6 +15,7 @@
 #include "Prompts.h"
 #include "RecentDocuments.h"
 #include "Registry.h"
+#include "TextBoundary.h"
 
 class QDockWidget;
 class QLabel;
@@ -148,7 +149,7 @@ class TMainForm final : public QMainWindow {
   void JournalFault();
   // Text put in could not be stored whole: the note stays in the status bar
   // until the next one or another document.
-  void ShowLostCharacters(const QString& note);
+  void ShowLostCharacters(const TTextLoss& loss);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
   void ShowHint(const QString& hint);

@@ -79,6 +79,7 @@ def main():
                 scenario(run, desk, sr, env, saved, legacy)
                 floating_toolbar_and_about(run, desk, sr, env)
                 find_scenario(run, desk, sr, env, notes)
+                paste_scenario(run, desk, sr, env, notes)
             except Exception:
                 run.failed += 1
                 print("FAILED: the run stopped early")
@@ -90,7 +91,8 @@ def main():
                     print(f"screenshot: {shot}")
                 except Exception:
                     pass
-                for name in ("folion-1", "folion-2", "folion-find"):
+                for name in ("folion-1", "folion-2", "folion-find", "folion-paste",
+                             "folion-pasted"):
                     try:
                         print(f"--- {name} log\n" + desk.log(name)[-4000:])
                     except OSError:
@@ -570,6 +572,78 @@ def find_scenario(run, desk, sr, env, notes):
     run.check("the program ends", proc.returncode == 0, proc.returncode)
     run.check("the undone replace left the file as it was",
               dump(path)["groups"][0]["pages"][1]["text"] == "Cesta vede k červená chatě.")
+
+
+
+def editable_text(sr, frame, text):
+    return next((t for t in sr.find_all(frame, role="text")
+                 if sr.has_state(t, "editable") and sr.text_of(t) == text), None)
+
+
+def paste_scenario(run, desk, sr, env, notes):
+    """A paste with characters a document cannot hold: shown and stored as
+    '?', named in the status bar, one step of undo, saved as shown."""
+    path = os.path.join(notes, "vložení.fld")
+    source = os.path.join(notes, "vložení.json")
+    with open(source, "w", encoding="utf-8") as f:
+        json.dump({"groups": [{"name": "Schránka", "pages": [{"name": "Vložení",
+                                                               "text": "Před:"}]}]},
+                  f, ensure_ascii=False)
+    subprocess.run([TOOL, "import", source, path], check=True, timeout=30)
+    proc, app = start(desk, sr, env, [path], "folion-paste")
+    frame = wait_for("the main window", lambda: sr.window(app, "vložení - Folion"), 15)
+    focus(desk, sr, frame)
+    box = wait_for("the page's text", lambda: editable_text(sr, frame, "Před:"), 10)
+    click(desk, box)
+    desk.key("ctrl+End")
+
+    clipboard = desk.set_clipboard(" Šipka → smajlík 😀 Привет €")
+    try:
+        desk.key("ctrl+v")
+        shown = "Před: Šipka ? smajlík ? ?????? €"
+        run.check("a paste shows each character the code page cannot hold as ?",
+                  eventually(lambda: sr.text_of(box) == shown), repr(sr.text_of(box)))
+    finally:
+        clipboard.terminate()
+        clipboard.wait(timeout=10)
+
+    def label():
+        bar = sr.find(frame, role="status bar")
+        return next((label for label in sr.find_all(bar, role="label")
+                     if label.get_name().startswith("Nelze uložit")), None)
+
+    def note():
+        found = label()
+        return found.get_name() if found else None
+    run.check("the status bar names the characters lost and their count",
+              eventually(lambda: note() == "Nelze uložit 8 znaků, místo nich je „?“: → 😀 П р и …"),
+              note())
+    description = label().get_description() if label() else ""
+    run.check("a screen reader hears the characters with their codes",
+              "(8 znaků)" in description and "😀 (U+1F600)" in description, description)
+
+    desk.key("ctrl+z")
+    run.check("Ctrl+Z brings back the text before the paste",
+              eventually(lambda: sr.text_of(box) == "Před:"), repr(sr.text_of(box)))
+    desk.key("ctrl+y")
+    run.check("Ctrl+Y pastes it again", eventually(lambda: sr.text_of(box) == shown),
+              repr(sr.text_of(box)))
+    run.check("the note stays after the undo and the redo", note() is not None, note())
+    desk.key("ctrl+s")
+    run.check("saving writes what the box showed",
+              eventually(lambda: dump(path)["groups"][0]["pages"][0]["text"] == shown),
+              dump(path)["groups"][0]["pages"][0])
+    desk.key("ctrl+q")
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
+    run.check("the program ends", proc.returncode == 0, proc.returncode)
+
+    proc, app = start(desk, sr, env, [path], "folion-pasted")
+    frame = wait_for("the main window again", lambda: sr.window(app, "vložení - Folion"), 15)
+    run.check("reloaded, the page shows exactly what the box showed before",
+              eventually(lambda: editable_text(sr, frame, shown) is not None),
+              [sr.text_of(t) for t in sr.find_all(frame, role="text")])
+    desk.key("ctrl+q")
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
 
 
 if __name__ == "__main__":

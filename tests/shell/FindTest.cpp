@@ -262,8 +262,7 @@ TEST_F(Find, AReplacementTheCodePageCannotHoldIsStoredWithQuestionMarksAndNoted)
   const auto* note = window_->findChild<QLabel*>(QStringLiteral("LostCharactersNote"));
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
-  EXPECT_EQ(note->text(), QString::fromUtf8("Znaky, které dokument nemůže obsahovat, jsou uloženy "
-                                            "jako „?“ (1 znak): 😀 (U+1F600)"));
+  EXPECT_EQ(note->text(), QString::fromUtf8("Nelze uložit 1 znak, místo něj je „?“: 😀"));
 }
 
 TEST_F(Find, ReplaceChangesTheSelectedHitAndSelectsTheNext) {
