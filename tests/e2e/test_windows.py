@@ -210,6 +210,9 @@ def scenario(desk, wine, exe, tool, shot, checks):
     os.makedirs(program_dir, exist_ok=True)
     shutil.copy(exe, program_dir)
     shutil.copy(tool, program_dir)
+    subsystems = (pe_subsystem(exe), pe_subsystem(tool))
+    checks.check("folion.exe is a window program, folion-tool.exe a console one (PE headers)",
+                 subsystems == (2, 3), subsystems)
 
     # A document with Czech names and text, made by the Windows folion-tool.
     docs = os.path.join(desk.tmp, "dokumenty")
