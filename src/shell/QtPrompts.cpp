@@ -293,12 +293,14 @@ QStringList FileDialogFilters() {
 }
 
 TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& caption,
-                                             const QString& text) {
+                                             const QString& text, TAnswer defaultAnswer) {
   QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ShownParent(parent));
   // The text holds a file name, which may look like markup.
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(defaultAnswer == paYes  ? QMessageBox::Yes
+                       : defaultAnswer == paNo ? QMessageBox::No
+                                               : QMessageBox::Cancel);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Yes:
@@ -308,6 +310,28 @@ TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& cap
     default:
       return paCancel;
   }
+}
+
+std::optional<int> TQtPrompts::AskChoice(QWidget* parent, const QString& caption,
+                                         const QString& text, const QStringList& buttons) {
+  QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text, QMessageBox::NoButton,
+                  ShownParent(parent));
+  box.setTextFormat(Qt::PlainText);
+  QList<QAbstractButton*> shown;
+  for (qsizetype i = 0; i < buttons.size(); ++i) {
+    const bool last = i + 1 == buttons.size() && buttons.size() > 1;
+    shown.append(box.addButton(
+        buttons.at(i), last ? QMessageBox::RejectRole
+                            : (i == 0 ? QMessageBox::AcceptRole : QMessageBox::ActionRole)));
+  }
+  if (!shown.isEmpty()) {
+    box.setDefaultButton(qobject_cast<QPushButton*>(shown.front()));
+    box.setEscapeButton(shown.back());
+  }
+  box.exec();
+  const qsizetype index = shown.indexOf(box.clickedButton());
+  if (index < 0) return std::nullopt;
+  return static_cast<int>(index);
 }
 
 std::optional<int> TQtPrompts::ChooseFromList(QWidget* parent, const QString& caption,

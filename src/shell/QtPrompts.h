@@ -12,7 +12,8 @@ QStringList FileDialogFilters();
 // The prompts over Qt's own dialogs.
 class TQtPrompts final : public TPrompts {
  public:
-  TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) override;
+  TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text,
+                         TAnswer defaultAnswer = paYes) override;
   std::optional<QString> OpenFileName(QWidget* parent, TFileDialogState& state,
                                       const QString& fileName) override;
   std::optional<QString> SaveFileName(QWidget* parent, TFileDialogState& state,
@@ -21,6 +22,8 @@ class TQtPrompts final : public TPrompts {
       QWidget* parent, const TFontChoice& initial,
       const std::function<void(const TFontChoice&)>& apply) override;
   void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+  std::optional<int> AskChoice(QWidget* parent, const QString& caption, const QString& text,
+                               const QStringList& buttons) override;
   std::optional<int> ChooseFromList(QWidget* parent, const QString& caption, const QString& label,
                                     const QStringList& rows) override;
 };

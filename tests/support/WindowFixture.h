@@ -85,6 +85,8 @@ class TWindowTest : public ::testing::Test {
     auto prompts = std::make_unique<TScriptedPrompts>();
     prompts->Answers = std::move(startAnswers_);
     startAnswers_.clear();
+    prompts->ChoiceAnswers = std::move(startChoices_);
+    startChoices_.clear();
     prompts_ = prompts.get();
     TMainFormOptions options;
     options.Arguments = std::move(arguments);
@@ -225,6 +227,8 @@ class TWindowTest : public ::testing::Test {
   TScriptedPrompts* prompts_ = nullptr;
   // Answers to the questions of the next start (a journal to recover).
   std::deque<TPrompts::TAnswer> startAnswers_;
+  // Answers to the start's choices (a document another window has open).
+  std::deque<std::optional<int>> startChoices_;
 };
 
 }  // namespace folion::testing
