@@ -127,6 +127,10 @@ TEST_F(OpenElsewhere, NeverTwoJournalsOfOneFile) {
 // A real second program: its lock keeps this window out while it runs and
 // goes with it when it ends, however it ends.
 TEST_F(OpenElsewhere, AnotherProgramHasItUntilItEnds) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the second program is given this test's state folder through XDG_STATE_HOME "
+                  "and a symbolic link, Linux's ways";
+#endif
   const QString path = WriteDocument(QStringLiteral("program.fld"), {{"Program", {"Strana"}}});
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
