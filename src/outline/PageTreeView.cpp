@@ -29,21 +29,25 @@ bool IsLineBreak(QChar c) {
   return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-// A name takes only what the code page holds; anything else shows as '?' at
-// once, as it would be stored. A name is one line: text put in by any means
+// A name takes only what the code page holds, by the rules of typed text
+// (TextBoundary.h); anything else shows as '?' at once, as it would be
+// stored, and the view tells of it. A name is one line: text put in by any means
 // (paste, drop) keeps only what comes before its first line break. The name
 // the editor opens with is taken whole.
 class TStorableValidator final : public QValidator {
  public:
-  using QValidator::QValidator;
+  TStorableValidator(QObject* parent, TPageTreeView* view) : QValidator(parent), view_(view) {}
   State validate(QString& input, int& position) const override {
     if (primed_) CutInsertedAtLineBreak(input, position);
-    const QString storable = StorableText(input);
+    TTextLoss loss;
+    const QString storable = StorableText(input, &loss);
     if (storable != input) {
       position -=
           static_cast<int>(input.left(position).size() - StorableText(input.left(position)).size());
       input = storable;
     }
+    // What became '?' stays '?': each lost character is told of once.
+    if (!loss.Empty() && view_ != nullptr) emit view_->CharactersLost(LostCharactersNote(loss));
     last_ = input;
     primed_ = true;
     return Acceptable;
@@ -72,6 +76,7 @@ class TStorableValidator final : public QValidator {
     }
   }
 
+  TPageTreeView* view_;
   mutable QString last_;
   mutable bool primed_ = false;
 };
@@ -83,7 +88,8 @@ class TNameDelegate final : public QStyledItemDelegate {
                         const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor))
-      line->setValidator(new TStorableValidator(line));
+      line->setValidator(
+          new TStorableValidator(line, qobject_cast<TPageTreeView*>(QObject::parent())));
     return editor;
   }
 

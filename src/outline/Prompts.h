@@ -34,9 +34,11 @@ class TPrompts {
 
   virtual ~TPrompts() = default;
 
-  // Yes/No/Cancel question with the question icon, Yes the default button.
-  // Closing the box answers paCancel.
-  virtual TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // Yes/No/Cancel question with the question icon and defaultAnswer's
+  // button the default (what Enter answers). Closing the box answers
+  // paCancel.
+  virtual TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text,
+                                 TAnswer defaultAnswer = paYes) = 0;
   // Open dialog; fileName is shown in its name field. Updates state's folder
   // and filter as the user left them. nullopt when cancelled.
   virtual std::optional<QString> OpenFileName(QWidget* parent, TFileDialogState& state,

@@ -1,5 +1,6 @@
 #include "DocumentSession.h"
 
+#include "NativeFormat.h"
 #include "StaleTemporaries.h"
 
 namespace folion {
@@ -99,7 +100,8 @@ TDiskChange TDocumentSession::CheckDiskFile() {
 }
 
 TKeepResult TDocumentSession::KeepVersion() {
-  return versions_.Keep(editor_.Document().FileName, NowNs());
+  // The identity of the file loaded or saved spares reading it again.
+  return versions_.Keep(editor_.Document().FileName, NowNs(), &identity_);
 }
 
 std::vector<TKeptVersion> TDocumentSession::Versions() const {
@@ -133,11 +135,18 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
     // The records apply only to the bytes they were made on; without those, a
     // snapshot of the whole document among them will do.
     bool usable = !(source.empty() && header.Named);
-    if (usable && !source.empty())
-      usable = platform::StatFile(source).exists && HashOfFile(source) == header.Identity.hash;
+    // The base is the program's own file of the recorded size: anything else
+    // there (a link, a device, a file grown meanwhile) is not read.
+    if (usable && !source.empty()) {
+      const platform::TEntry base = platform::LookAt(source);
+      usable = base.kind == platform::TEntryKind::Regular &&
+               base.size == header.Identity.stat.size && HashOfFile(source) == header.Identity.hash;
+    }
     if (!usable) {
       snapshot = LastSnapshot(orphan.Content.Records);
-      if (!snapshot) throw EJournalBaseError(source.empty() || !platform::StatFile(source).exists);
+      if (!snapshot)
+        throw EJournalBaseError(source.empty() ||
+                                platform::LookAt(source).kind == platform::TEntryKind::Missing);
       source.clear();
     }
   }
@@ -153,6 +162,9 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
     }
   });
   ReplayEdits(aside, orphan.Content.Records, snapshot.value_or(0));
+  // A position the records leave outside the outline is fitted as the file
+  // reader fits one.
+  FitPosition(rebuilt.Groups, rebuilt.CurrentGroup, rebuilt.CurrentItem);
 
   TakeRebuilt(rebuilt, header, result, unnamedTitle);
   editor_.MarkSaved(result == TRecovered::rcNamed);

@@ -1,8 +1,10 @@
 // The main window's file commands: new, open, save, save as, quit and the
 // ways a file is opened besides the dialog.
+#include <QLabel>
 #include <optional>
 
 #include "Application.h"
+#include "DiskSync.h"
 #include "DocumentEditor.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
@@ -64,10 +66,12 @@ void TMainForm::NewDocument() {
     document.New();
   });
   readOnly_ = false;
+  lostCharactersNote_->hide();
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);
   if (session_) session_->Created();
+  if (sync_) sync_->Follow();
 }
 
 bool TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
@@ -90,12 +94,15 @@ bool TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
     if (session_) session_->CancelHold();
     throw;
   }
+  lostCharactersNote_->hide();
   if (listInRecentFiles) AddRecentFile(document_.FileName);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Loaded();
   readOnly_ = readOnly && session_ && session_->Shared();
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(true);
+  if (sync_) sync_->Follow();
   return true;
 }
 
@@ -146,7 +153,9 @@ bool TMainForm::MayOverwrite(bool& savedAs) {
                        QStringLiteral(
                            "\" od otevření nebo posledního uložení změnil jiný program.\n\n"
                            "Přepsat ho? (Ne: uložit jako jiný soubor)");
-  switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
+  // A reflexive Enter must not overwrite what the other program wrote.
+  switch (
+      prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text, TPrompts::paCancel)) {
     case TPrompts::paYes:
       return true;
     case TPrompts::paNo:
@@ -166,7 +175,9 @@ bool TMainForm::FileSave() {
   if (!MayOverwrite(savedAs)) return savedAs;
   document_.Save();
   editing_.MarkSaved(true);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Saved();
+  if (sync_) sync_->Follow();
   return true;
 }
 
@@ -178,7 +189,9 @@ bool TMainForm::FileSaveAs() {
   SaveAs(document_, ToFileName(*path));
   AddRecentFile(document_.FileName);
   editing_.MarkSaved(true);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Saved();
+  if (sync_) sync_->Follow();
   // Saved under a name no other window holds, the document is this one's.
   if (!session_ || !session_->Shared()) readOnly_ = false;
   UpdateCaption();

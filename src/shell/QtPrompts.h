@@ -12,7 +12,8 @@ QStringList FileDialogFilters();
 // The prompts over Qt's own dialogs.
 class TQtPrompts final : public TPrompts {
  public:
-  TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) override;
+  TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text,
+                         TAnswer defaultAnswer = paYes) override;
   std::optional<QString> OpenFileName(QWidget* parent, TFileDialogState& state,
                                       const QString& fileName) override;
   std::optional<QString> SaveFileName(QWidget* parent, TFileDialogState& state,

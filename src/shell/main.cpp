@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "MainForm.h"
+#include "PortableMode.h"
 #include "ProgramIcons.h"
 #include "QtPrompts.h"
 #include "Translations.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   folion::InstallQtTranslations(app);
   folion::TMainFormOptions options;
   options.Arguments = line.Files;
+  options.Portable = folion::PortableMode().Active;
   folion::TMainForm window(std::make_unique<folion::TQtPrompts>(), std::move(options));
   window.show();
   return folion::TApplication::exec();

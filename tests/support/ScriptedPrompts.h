@@ -24,6 +24,8 @@ class TScriptedPrompts final : public TPrompts {
   struct TMessage {
     QString Caption;
     QString Text;
+    // The answer Enter gives (questions only).
+    TAnswer Default = paYes;
   };
   struct TFileDialog {
     TFileDialogState State;  // as the dialog opened
@@ -54,8 +56,9 @@ class TScriptedPrompts final : public TPrompts {
   };
   std::vector<TChoice> Choices;
 
-  TAnswer AskYesNoCancel(QWidget*, const QString& caption, const QString& text) override {
-    Questions.push_back({caption, text});
+  TAnswer AskYesNoCancel(QWidget*, const QString& caption, const QString& text,
+                         TAnswer defaultAnswer = paYes) override {
+    Questions.push_back({caption, text, defaultAnswer});
     if (Answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << text.toStdString();
       return paCancel;

@@ -110,6 +110,7 @@ class TWindowTest : public ::testing::Test {
     options.RecentDocuments = std::make_unique<TRecordedRecentDocuments>(systemRecent_);
     // Journals and versions of this test alone.
     options.StateFolder = dir_.filePath(QStringLiteral(".state"));
+    options.Portable = portable_;
     window_ = std::make_unique<TMainForm>(std::move(prompts), std::move(options));
     return *window_;
   }
@@ -218,6 +219,8 @@ class TWindowTest : public ::testing::Test {
   QTemporaryDir settingsDir_;
   QStringList systemRecent_;
   std::vector<TCheckDialogRun> checkDialogRuns_;
+  // The next Start runs as a portable copy.
+  bool portable_ = false;
   QDialog::DialogCode checkDialogAnswer_ = QDialog::Rejected;
   std::function<void(TMemoryRegistry&)> prepareRegistry_;
   std::unique_ptr<TMainForm> window_;
