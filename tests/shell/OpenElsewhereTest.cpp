@@ -78,6 +78,17 @@ TEST_F(OpenElsewhere, NoQuestionWhenNoOtherWindowHasIt) {
   EXPECT_TRUE(prompts_->Choices.empty());
   // Now it is this window's: nobody else gets it.
   EXPECT_EQ(TDocumentLock::Take(Locks(), Native(path)), nullptr);
+#ifndef _WIN32
+  // What is open is the user's business alone.
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeOther;
+  const QDir locks(QString::fromStdString(Locks()));
+  EXPECT_EQ(QFile::permissions(locks.path()) & others, QFileDevice::Permissions());
+  const QStringList files = locks.entryList({QStringLiteral("*.lock")}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(QFile::permissions(locks.filePath(files[0])) & others, QFileDevice::Permissions());
+#endif
 }
 
 TEST_F(OpenElsewhere, AReadOnlyWindowSavesUnderAnotherName) {
@@ -127,6 +138,10 @@ TEST_F(OpenElsewhere, NeverTwoJournalsOfOneFile) {
 // A real second program: its lock keeps this window out while it runs and
 // goes with it when it ends, however it ends.
 TEST_F(OpenElsewhere, AnotherProgramHasItUntilItEnds) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the program's settings live in the registry and its state folder in "
+                  "LOCALAPPDATA: this start is arranged for the freedesktop.org folders";
+#endif
   const QString path = WriteDocument(QStringLiteral("program.fld"), {{"Program", {"Strana"}}});
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());

@@ -171,6 +171,9 @@ class ProgramStart : public ProgramCommandLine {
 };
 
 TEST_F(ProgramStart, TheFirstFileOpens) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the recently used list it reads is the freedesktop.org one";
+#endif
   struct TStart {
     QStringList Arguments;
     QString Opened;
