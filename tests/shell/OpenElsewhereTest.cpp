@@ -123,8 +123,11 @@ TEST_F(OpenElsewhere, NeverTwoJournalsOfOneFile) {
     auto other = held ? TDocumentLock::Take(Locks(), Native(path)) : nullptr;
     if (held) startChoices_ = {1};
     TMainForm& window = Start({path});
-    window.Editing().Rename({0, -1}, Utf8ToCp1250("Změněná"));
     ASSERT_NE(window.JournalOfSession(), nullptr);
+    // Opened, not changed: nothing to journal yet.
+    ASSERT_TRUE(window.JournalOfSession()->Flush());
+    EXPECT_TRUE(JournalHeaders().empty());
+    window.Editing().Rename({0, -1}, Utf8ToCp1250("Změněná"));
     ASSERT_TRUE(window.JournalOfSession()->Flush());
     const std::vector<TJournalHeader> headers = JournalHeaders();
     ASSERT_EQ(headers.size(), 1u);

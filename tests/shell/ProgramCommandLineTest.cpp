@@ -48,8 +48,9 @@ class ProgramCommandLine : public ::testing::Test {
       return run;
     }
     run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
+    // Text, whatever the system ends its lines with.
+    run.Out = QString::fromUtf8(process.readAllStandardOutput()).replace("\r\n", "\n");
+    run.Err = QString::fromUtf8(process.readAllStandardError()).replace("\r\n", "\n");
     return run;
   }
 
