@@ -142,8 +142,8 @@ TEST_F(OpenElsewhere, NeverTwoJournalsOfOneFile) {
 // goes with it when it ends, however it ends.
 TEST_F(OpenElsewhere, AnotherProgramHasItUntilItEnds) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the program's settings live in the registry and its state folder in "
-                  "LOCALAPPDATA: this start is arranged for the freedesktop.org folders";
+  GTEST_SKIP() << "the second program is given this test's state folder through XDG_STATE_HOME "
+                  "and a symbolic link, Linux's ways";
 #endif
   const QString path = WriteDocument(QStringLiteral("program.fld"), {{"Program", {"Strana"}}});
   QTemporaryDir home;

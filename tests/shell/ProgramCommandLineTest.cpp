@@ -48,7 +48,7 @@ class ProgramCommandLine : public ::testing::Test {
       return run;
     }
     run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    // Text, whatever the system ends its lines with.
+    // A Windows program writes its lines with CR LF.
     run.Out = QString::fromUtf8(process.readAllStandardOutput()).replace("\r\n", "\n");
     run.Err = QString::fromUtf8(process.readAllStandardError()).replace("\r\n", "\n");
     return run;
@@ -173,7 +173,7 @@ class ProgramStart : public ProgramCommandLine {
 
 TEST_F(ProgramStart, TheFirstFileOpens) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the recently used list it reads is the freedesktop.org one";
+  GTEST_SKIP() << "the freedesktop.org recently-used list it reads is Linux's";
 #endif
   struct TStart {
     QStringList Arguments;
