@@ -161,9 +161,6 @@ class TComposer {
     starter_ = c;
   }
 
-  // A starter that no mark can follow; for runs the caller knows are plain.
-  void PutPlainRun() { Flush(); }
-
   void Flush() {
     if (marks_.empty()) {
       if (starter_ != kNone) emit_(starter_);
@@ -372,10 +369,9 @@ std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
   const auto markAt = [&](std::size_t k) { return k < n && (in[k] == 0xCC || in[k] == 0xCD); };
   std::size_t i = 0;
   while (i < n) {
-    // A run of ASCII and two-byte characters below the marks that no mark
-    // follows, a byte each straight from the table: most of a European text.
-    // What waits in the composer is complete once a character that is no
-    // mark comes.
+    // A run of ASCII and two-byte characters that no mark follows, a byte
+    // each straight from the table: most of a European text. What waits in
+    // the composer is complete once a character that is no mark comes.
     if (!markAt(i)) composer.Flush();
     if (composer.Idle()) {
       // Written through a local pointer: stores through the emitter's would
@@ -398,8 +394,8 @@ std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
         } else if (b >= 0xC2 && b <= 0xDF && b != 0xCC && b != 0xCD && i + 1 < n &&
                    IsContinuation(in[i + 1]) && !markAt(i + 2) &&
                    !(b == 0xCE && in[i + 1] == 0x87)) {
-          // Two-byte characters outside U+0300..U+037F, which hold the marks
-          // and two that expand, and but U+0387, the other one that does.
+          // Two-byte characters but those of U+0300..U+037F (the marks and
+          // two characters that expand) and U+0387, which expands too.
           const char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F);
           const int stored = FlatByte(table, c);
           *out++ = stored >= 0 ? static_cast<char>(stored) : '?';
