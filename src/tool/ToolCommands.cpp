@@ -1,5 +1,6 @@
 #include "ToolCommands.h"
 
+#include <QGuiApplication>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "BinaryFile.h"
 #include "CodePage1250.h"
 #include "DocumentJson.h"
+#include "ExchangeFiles.h"
 #include "RecoveryPlatform.h"
 #include "TextSearch.h"
 #include "VersionStore.h"
@@ -30,7 +32,13 @@ constexpr std::string_view kUsage =
     "  new VÝSTUP            uloží nový dokument (\"Skupina 1\" se stranou \"Strana 1\")\n"
     "  convert VSTUP VÝSTUP  načte dokument a uloží ho pod jiným jménem\n"
     "  dump VSTUP            vypíše dokument jako JSON na standardní výstup\n"
-    "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup)\n"
+    "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup);\n"
+    "                        soubor s příponou .txt, .md, .opml, .ctd (CherryTree) nebo .trln\n"
+    "                        (TreeLine) se načte v tom formátu; hlubší stromy se sloučí do\n"
+    "                        stran se jménem s cestou (hlásí se na standardní chybový výstup)\n"
+    "  export VSTUP VÝSTUP   uloží dokument jako text, Markdown, HTML, OPML nebo PDF; formát\n"
+    "                        podle přípony výstupu, nebo --format; --group N jen N-tou skupinu\n"
+    "                        se stranami, s --page M jen její M-tou stranu (od 1)\n"
     "  versions SOUBOR       vypíše uchované předchozí verze dokumentu (pořadí, datum a čas,\n"
     "                        velikost v bajtech, jméno), nejnovější první; žádné verze:\n"
     "                        návratový kód 1\n"
@@ -47,6 +55,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Přepínače:\n"
     "  -h, --help            vypíše tuto nápovědu\n"
+    "  --format F            export: txt, md, html, opml nebo pdf\n"
+    "  --group N, --page M   export: jen skupina N (se stranami), případně jen její strana M\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
     "  --                    další argumenty jsou jména souborů\n"
@@ -110,6 +120,7 @@ std::string ReadAll(const std::string& fileName) {
 }
 
 TVersionStore Versions();
+void PrintError(std::string_view message);
 
 void Save(TAppDocument& document, const std::string& fileName) {
   document.SetFileName(fileName);
@@ -144,11 +155,39 @@ void CommandDump(const std::vector<std::string>& args) {
 }
 
 void CommandImport(const std::vector<std::string>& args) {
+  if (ImportFormatOfFile(args[0])) {
+    TImportResult result = ImportFile(args[0]);
+    TAppDocument document;
+    document.Groups = std::move(result.Groups);
+    if (document.Groups.Count() == 0) document.New();
+    document.CurrentGroup = 0;
+    document.CurrentItem = -1;
+    Save(document, args[1]);
+    const std::string said = result.Report.Describe();
+    if (!said.empty()) PrintError(said);
+    return;
+  }
   const std::string source = args[0] == "-" ? "Standardní vstup" : "Soubor \"" + args[0] + "\"";
   const std::string json = ReadAll(args[0]);
   TAppDocument document;
   ReadDocumentJson(json, source, document);
   Save(document, args[1]);
+}
+
+void CommandExport(const std::vector<std::string>& args, TExportFormat format, TExportScope scope,
+                   int argc, char** argv) {
+  TAppDocument document;
+  Load(document, args[0]);
+  std::optional<QGuiApplication> fonts;
+  if (format == TExportFormat::Pdf) {
+    // The PDF writer lays text out with the system's fonts: a GUI
+    // application without a window, which needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Its notes (no runtime folder, say) are not the tool's to print.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    fonts.emplace(argc, argv);
+  }
+  ExportFile(format, document.Groups, document.Title, scope, args[1]);
 }
 
 TVersionStore Versions() {
@@ -259,10 +298,27 @@ constexpr TCommand kCommands[] = {
 
 struct TCommandLine {
   bool help = false;
+  std::optional<TExportFormat> format;
+  std::int32_t group = 0;  // 1-based; 0 for none
+  std::int32_t page = 0;
+  bool exportOption = false;
   TSearchOptions search;
   bool searchOption = false;
   std::vector<std::string> words;
 };
+
+std::int32_t PositiveNumber(const std::string& option, const std::string& value) {
+  std::int32_t number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9' || number > 100'000'000) {
+      number = 0;
+      break;
+    }
+    number = number * 10 + (c - '0');
+  }
+  if (number <= 0) throw EUsageError("Přepínač \"" + option + "\" chce kladné číslo.");
+  return number;
+}
 
 TCommandLine ParseCommandLine(int argc, char** argv) {
   TCommandLine line;
@@ -276,6 +332,17 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     } else if (options && (arg == "--case" || arg == "--diacritics")) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
+    } else if (options && (arg == "--format" || arg == "--group" || arg == "--page")) {
+      if (i + 1 >= argc) throw EUsageError("Přepínač \"" + arg + "\" potřebuje hodnotu.");
+      const std::string value = argv[++i];
+      line.exportOption = true;
+      if (arg == "--format") {
+        line.format = ExportFormatFromName(value);
+        if (!line.format || value == "htm")
+          throw EUsageError("Neznámý formát \"" + value + "\" (txt, md, html, opml, pdf).");
+      } else {
+        (arg == "--group" ? line.group : line.page) = PositiveNumber(arg, value);
+      }
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       throw EUsageError("Neznámý přepínač \"" + arg + "\".");
     } else {
@@ -316,6 +383,19 @@ int RunTool(int argc, char** argv) {
     }
     if (line.searchOption)
       throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
+    if (name == "export") {
+      if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"export\".");
+      if (line.page > 0 && line.group == 0) throw EUsageError("Přepínač --page chce i --group.");
+      const std::optional<TExportFormat> format =
+          line.format ? line.format : ExportFormatOfFile(args[1]);
+      if (!format)
+        throw EUsageError("Formát exportu nelze určit z přípony \"" + args[1] +
+                          "\"; zadejte --format.");
+      CommandExport(args, *format, {line.group - 1, line.page - 1}, argc, argv);
+      return teSuccess;
+    }
+    if (line.exportOption)
+      throw EUsageError("Přepínače --format, --group a --page patří jen k příkazu \"export\".");
     for (const TCommand& command : kCommands) {
       if (command.name != name) continue;
       if (args.size() != command.argumentCount)
