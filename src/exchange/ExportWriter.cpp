@@ -234,16 +234,20 @@ void WriteMarkdown(const TFLDGroups& groups, TExportScope scope, TChunkedOut& ou
 
 // --- HTML and OPML -----------------------------------------------------
 
-bool IsControl(std::uint8_t byte) {
+// Characters a markup cannot carry: XML 1.0 none of C0 but tab and the
+// breaks; HTML not DEL and C1 either.
+bool IsControl(std::uint8_t byte, bool html) {
   const char32_t c = Cp1250ToUnicode(byte);
-  return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F || (c >= 0x80 && c < 0xA0);
+  if (c < 0x20) return c != '\t' && c != '\r' && c != '\n';
+  return html && (c == 0x7F || (c >= 0x80 && c < 0xA0));
 }
 
-// Markup escapes. Control characters, which neither HTML nor XML can carry
-// as text, become U+FFFD. breaks: how CR and LF go out.
+// Markup escapes; what the markup cannot carry becomes U+FFFD. breaks: how
+// CR and LF go out (HTML: newlines, XML attributes: references).
 enum class TBreaks : std::uint8_t { Newline, CharacterReference };
 
 void AppendMarkup(std::string& out, std::string_view bytes, bool attribute, TBreaks breaks) {
+  const bool html = breaks == TBreaks::Newline;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
     switch (b) {
@@ -275,7 +279,7 @@ void AppendMarkup(std::string& out, std::string_view bytes, bool attribute, TBre
         out += attribute ? "&#9;" : "\t";
         break;
       default:
-        if (IsControl(b))
+        if (IsControl(b, html))
           out += "\xEF\xBF\xBD";
         else
           AppendByte(out, b);
