@@ -40,6 +40,9 @@ class TScriptedPrompts final : public TPrompts {
   std::deque<std::optional<QString>> SaveAnswers;
   std::deque<TFontDialogScript> FontAnswers;
   std::deque<std::optional<int>> ListAnswers;
+  std::deque<std::optional<QString>> ExportAnswers;
+  std::deque<std::optional<QString>> ImportAnswers;
+  std::deque<std::optional<int>> ScopeAnswers;
 
   std::vector<TMessage> Questions;
   std::vector<TFileDialog> OpenDialogs;
@@ -47,6 +50,9 @@ class TScriptedPrompts final : public TPrompts {
   std::vector<TMessage> Errors;
   std::vector<TFontChoice> FontDialogs;  // what each font dialog opened with
   std::vector<QStringList> Lists;        // the rows of each list shown
+  std::vector<TFileDialog> ExportDialogs;
+  std::vector<TFileDialog> ImportDialogs;
+  std::vector<int> ScopeDialogs;  // the last choice each offered
 
   TAnswer AskYesNoCancel(QWidget*, const QString& caption, const QString& text) override {
     Questions.push_back({caption, text});
@@ -96,6 +102,26 @@ class TScriptedPrompts final : public TPrompts {
     }
     const std::optional<int> answer = ListAnswers.front();
     ListAnswers.pop_front();
+    return answer;
+  }
+
+  std::optional<QString> ExportFileName(QWidget*, TFileDialogState& state,
+                                        const QString& fileName) override {
+    return Answer(ExportDialogs, ExportAnswers, state, fileName, "export");
+  }
+
+  std::optional<QString> ImportFileName(QWidget*, TFileDialogState& state) override {
+    return Answer(ImportDialogs, ImportAnswers, state, QString(), "import");
+  }
+
+  std::optional<int> ChooseExportScope(QWidget*, int last) override {
+    ScopeDialogs.push_back(last);
+    if (ScopeAnswers.empty()) {
+      ADD_FAILURE() << "unexpected export scope dialog";
+      return std::nullopt;
+    }
+    const std::optional<int> answer = ScopeAnswers.front();
+    ScopeAnswers.pop_front();
     return answer;
   }
 
