@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,32 @@ constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 // A string longer than what is known to be left in the file grows in steps of
 // at least this much, so a damaged length cannot claim memory the file lacks.
 constexpr std::size_t kMinStringStep = std::size_t{64} * 1024;
+// From this size on, a file's hash is worked out on a thread of its own, from
+// a second handle, while the reading or the sync goes on; below it, the
+// thread would cost more than the hash.
+constexpr std::uint64_t kHashAsideFrom = std::uint64_t{1} << 20;
+
+// Hashes what the handle reads up to the end, and closes it.
+std::uint64_t HashToTheEnd(os::Handle handle) {
+  struct TCloser {
+    os::Handle handle;
+    ~TCloser() { os::CloseQuietly(handle); }
+  } closer{handle};
+  TContentHash hash;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  while (const std::size_t got = os::ReadSome(handle, buffer.get(), kBufferSize))
+    hash.Update(buffer.get(), got);
+  return hash.Value();
+}
+
+std::future<std::uint64_t> HashAside(os::Handle handle) {
+  try {
+    return std::async(std::launch::async, [handle] { return HashToTheEnd(handle); });
+  } catch (...) {
+    os::CloseQuietly(handle);
+    throw;
+  }
+}
 
 std::string Format(const char* pattern, int value) {
   std::array<char, 64> text{};
@@ -98,6 +125,11 @@ struct TBinaryFile::Impl {
   os::Path target;
   os::Path tempPath;
   TContentHash hash;
+  // Reading a large file: its hash, worked out from a handle of its own; the
+  // reads then leave hash alone.
+  std::future<std::uint64_t> hashAside;
+  std::uint64_t hashValue = 0;
+  std::uint64_t written = 0;
   std::function<void()> beforeReplace;
 
   std::size_t Buffered() const noexcept { return end - position; }
@@ -106,7 +138,7 @@ struct TBinaryFile::Impl {
 
   std::size_t FetchFromSystem(char* into, std::size_t count) {
     const std::size_t got = os::ReadSome(handle, into, count);
-    hash.Update(into, got);
+    if (!hashAside.valid()) hash.Update(into, got);
     if (unread) *unread -= std::min<std::uint64_t>(*unread, got);
     return got;
   }
@@ -144,15 +176,15 @@ struct TBinaryFile::Impl {
     if (end == 0) return;
     const std::size_t count = end;
     end = 0;
-    hash.Update(buffer.get(), count);
     os::WriteAll(handle, buffer.get(), count);
+    written += count;
   }
 
   void Write(const char* data, std::size_t count) {
     if (count >= capacity) {
       Flush();
-      hash.Update(data, count);
       os::WriteAll(handle, data, count);
+      written += count;
       return;
     }
     if (count > capacity - end) Flush();
@@ -167,10 +199,29 @@ struct TBinaryFile::Impl {
 
   // Reads what the reader left, for the hash of the whole file.
   void HashTheRest() {
+    if (hashAside.valid()) {
+      hashValue = hashAside.get();
+      return;
+    }
+    hashValue = hash.Value();
     if (!unread) return;  // a pipe or device may never end
     position = end;
     while (FetchFromSystem(buffer.get(), capacity) > 0) {
     }
+    hashValue = hash.Value();
+  }
+
+  // Writing: the hash of the complete temporary, read back beside the sync
+  // of a large one (the bytes are in the system's cache, nobody else knows
+  // the file yet).
+  std::future<std::uint64_t> HashWritten() {
+    const os::Handle reader = os::OpenWrittenForReading(tempPath);
+    if (written < kHashAsideFrom) {
+      std::promise<std::uint64_t> now;
+      now.set_value(HashToTheEnd(reader));
+      return now.get_future();
+    }
+    return HashAside(reader);
   }
 
   void CloseHandle() {
@@ -184,10 +235,19 @@ TBinaryFile::TBinaryFile(std::string fileName, TBinaryFileMode mode)
     : fileName_(std::move(fileName)), mode_(mode), impl_(std::make_unique<Impl>()) {
   if (mode_ == bmRead) {
     impl_->handle = os::OpenForReading(fileName_, impl_->unread);
-    // A small file needs no more buffer than its size.
-    const std::uint64_t known = impl_->unread.value_or(kBufferSize);
-    impl_->Allocate(
-        static_cast<std::size_t>(std::clamp<std::uint64_t>(known + 1, 4096, kBufferSize)));
+    try {
+      // A small file needs no more buffer than its size.
+      const std::uint64_t known = impl_->unread.value_or(kBufferSize);
+      impl_->Allocate(
+          static_cast<std::size_t>(std::clamp<std::uint64_t>(known + 1, 4096, kBufferSize)));
+      if (impl_->unread && *impl_->unread >= kHashAsideFrom) {
+        std::optional<std::uint64_t> size;
+        impl_->hashAside = HashAside(os::OpenForReading(fileName_, size));
+      }
+    } catch (...) {
+      os::CloseQuietly(impl_->handle);
+      throw;
+    }
     return;
   }
   impl_->target = os::ResolveLinks(fileName_);
@@ -278,7 +338,9 @@ void TBinaryFile::Commit() {
     return;
   }
   impl_->Flush();
+  std::future<std::uint64_t> hash = impl_->HashWritten();
   os::Sync(impl_->handle);
+  impl_->hashValue = hash.get();
   if (impl_->beforeReplace) impl_->beforeReplace();
   if constexpr (os::kReplaceWhileOpen) {
     os::Replace(impl_->tempPath, impl_->target);
@@ -299,6 +361,6 @@ void TBinaryFile::BeforeReplace(std::function<void()> hook) {
   impl_->beforeReplace = std::move(hook);
 }
 
-std::uint64_t TBinaryFile::ContentHash() const noexcept { return impl_->hash.Value(); }
+std::uint64_t TBinaryFile::ContentHash() const noexcept { return impl_->hashValue; }
 
 }  // namespace folion

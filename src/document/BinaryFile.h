@@ -71,8 +71,9 @@ class TBinaryFile final {
   // before it replaces the target (the target is still the old file then).
   void BeforeReplace(std::function<void()> hook);
 
-  // TContentHash of every byte read or written so far; after Commit of a
-  // bmRead file, of the whole file, also what the reader left unread.
+  // After Commit: TContentHash of the whole file, also what a reader left
+  // unread (0 before). A large file is hashed beside the reading or the
+  // sync, from a handle of its own, so neither waits for the hash.
   std::uint64_t ContentHash() const noexcept;
 
  private:

@@ -67,6 +67,9 @@ void Close(Handle handle);
 // Opens an existing file read-only. Reports the file's size when it is a
 // regular file, so that reads can size their buffers from it.
 Handle OpenForReading(const std::string& path, std::optional<std::uint64_t>& size);
+// Opens a file the program itself has just written, read-only, beside the
+// handle still writing it.
+Handle OpenWrittenForReading(const Path& path);
 // Reads up to count bytes; 0 only at the end of the file.
 std::size_t ReadSome(Handle handle, char* buffer, std::size_t count);
 void WriteAll(Handle handle, const char* data, std::size_t count);

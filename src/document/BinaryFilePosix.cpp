@@ -102,6 +102,15 @@ Handle OpenForReading(const std::string& path, std::optional<std::uint64_t>& siz
   return handle;
 }
 
+Handle OpenWrittenForReading(const Path& path) {
+  Handle handle;
+  do {
+    handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) ThrowForPath(errno, path);
+  return handle;
+}
+
 std::size_t ReadSome(Handle handle, char* buffer, std::size_t count) {
   for (;;) {
     const ssize_t got = ::read(handle, buffer, count);

@@ -147,6 +147,14 @@ Handle OpenForReading(const std::string& path, std::optional<std::uint64_t>& siz
   return handle;
 }
 
+Handle OpenWrittenForReading(const Path& path) {
+  // The writer shares reading; this handle shares everything, writing too.
+  const Handle handle = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  return handle;
+}
+
 std::size_t ReadSome(Handle handle, char* buffer, std::size_t count) {
   DWORD got = 0;
   if (!::ReadFile(handle, buffer, static_cast<DWORD>(std::min(count, kMaxTransfer)), &got,

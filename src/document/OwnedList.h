@@ -25,7 +25,12 @@ class TOwnedList {
   TOwnedList(TOwnedList&&) noexcept = default;
   TOwnedList& operator=(TOwnedList&&) noexcept = default;
 
-  T& Get(std::int32_t index) const {
+  // A const list hands out const elements: a reader cannot write through it.
+  const T& Get(std::int32_t index) const {
+    Check(index, Count() - 1);
+    return *elements_[static_cast<std::size_t>(index)];
+  }
+  T& Get(std::int32_t index) {
     Check(index, Count() - 1);
     return *elements_[static_cast<std::size_t>(index)];
   }

@@ -59,8 +59,9 @@ bool TDocumentEditor::SwapBackward(TPosition record, bool backward) {
   return was;
 }
 
-void TDocumentEditor::Record(TEdit edit, bool modifies) {
+void TDocumentEditor::Record(TEdit edit) {
   typingOpen_ = false;
+  const bool modifies = KindTraits(edit.Kind).ChangesContent;
   const bool join = renameJoins_ && edit.Kind == TEditKind::ekRename && depth_ == 0 && done_ > 0 &&
                     done_ == steps_.size() && renameRecord_ == TPosition{edit.Group, edit.Item};
   renameJoins_ = false;
@@ -186,20 +187,14 @@ void TDocumentEditor::SetHistoryLimit(std::size_t bytes) {
 
 void TDocumentEditor::Apply(TEdit edit) {
   TCall call(*this);
-  switch (edit.Kind) {
-    case TEditKind::ekSetExpanded:
-    case TEditKind::ekSetSelection:
-    case TEditKind::ekSetPosition:
-      if (!(edit.Position == Position())) typingOpen_ = false;
-      Do(std::move(edit));
-      return;
-    case TEditKind::ekReset:
-      throw std::invalid_argument("a reset is made by Reset");
-    default: {
-      const bool modifies = edit.Kind != TEditKind::ekSetTag;
-      Record(std::move(edit), modifies);
-    }
+  if (edit.Kind == TEditKind::ekReset) throw std::invalid_argument("a reset is made by Reset");
+  const TEditKindTraits& kind = KindTraits(edit.Kind);
+  if (kind.ViewState) {
+    if (!(edit.Position == Position())) typingOpen_ = false;
+    Do(std::move(edit));
+    return;
   }
+  Record(std::move(edit));
 }
 
 void TDocumentEditor::Reset(const std::function<void(TAppDocument&)>& fill) {
@@ -228,6 +223,16 @@ void TDocumentEditor::Reset(const std::function<void(TAppDocument&)>& fill) {
   edit.Kind = TEditKind::ekReset;
   edit.Position = Position();
   Notify([&](TEditObserver& o) { o.Applied(edit); });
+}
+
+void TDocumentEditor::Replace(TAppDocument&& other) {
+  Reset([&](TAppDocument& document) {
+    document.Groups = std::move(other.Groups);
+    document.CurrentGroup = other.CurrentGroup;
+    document.CurrentItem = other.CurrentItem;
+    document.SetFileName(other.FileName);
+    document.FileHash = other.FileHash;
+  });
 }
 
 void TDocumentEditor::MarkSaved(bool named) {

@@ -50,28 +50,13 @@
 #include <vector>
 
 #include "AppDocument.h"
+#include "EditKinds.h"
 #include "OutlineRules.h"
 
 namespace folion {
 
-// The kinds up to ekMovePage shift indices.
-enum class TEditKind : std::uint8_t {
-  ekInsertGroup,   // Group; NewGroup goes in at Group
-  ekInsertPage,    // Group, Item; NewPage goes in at Item of Group
-  ekRemoveGroup,   // Group
-  ekRemovePage,    // Group, Item
-  ekMoveGroup,     // Group to ToGroup (the index it has afterwards)
-  ekMovePage,      // Group, Item to ToGroup, ToItem (the indices afterwards)
-  ekRename,        // Group, Item; Bytes is the new name
-  ekReplaceText,   // Group, Item; Offset, Removed bytes replaced by Bytes
-  ekSetTag,        // Group; Value
-  ekSetExpanded,   // Group; Value 0 or 1
-  ekSetSelection,  // Group, Item; SelStart, SelLength
-  ekSetPosition,   // only Position
-  ekReset,         // the whole content was replaced
-};
-
-struct TEdit {
+// An edit's values; TEdit adds the records an insert brings.
+struct TEditFields {
   TEditKind Kind = TEditKind::ekSetPosition;
   std::int32_t Group = -1;
   std::int32_t Item = -1;
@@ -90,10 +75,19 @@ struct TEdit {
   bool SelBackward = false;
   // The document's position after the edit.
   TPosition Position;
+};
+
+struct TEdit : TEditFields {
   // The record an insert brings; null once it is in the document.
   std::unique_ptr<TFLDGroup> NewGroup;
   std::unique_ptr<TFLDItem> NewPage;
 };
+
+// A copy of edit that owns copies of its records.
+TEdit Clone(const TEdit& edit);
+// A reported edit as it replays elsewhere: an insert gets a copy of the
+// record it brought from document, where it is when the edit is reported.
+TEdit CloneReported(const TEdit& edit, const TAppDocument& document);
 
 // What of a record a change concerns.
 enum class TAspect : std::uint8_t { caName, caText, caTag, caExpanded, caSelection };
@@ -136,7 +130,8 @@ class TDocumentEditor final {
   TDocumentEditor(const TDocumentEditor&) = delete;
   TDocumentEditor& operator=(const TDocumentEditor&) = delete;
 
-  TAppDocument& Document() const noexcept { return doc_; }
+  // Read only: every change goes through the calls below.
+  const TAppDocument& Document() const noexcept { return doc_; }
   TPosition Position() const noexcept { return {doc_.CurrentGroup, doc_.CurrentItem}; }
   // True while a call into the editor runs (its observers are being told).
   bool Busy() const noexcept { return calls_ > 0; }
@@ -182,8 +177,13 @@ class TDocumentEditor final {
   void Apply(TEdit edit);
 
   // New and Load: fill replaces the content; the views hear of a reset and
-  // the history starts empty. When fill throws, the history is kept.
+  // the history starts empty. When fill throws, the history is kept. The
+  // fill is the one place outside the editor that writes the document.
   void Reset(const std::function<void(TAppDocument&)>& fill);
+  // A Reset with a document built elsewhere (a kept version, a recovered
+  // state, a journal's snapshot): its outline, position, file name and hash
+  // take the place of this one's.
+  void Replace(TAppDocument&& other);
   // The document is as on disk now: Modified false, Named as given.
   void MarkSaved(bool named);
   // The document is like no file on disk (a recovered state): Modified until
@@ -236,8 +236,8 @@ class TDocumentEditor final {
   void ApplySelection(const TEdit& edit, TEdit& undo);
   // Folds a typed edit into the last step of typing.
   void JoinTyping(TEdit edit);
-  // Applies and records a change of content.
-  void Record(TEdit edit, bool modifies);
+  // Applies and records a step; it is Modified as its kind says.
+  void Record(TEdit edit);
   bool MoveBy(TPosition record, std::int32_t step);
   // Sets the record's direction; returns the one it had.
   bool SwapBackward(TPosition record, bool backward);

@@ -17,7 +17,7 @@ TEdit TDocumentEditor::Do(TEdit edit) {
   undo.Group = edit.Group;
   undo.Item = edit.Item;
   // Indices shift: the direction does not follow its record.
-  if (edit.Kind <= TEditKind::ekMovePage) backwardRecord_ = {};
+  if (KindTraits(edit.Kind).ShiftsIndices) backwardRecord_ = {};
   switch (edit.Kind) {
     case TEditKind::ekInsertGroup:
     case TEditKind::ekInsertPage:
@@ -54,6 +54,31 @@ TEdit TDocumentEditor::Do(TEdit edit) {
   doc_.CurrentItem = edit.Position.Item;
   Notify([&](TEditObserver& o) { o.Applied(edit); });
   return undo;
+}
+
+TEdit Clone(const TEdit& edit) {
+  TEdit copy;
+  static_cast<TEditFields&>(copy) = edit;
+  if (edit.NewGroup) copy.NewGroup = CloneGroup(*edit.NewGroup);
+  if (edit.NewPage) copy.NewPage = CloneItem(*edit.NewPage);
+  return copy;
+}
+
+TEdit CloneReported(const TEdit& edit, const TAppDocument& document) {
+  TEdit copy = Clone(edit);
+  switch (KindTraits(edit.Kind).Payload) {
+    case TEditPayload::epGroup:
+      if (!copy.NewGroup) copy.NewGroup = CloneGroup(document.Groups.Get(edit.Group));
+      break;
+    case TEditPayload::epPage:
+      if (!copy.NewPage)
+        copy.NewPage = CloneItem(document.Groups.Get(edit.Group).Items.Get(edit.Item));
+      break;
+    case TEditPayload::epNone:
+    case TEditPayload::epOutline:
+      break;
+  }
+  return copy;
 }
 
 void TDocumentEditor::ApplyInsert(TEdit& edit, TEdit& undo) {

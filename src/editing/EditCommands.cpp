@@ -40,7 +40,7 @@ void TDocumentEditor::AddGroup(std::unique_ptr<TFLDGroup> group) {
   edit.Group = doc_.Groups.Count();
   edit.NewGroup = std::move(group);
   edit.Position = {edit.Group, -1};
-  Record(std::move(edit), true);
+  Record(std::move(edit));
 }
 
 bool TDocumentEditor::AddPage(std::int32_t group, std::unique_ptr<TFLDItem> page) {
@@ -52,7 +52,7 @@ bool TDocumentEditor::AddPage(std::int32_t group, std::unique_ptr<TFLDItem> page
   edit.Item = Pages(doc_, group);
   edit.NewPage = std::move(page);
   edit.Position = {group, edit.Item};
-  Record(std::move(edit), true);
+  Record(std::move(edit));
   return true;
 }
 
@@ -65,7 +65,7 @@ void TDocumentEditor::Rename(TPosition record, std::string name) {
   edit.Item = record.Item;
   edit.Bytes = std::move(name);
   edit.Position = Position();
-  Record(std::move(edit), true);
+  Record(std::move(edit));
 }
 
 bool TDocumentEditor::Delete(TPosition record) {
@@ -93,7 +93,7 @@ bool TDocumentEditor::Delete(TPosition record) {
     }
   }
   edit.Position = p;
-  Record(std::move(edit), true);
+  Record(std::move(edit));
   return true;
 }
 
@@ -119,7 +119,7 @@ bool TDocumentEditor::MoveBy(TPosition record, std::int32_t step) {
     edit.ToItem = row + step;
     edit.Position = FitPageMove(Position(), record, {edit.ToGroup, edit.ToItem});
   }
-  Record(std::move(edit), true);
+  Record(std::move(edit));
   return true;
 }
 
@@ -141,7 +141,7 @@ bool TDocumentEditor::Drop(TPosition dragged, TPosition target) {
     edit.Position = FitPageMove(Position(), dragged, plan.NewPosition);
   }
   // A drop counts as a change even when the record lands where it was.
-  Record(std::move(edit), true);
+  Record(std::move(edit));
   return true;
 }
 
@@ -154,7 +154,7 @@ bool TDocumentEditor::ChangeTag(std::int32_t group) {
   edit.Group = group;
   edit.Value = tag + 1 > 5 ? 0 : tag + 1;
   edit.Position = Position();
-  Record(std::move(edit), false);
+  Record(std::move(edit));
   return true;
 }
 
@@ -185,7 +185,7 @@ void TDocumentEditor::ReplaceText(TPosition record, std::int32_t offset, std::in
   if (merge) {
     JoinTyping(std::move(edit));
   } else {
-    Record(std::move(edit), true);
+    Record(std::move(edit));
   }
   typingOpen_ = input == TTextInput::tiTyping && depth_ == 0;
   typingRecord_ = record;

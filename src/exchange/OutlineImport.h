@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FLDocumentObjects.h"
+#include "TextBoundary.h"
 
 namespace folion {
 
@@ -32,10 +33,8 @@ constexpr std::size_t kMaxImportValue = std::size_t{16} << 20;
 struct TImportReport {
   // Records below the second level that became pages named by their path.
   std::size_t Flattened = 0;
-  // Characters Windows-1250 cannot hold (each stored as "?"), and the first
-  // few of them.
-  std::size_t LostCharacters = 0;
-  std::u32string LostSample;
+  // Characters Windows-1250 cannot hold (each stored as "?").
+  TTextLoss Lost;
 
   // Czech, one sentence per kind of change; empty when nothing changed.
   std::string Describe() const;
@@ -46,8 +45,8 @@ struct TImportResult {
   TImportReport Report;
 };
 
-// UTF-8 text as a record stores it: Windows-1250, counting what the code page
-// cannot hold into report. Every importer's text goes through here.
+// UTF-8 text as a record stores it (the text boundary's rules), counting what
+// cannot be stored into report. Every importer's text goes through here.
 std::string StoredText(std::string_view utf8, TImportReport& report);
 // Line breaks of any convention (LF, CR, CR LF) as CR LF.
 std::string WindowsBreaks(std::string_view text);

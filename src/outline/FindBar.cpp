@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "ClearButton.h"
+
 namespace folion {
 
 namespace {
@@ -53,7 +55,7 @@ QToolButton* TFindBar::BuildFindRows(QGridLayout* grid) {
   findEdit_ = new QLineEdit(this);
   findEdit_->setObjectName(QStringLiteral("FindEdit"));
   findEdit_->setAccessibleName(QStringLiteral("Hledat"));
-  findEdit_->setClearButtonEnabled(true);
+  EnableClearButtonWhenShown(*findEdit_);
   findLabel->setBuddy(findEdit_);
   prevBtn_ = ToolButton("FindPrevBtn", QStringLiteral("Předchozí"),
                         QStringLiteral("Předchozí výskyt (Shift+F3)"), Qt::UpArrow, this);

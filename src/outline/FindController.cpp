@@ -136,7 +136,7 @@ void TFindController::SelectInText(std::int32_t offset, std::int32_t length) {
 }
 
 void TFindController::ShowHit(const TSearchHit& hit, std::size_t length) {
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   const TPosition record{hit.Group, hit.Item};
   if (!HasNode(doc.Groups, record)) return;
   const auto offset = ToInt32(hit.Offset);
@@ -250,7 +250,7 @@ void TFindController::UpdateCount() {
 
 void TFindController::Replace() {
   const std::optional<std::string> pattern = BarPattern();
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   if (!pattern || doc.CurrentGroup == -1) return;
   outline_.CommitText();
   const TMatcher matcher(*pattern, bar_.Options());
@@ -270,7 +270,7 @@ void TFindController::Replace() {
 
 void TFindController::ReplaceAll() {
   const std::optional<std::string> pattern = BarPattern();
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   if (!pattern || doc.CurrentGroup == -1) return;
   outline_.CommitText();
   const TMatcher matcher(*pattern, bar_.Options());
@@ -293,7 +293,7 @@ void TFindController::ReplaceAll() {
 
 void TFindController::ReplaceEverywhere() {
   const std::optional<std::string> pattern = BarPattern();
-  TAppDocument& doc = editing_.Document();
+  const TAppDocument& doc = editing_.Document();
   if (!pattern) return;
   outline_.CommitText();
   const TMatcher matcher(*pattern, bar_.Options());
@@ -344,20 +344,13 @@ void TFindController::BarClosed() {
 }
 
 void TFindController::Applied(const TEdit& edit) {
-  switch (edit.Kind) {
-    case TEditKind::ekReplaceText:
-      changedTexts_.push_back({edit.Group, edit.Item});
-      countStale_ = true;
-      break;
-    case TEditKind::ekSetTag:
-    case TEditKind::ekSetExpanded:
-    case TEditKind::ekSetSelection:
-    case TEditKind::ekSetPosition:
-      break;
-    default:
-      // Records came, went or moved, or a name changed: every index may be off.
-      restartPanel_ = true;
-      countStale_ = true;
+  if (KindTraits(edit.Kind).ChangesOutline) {
+    // Records came, went or moved, or a name changed: every index may be off.
+    restartPanel_ = true;
+    countStale_ = true;
+  } else if (edit.Kind == TEditKind::ekReplaceText) {
+    changedTexts_.push_back({edit.Group, edit.Item});
+    countStale_ = true;
   }
 }
 

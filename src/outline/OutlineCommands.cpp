@@ -69,7 +69,7 @@ void TOutlineEditor::TreeDelete() {
   if (!node.isValid()) return;
   TOwnCall ownCall(d.own, d.own + 1);
   d.Prepare();
-  TAppDocument& doc = d.doc;
+  const TAppDocument& doc = d.doc;
   // The selected node is the position's: the layer clamps the position to
   // what is left. Its node takes the selection; with none left the text box
   // goes empty and disabled.

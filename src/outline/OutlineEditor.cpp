@@ -1,11 +1,14 @@
 #include "OutlineEditor.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "AppDocument.h"
@@ -58,6 +61,50 @@ QString RecordPlainText(const TAppDocument& document) {
   return QString::fromStdString(sink.Text);
 }
 
+// The design's strip height; a font that needs more makes it taller.
+constexpr int kTitleStripHeight = 29;
+constexpr int kTitleTop = 2;
+// Capitals whose accents rise highest, so the strip keeps one height
+// whatever the title.
+constexpr char16_t kTallCapitals[] = u"ÚŘŠČŽÝÁÍÉ";
+
+// Sizes the label and its strip from the font's real metrics: the label as
+// tall as the highest accent and the lowest descender it may draw (the
+// font's ascent does not always cover them), the strip around it.
+void FitTitleStrip(QFrame& strip, QLabel& title) {
+  const QFontMetrics metrics(title.font());
+  const QRect ink = metrics.boundingRect(title.text() + QString::fromUtf16(kTallCapitals));
+  const int above = std::max(0, -ink.top() - metrics.ascent());
+  const int below = std::max(0, ink.bottom() + 1 - metrics.descent());
+  title.setContentsMargins(0, above, 0, below);
+  title.adjustSize();
+  const int needed = kTitleTop + title.height() + strip.frameWidth();
+  strip.setFixedHeight(std::max(kTitleStripHeight, needed + strip.frameWidth()));
+}
+
+// Fits the strip again when the label's font or style changes.
+class TTitleStripFitter final : public QObject {
+ public:
+  TTitleStripFitter(QFrame& strip, QLabel& title) : QObject(&title), strip_(strip), title_(title) {
+    title.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != &title_ ||
+        (event->type() != QEvent::FontChange && event->type() != QEvent::StyleChange))
+      return false;
+    // The label drops its cached size when it handles the change, so it
+    // handles it first; the strip is fitted to the new size.
+    watched->event(event);
+    FitTitleStrip(strip_, title_);
+    return true;
+  }
+
+ private:
+  QFrame& strip_;
+  QLabel& title_;
+};
+
 }  // namespace
 
 TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TDocumentEditor& editing_,
@@ -90,7 +137,7 @@ TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TDocumentEditor& editing_,
   panel2 = new QFrame(panel1);
   panel2->setObjectName(QStringLiteral("Panel2"));
   panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  panel2->setFixedHeight(29);
+  panel2->setFixedHeight(kTitleStripHeight);
   panel2->setAutoFillBackground(true);
   QPalette strip = panel2->palette();
   strip.setColor(QPalette::Window, strip.color(QPalette::WindowText));
@@ -103,8 +150,9 @@ TOutlineEditor::Impl::Impl(TOutlineEditor& owner_, TDocumentEditor& editing_,
   QPalette label = title->palette();
   label.setColor(QPalette::WindowText, label.color(QPalette::Base));
   title->setPalette(label);
-  title->move(8, 2);
-  title->adjustSize();
+  title->move(8, kTitleTop);
+  FitTitleStrip(*panel2, *title);
+  new TTitleStripFitter(*panel2, *title);
 
   text = new TPageTextEdit(panel1);
   text->setObjectName(QStringLiteral("PageText"));
@@ -242,7 +290,7 @@ void TOutlineEditor::Impl::ShowPageTitle() {
         BytesToQString(doc.CurrentItem == -1 ? group.Name : group.Items.Get(doc.CurrentItem).Name);
   }
   title->setText(caption);
-  title->adjustSize();
+  FitTitleStrip(*panel2, *title);
 }
 
 void TOutlineEditor::Impl::Prepare() {
@@ -299,9 +347,12 @@ void TOutlineEditor::Impl::BeginReset() {
   tree->CloseNameEditor();
   binding->Detach();
   stale = true;
+  resetPending = true;
+  syncedAfterReset = false;
 }
 
 void TOutlineEditor::Impl::Applied(const TEdit& edit) {
+  syncedAfterReset = false;
   if (own > 0 || binding->Reporting()) return;
   // An undo moves the position without an edit of its own.
   if (!(edit.Position == binding->Shown())) stale = true;
@@ -330,10 +381,13 @@ void TOutlineEditor::Impl::Settled() {
     // A position without its record (a document not yet filled, a damaged
     // file): showing it is RefreshView's to fail with, not this catching up.
     stale = false;
+    resetPending = false;
     binding->Detach();
     return;
   }
   SyncView();
+  syncedAfterReset = resetPending;
+  resetPending = false;
 }
 
 TOutlineEditor::TOutlineEditor(TDocumentEditor& editing, TPrompts& prompts, QWidget* dialogParent,
@@ -371,6 +425,12 @@ void TOutlineEditor::SetPageTextColor(const QColor& color) { impl_->text->SetTex
 
 void TOutlineEditor::RefreshView() {
   Impl& d = *impl_;
+  const TPosition position{d.doc.CurrentGroup, d.doc.CurrentItem};
+  if (d.syncedAfterReset && !d.stale && (position.IsNone() || position == d.binding->Shown())) {
+    d.syncedAfterReset = false;
+    return;
+  }
+  d.syncedAfterReset = false;
   d.tree->CloseNameEditor();
   d.binding->Detach();
   d.model->Reset();

@@ -66,7 +66,7 @@ struct TOutlineEditor::Impl final : TEditObserver {
   TOutlineEditor& owner;
   std::unique_ptr<TDocumentEditor> ownEditing;
   TDocumentEditor& editing;
-  TAppDocument& doc;
+  const TAppDocument& doc;
   TPrompts& prompts;
   QPointer<QWidget> dialogParent;
   // Parent of the controls when the window gives none; the window's splitter
@@ -88,6 +88,11 @@ struct TOutlineEditor::Impl final : TEditObserver {
   int own = 0;
   // Others changed the document; the view catches up when they are done.
   bool stale = false;
+  // A reset was caught up with at Settled and nothing has changed since: a
+  // RefreshView right after the reset finds the view already as it would
+  // leave it, and does not fill the text box a second time.
+  bool resetPending = false;
+  bool syncedAfterReset = false;
 };
 
 // Counts one of the editor's own calls into the editing layer while it lives.

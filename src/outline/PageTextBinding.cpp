@@ -39,9 +39,9 @@ TPageTextBinding::TPageTextBinding(TDocumentEditor& editor, TPageTextEdit& box)
 TPageTextBinding::~TPageTextBinding() { QObject::disconnect(contentsChange_); }
 
 TPageTextBinding::TRecord TPageTextBinding::Current() const {
-  TFLDGroup& group = document_.Groups.Get(document_.CurrentGroup);
+  const TFLDGroup& group = document_.Groups.Get(document_.CurrentGroup);
   if (document_.CurrentItem == -1) return {&group.Text, &group.SelStart, &group.SelLength};
-  TFLDItem& page = group.Items.Get(document_.CurrentItem);
+  const TFLDItem& page = group.Items.Get(document_.CurrentItem);
   return {&page.Text, &page.SelStart, &page.SelLength};
 }
 

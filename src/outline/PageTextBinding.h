@@ -47,9 +47,9 @@ class TPageTextBinding final {
 
  private:
   struct TRecord {
-    std::string* Text;
-    std::int32_t* SelStart;
-    std::int32_t* SelLength;
+    const std::string* Text;
+    const std::int32_t* SelStart;
+    const std::int32_t* SelLength;
   };
   TRecord Current() const;
   void Replace(std::size_t start, std::size_t end, std::string bytes);
@@ -67,7 +67,7 @@ class TPageTextBinding final {
   int BoxLength() const;
 
   TDocumentEditor& editor_;
-  TAppDocument& document_;
+  const TAppDocument& document_;
   TPageTextEdit& box_;
   bool reporting_ = false;
   QMetaObject::Connection contentsChange_;

@@ -129,7 +129,7 @@ bool TPageTreeModel::hasChildren(const QModelIndex& parent) const { return rowCo
 
 const std::string& TPageTreeModel::NameOf(const QModelIndex& index) const {
   const TPosition position = PositionOf(index);
-  TFLDGroup& group = document_.Groups.Get(position.Group);
+  const TFLDGroup& group = document_.Groups.Get(position.Group);
   return position.Item == -1 ? group.Name : group.Items.Get(position.Item).Name;
 }
 

@@ -62,7 +62,7 @@ class TPageTreeModel final : public QAbstractItemModel, private TEditObserver {
   const std::string& NameOf(const QModelIndex& index) const;
 
   TDocumentEditor& editor_;
-  TAppDocument& document_;
+  const TAppDocument& document_;
   bool moving_ = false;
   std::function<bool(std::int32_t)> groupOpen_;
 };

@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 
+#include "ClearButton.h"
 #include "CommandBoundary.h"
 #include "TextCodec.h"
 
@@ -123,7 +124,7 @@ TSearchPanel::TSearchPanel(const TFLDGroups& groups, QWidget* parent)
   edit_->setObjectName(QStringLiteral("SearchEdit"));
   edit_->setAccessibleName(QStringLiteral("Hledat ve všech stránkách"));
   edit_->setPlaceholderText(QStringLiteral("Hledat ve všech stránkách"));
-  edit_->setClearButtonEnabled(true);
+  EnableClearButtonWhenShown(*edit_);
   matchCase_ = new QCheckBox(QStringLiteral("Rozlišovat velikost písmen"), this);
   matchCase_->setObjectName(QStringLiteral("SearchMatchCaseBox"));
   matchDiacritics_ = new QCheckBox(QStringLiteral("Rozlišovat diakritiku"), this);

@@ -124,24 +124,14 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
 // The journal is paused meanwhile: the swap is not an edit to record.
 void TDocumentSession::TakeRebuilt(TAppDocument& rebuilt, const TJournalHeader& header,
                                    TRecovered result, const std::string& unnamedTitle) {
-  journal_->Pause(true);
-  try {
-    editor_.Reset([&](TAppDocument& document) {
-      document.Groups = std::move(rebuilt.Groups);
-      document.CurrentGroup = rebuilt.CurrentGroup;
-      document.CurrentItem = rebuilt.CurrentItem;
-      if (result == TRecovered::rcNamed) {
-        document.SetFileName(header.DocumentPath);
-        document.FileHash = header.Identity.hash;
-      } else {
-        document.SetFileName(unnamedTitle);
-      }
-    });
-  } catch (...) {
-    journal_->Pause(false);
-    throw;
+  if (result == TRecovered::rcNamed) {
+    rebuilt.SetFileName(header.DocumentPath);
+    rebuilt.FileHash = header.Identity.hash;
+  } else {
+    rebuilt.SetFileName(unnamedTitle);
   }
-  journal_->Pause(false);
+  const TJournalPause pause(journal_.get());
+  editor_.Replace(std::move(rebuilt));
 }
 
 void TDocumentSession::Discard(TOrphanJournal& orphan) {

@@ -101,32 +101,48 @@ class TIn {
   std::size_t at_ = 0;
 };
 
-constexpr std::uint8_t kLastKind = static_cast<std::uint8_t>(TEditKind::ekReset);
+// The codes are the file format (docs/recovery-format.md): a change to one
+// makes the journals already on disk mean other edits.
+constexpr std::uint8_t CodeOf(TEditKind kind) { return KindTraits(kind).JournalCode; }
+static_assert(CodeOf(TEditKind::ekInsertGroup) == 0);
+static_assert(CodeOf(TEditKind::ekInsertPage) == 1);
+static_assert(CodeOf(TEditKind::ekRemoveGroup) == 2);
+static_assert(CodeOf(TEditKind::ekRemovePage) == 3);
+static_assert(CodeOf(TEditKind::ekMoveGroup) == 4);
+static_assert(CodeOf(TEditKind::ekMovePage) == 5);
+static_assert(CodeOf(TEditKind::ekRename) == 6);
+static_assert(CodeOf(TEditKind::ekReplaceText) == 7);
+static_assert(CodeOf(TEditKind::ekSetTag) == 8);
+static_assert(CodeOf(TEditKind::ekSetExpanded) == 9);
+static_assert(CodeOf(TEditKind::ekSetSelection) == 10);
+static_assert(CodeOf(TEditKind::ekSetPosition) == 11);
+static_assert(CodeOf(TEditKind::ekReset) == 12);
+static_assert(kEditKinds.size() == 13, "a new kind needs its code pinned here");
 
 }  // namespace
 
 std::string EncodeEdit(const TEdit& edit, const TAppDocument& document) {
   TOut out;
-  out.U8(static_cast<std::uint8_t>(edit.Kind));
+  out.U8(CodeOf(edit.Kind));
   for (const std::int32_t v :
        {edit.Group, edit.Item, edit.ToGroup, edit.ToItem, edit.Offset, edit.Removed, edit.Value,
         edit.SelStart, edit.SelLength, edit.Position.Group, edit.Position.Item})
     out.I32(v);
   out.Str(edit.Bytes);
-  switch (edit.Kind) {
-    case TEditKind::ekInsertGroup:
+  switch (KindTraits(edit.Kind).Payload) {
+    case TEditPayload::epGroup:
       out.Group(edit.NewGroup ? *edit.NewGroup : document.Groups.Get(edit.Group));
       break;
-    case TEditKind::ekInsertPage:
+    case TEditPayload::epPage:
       out.Page(edit.NewPage ? *edit.NewPage : document.Groups.Get(edit.Group).Items.Get(edit.Item));
       break;
-    case TEditKind::ekReset:
+    case TEditPayload::epOutline:
       out.I32(document.Groups.Count());
       for (std::int32_t i = 0; i < document.Groups.Count(); ++i) out.Group(document.Groups.Get(i));
       out.I32(document.CurrentGroup);
       out.I32(document.CurrentItem);
       break;
-    default:
+    case TEditPayload::epNone:
       break;
   }
   return std::move(out.data);
@@ -136,29 +152,29 @@ TRecordedEdit DecodeEdit(const std::string& payload) {
   TIn in(payload);
   TRecordedEdit recorded;
   TEdit& edit = recorded.Edit;
-  const std::uint8_t kind = in.U8();
-  if (kind > kLastKind) throw EJournalError("journal record is no edit");
-  edit.Kind = static_cast<TEditKind>(kind);
+  const std::optional<TEditKind> kind = KindOfJournalCode(in.U8());
+  if (!kind) throw EJournalError("journal record is no edit");
+  edit.Kind = *kind;
   for (std::int32_t* v :
        {&edit.Group, &edit.Item, &edit.ToGroup, &edit.ToItem, &edit.Offset, &edit.Removed,
         &edit.Value, &edit.SelStart, &edit.SelLength, &edit.Position.Group, &edit.Position.Item})
     *v = in.I32();
   edit.Bytes = in.Str();
-  switch (edit.Kind) {
-    case TEditKind::ekInsertGroup:
+  switch (KindTraits(edit.Kind).Payload) {
+    case TEditPayload::epGroup:
       edit.NewGroup = in.Group();
       break;
-    case TEditKind::ekInsertPage:
+    case TEditPayload::epPage:
       edit.NewPage = in.Page();
       break;
-    case TEditKind::ekReset: {
+    case TEditPayload::epOutline: {
       const std::int32_t groups = in.Count();
       for (std::int32_t i = 0; i < groups; ++i) recorded.Outline.Add(in.Group());
       recorded.OutlinePosition.Group = in.I32();
       recorded.OutlinePosition.Item = in.I32();
       break;
     }
-    default:
+    case TEditPayload::epNone:
       break;
   }
   in.End();
@@ -168,7 +184,7 @@ TRecordedEdit DecodeEdit(const std::string& payload) {
 std::optional<std::size_t> LastSnapshot(const std::vector<TJournalRecord>& records) {
   for (std::size_t i = records.size(); i-- > 0;)
     if (!records[i].Payload.empty() &&
-        static_cast<std::uint8_t>(records[i].Payload[0]) == kLastKind)
+        static_cast<std::uint8_t>(records[i].Payload[0]) == CodeOf(TEditKind::ekReset))
       return i;
   return std::nullopt;
 }
@@ -179,11 +195,14 @@ void ReplayEdits(TDocumentEditor& editor, const std::vector<TJournalRecord>& rec
     const TJournalRecord& record = records[i];
     TRecordedEdit recorded = DecodeEdit(record.Payload);
     if (recorded.Edit.Kind == TEditKind::ekReset) {
-      editor.Reset([&](TAppDocument& document) {
-        document.Groups = std::move(recorded.Outline);
-        document.CurrentGroup = recorded.OutlinePosition.Group;
-        document.CurrentItem = recorded.OutlinePosition.Item;
-      });
+      // The whole outline again; the document keeps its name.
+      TAppDocument snapshot;
+      snapshot.Groups = std::move(recorded.Outline);
+      snapshot.CurrentGroup = recorded.OutlinePosition.Group;
+      snapshot.CurrentItem = recorded.OutlinePosition.Item;
+      snapshot.SetFileName(editor.Document().FileName);
+      snapshot.FileHash = editor.Document().FileHash;
+      editor.Replace(std::move(snapshot));
       continue;
     }
     editor.Apply(std::move(recorded.Edit));
@@ -237,11 +256,9 @@ bool TDocumentJournal::Flush() { return writer_ == nullptr || writer_->Flush(); 
 void TDocumentJournal::Applied(const TEdit& edit) {
   if (paused_ || ended_ || failed_) return;
   if (writer_ == nullptr) {
-    // View state alone (the caret, an expanded group, a colour) begins no journal.
-    if (edit.Kind == TEditKind::ekSetPosition || edit.Kind == TEditKind::ekSetSelection ||
-        edit.Kind == TEditKind::ekSetExpanded || edit.Kind == TEditKind::ekSetTag ||
-        edit.Kind == TEditKind::ekReset)
-      return;
+    // View state alone (the caret, an expanded group), a colour or a reset
+    // leaves nothing to lose: no journal yet.
+    if (!KindTraits(edit.Kind).ChangesContent) return;
     TJournalHeader header;
     header.CreatedNs = NowNs();
     header.ProcessId = platform::CurrentProcessId();

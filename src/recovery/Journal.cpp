@@ -215,7 +215,7 @@ TJournalContent DecodeJournal(const std::string& bytes) {
     throw EJournalError("not a journal");
   TReader r(bytes, sizeof kMagic);
   const std::uint32_t version = r.U32();
-  if (version != kJournalVersion)
+  if (version < kOldestJournalVersion || version > kJournalVersion)
     throw EJournalError("journal version " + std::to_string(version) + " unknown");
   const std::uint32_t length = r.U32();
   if (!r.Has(std::size_t{length} + 4)) throw EJournalError("journal header cut short");

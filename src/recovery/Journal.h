@@ -66,7 +66,10 @@ struct TJournalContent {
   std::uint64_t DroppedBytes = 0;
 };
 
-constexpr std::uint32_t kJournalVersion = 1;
+// The version written. Version 1 wrote the same kind codes (then the
+// editor's order of kinds) and reads as version 2.
+constexpr std::uint32_t kJournalVersion = 2;
+constexpr std::uint32_t kOldestJournalVersion = 1;
 
 std::string EncodeJournalHeader(const TJournalHeader& header);
 std::string EncodeJournalRecord(const TJournalRecord& record);

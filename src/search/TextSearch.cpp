@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "CodePage1250.h"
+#include "SearchPattern.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -263,13 +265,10 @@ std::string ReplaceAll(std::string_view text, const TMatcher& matcher, std::stri
   return result;
 }
 
-std::optional<std::string> PatternFromUtf8(std::string_view utf8) {
-  // The code page holds no character outside the BMP and its '?' stands for
-  // every character it cannot hold, so a '?' that was not typed is a miss.
-  std::string bytes = Utf8ToCp1250(utf8);
-  if (std::count(bytes.begin(), bytes.end(), '?') != std::count(utf8.begin(), utf8.end(), '?'))
-    return std::nullopt;
-  return bytes;
+std::optional<std::string> PatternFromUtf8(std::string_view utf8, TSearchOptions options) {
+  TSearchPattern pattern = PrepareSearchPattern(utf8, options);
+  if (pattern.State != psReady) return std::nullopt;
+  return std::move(pattern.Bytes);
 }
 
 TLine LineAt(std::string_view text, std::size_t offset) noexcept {

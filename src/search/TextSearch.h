@@ -62,10 +62,10 @@ void SetSearchVectorLimit(unsigned bytes) noexcept;
 std::string ReplaceAll(std::string_view text, const TMatcher& matcher, std::string_view replacement,
                        std::size_t* count = nullptr);
 
-// The pattern typed as UTF-8 in the code page's bytes; none when a character
-// cannot be held by the code page (no document can contain it) or the UTF-8
-// is ill-formed.
-std::optional<std::string> PatternFromUtf8(std::string_view utf8);
+// The pattern typed as UTF-8 in the code page's bytes, prepared for options
+// as PrepareSearchPattern (SearchPattern.h) says; none when it holds a
+// character no document can contain or the UTF-8 is ill-formed.
+std::optional<std::string> PatternFromUtf8(std::string_view utf8, TSearchOptions options = {});
 
 // A line of a text. Lines end at CR LF, LF or CR; the break is not part of it.
 struct TLine {

@@ -437,13 +437,9 @@ void TMainForm::FileVersions() {
   TAppDocument version;
   version.SetFileName(versionPath);
   version.Load();
+  version.SetFileName(NewDocumentName());
   const TJournalPause pause(JournalOfSession());
-  editing_.Reset([&](TAppDocument& document) {
-    document.Groups = std::move(version.Groups);
-    document.CurrentGroup = version.CurrentGroup;
-    document.CurrentItem = version.CurrentItem;
-    document.SetFileName(NewDocumentName());
-  });
+  editing_.Replace(std::move(version));
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);

@@ -37,10 +37,12 @@ class TFileNameRollback final {
 };
 
 void LoadAs(TDocumentEditor& editing, const std::string& fileName) {
-  TFileNameRollback rollback(editing.Document());
-  editing.Document().SetFileName(fileName);
-  editing.Reset([](TAppDocument& document) { document.Load(); });
-  rollback.Dismiss();
+  editing.Reset([&](TAppDocument& document) {
+    TFileNameRollback rollback(document);
+    document.SetFileName(fileName);
+    document.Load();
+    rollback.Dismiss();
+  });
 }
 
 void SaveAs(TAppDocument& document, const std::string& fileName) {
@@ -55,8 +57,10 @@ void SaveAs(TAppDocument& document, const std::string& fileName) {
 void TMainForm::NewDocument() {
   // What the old document's journal must not record: it goes at Created.
   const TJournalPause pause(JournalOfSession());
-  document_.SetFileName(NewDocumentName());
-  editing_.Reset([](TAppDocument& document) { document.New(); });
+  editing_.Reset([](TAppDocument& document) {
+    document.SetFileName(NewDocumentName());
+    document.New();
+  });
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);

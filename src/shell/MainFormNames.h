@@ -2,6 +2,7 @@
 
 // What the main window's units share of names.
 
+#include <QDir>
 #include <QString>
 #include <string>
 
@@ -15,6 +16,10 @@ inline constexpr char kProgramName[] = "Folion";
 inline QString FromFileName(const std::string& fileName) {
   return QString::fromStdString(fileName);
 }
-inline std::string ToFileName(const QString& path) { return path.toStdString(); }
+// Qt's dialogs and URLs give "/" on every system; the document, the recent
+// lists, the registry and every message get the system's own separators.
+inline std::string ToFileName(const QString& path) {
+  return QDir::toNativeSeparators(path).toStdString();
+}
 
 }  // namespace folion

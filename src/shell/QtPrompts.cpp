@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "PlatformStore.h"
 
 namespace folion {
 
@@ -149,23 +150,31 @@ std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
   // Outlives the dialog, which keeps a pointer to it.
   TNameOnlyIconProvider icons;
   TDocumentFileDialog dialog(parent);
-  // Qt's own dialog: its list can be told what "*.*" means.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
-  dialog.setIconProvider(&icons);
   dialog.setAcceptMode(mode);
-  // The open dialog looks names up itself (above), so it takes any name here.
-  dialog.setFileMode(QFileDialog::AnyFile);
+  const bool system = SystemFileDialogs();
+  if (system) {
+    // The system's dialog reads "*.*" as every file and looks names up
+    // itself; the open dialog takes only a file that is there.
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+  } else {
+    // Qt's own dialog: its list can be told what "*.*" means.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
+    // The open dialog looks names up itself (above), so it takes any name here.
+    dialog.setFileMode(QFileDialog::AnyFile);
+  }
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.setDefaultSuffix(suffix);
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.value(state.FilterIndex - 1, filters.front()));
-  UseFilterPatterns(dialog, dialog.selectedNameFilter());
   const bool suffixOfFilter = suffix.isEmpty() && mode == QFileDialog::AcceptSave;
   if (suffixOfFilter) dialog.setDefaultSuffix(FilterSuffix(dialog.selectedNameFilter()));
+  if (!system) UseFilterPatterns(dialog, dialog.selectedNameFilter());
   QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&dialog, suffixOfFilter](const QString& filter) {
-                     UseFilterPatterns(dialog, filter);
+                   [&dialog, suffixOfFilter, system](const QString& filter) {
+                     if (!system) UseFilterPatterns(dialog, filter);
                      if (suffixOfFilter) dialog.setDefaultSuffix(FilterSuffix(filter));
                    });
   if (!state.InitialDir.isEmpty()) dialog.setDirectory(state.InitialDir);

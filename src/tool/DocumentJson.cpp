@@ -18,6 +18,7 @@
 #include "CodePage1250.h"
 #include "FLDocumentObjects.h"
 #include "JsonSyntax.h"
+#include "TextBoundary.h"
 
 namespace folion {
 
@@ -50,15 +51,26 @@ void AppendRecordTail(std::string& out, const std::string& text, std::int32_t se
 // Reads the fields of one JSON object; path names it in messages.
 class TFieldReader {
  public:
-  TFieldReader(const QJsonObject& object, std::string path, const std::string& source)
-      : object_(object), path_(std::move(path)), source_(source) {}
+  TFieldReader(const QJsonObject& object, std::string path, const std::string& source,
+               std::vector<TFieldLoss>* losses)
+      : object_(object), path_(std::move(path)), source_(source), losses_(losses) {}
 
   void String(const char* key, std::string& field, bool isText) const {
     const QJsonValue value = object_.value(QLatin1String(key));
     if (value.isUndefined()) return;
     if (!value.isString()) Fail(FieldPath(key), "musí být řetězec");
-    field = Utf16ToCp1250(value.toString().toStdU16String());
+    const QString text = value.toString();
+    TTextLoss loss;
+    field = Utf16ToStored(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                              static_cast<std::size_t>(text.size())),
+                          &loss);
     if (isText) field = NormalizeLineBreaks(field);
+    if (!loss.Empty() && losses_) losses_->push_back({FieldPath(key), std::move(loss)});
+  }
+
+  // A reader of an object inside this one, reporting to the same list.
+  TFieldReader Inner(const QJsonObject& object, std::string path) const {
+    return TFieldReader(object, std::move(path), source_, losses_);
   }
 
   void Boolean(const char* key, bool& field) const {
@@ -125,6 +137,7 @@ class TFieldReader {
   const QJsonObject& object_;
   std::string path_;
   const std::string& source_;
+  std::vector<TFieldLoss>* losses_;
 };
 
 std::unique_ptr<TFLDItem> ReadPage(const TFieldReader& reader) {
@@ -136,7 +149,7 @@ std::unique_ptr<TFLDItem> ReadPage(const TFieldReader& reader) {
   return page;
 }
 
-std::unique_ptr<TFLDGroup> ReadGroup(const TFieldReader& reader, const std::string& source) {
+std::unique_ptr<TFLDGroup> ReadGroup(const TFieldReader& reader) {
   auto group = std::make_unique<TFLDGroup>();
   reader.String("name", group->Name, false);
   reader.Boolean("expanded", group->Expanded);
@@ -147,7 +160,7 @@ std::unique_ptr<TFLDGroup> ReadGroup(const TFieldReader& reader, const std::stri
   const QJsonArray pages = reader.Array("pages");
   for (qsizetype i = 0; i < pages.size(); ++i) {
     const QJsonObject object = reader.Element(pages, "pages", i);
-    group->Items.Add(ReadPage(TFieldReader(object, reader.ElementPath("pages", i), source)));
+    group->Items.Add(ReadPage(reader.Inner(object, reader.ElementPath("pages", i))));
   }
   return group;
 }
@@ -273,7 +286,8 @@ void WriteDocumentJson(const TAppDocument& document, TJsonSink& sink) {
   sink.Write(out);
 }
 
-void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocument& document) {
+void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocument& document,
+                      std::vector<TFieldLoss>* losses) {
   // Qt's reader lets through what JSON forbids (unknown escapes, raw control
   // characters, a repeated key keeps its last value) and words its faults in
   // English; the strict check comes first.
@@ -291,13 +305,14 @@ void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocu
     throw EJsonError(source + " nemá tvar dokumentu: nejvyšší hodnota musí být objekt.");
 
   const QJsonObject root = parsed.object();
-  const TFieldReader reader(root, std::string(), source);
+  std::vector<TFieldLoss> found;
+  const TFieldReader reader(root, std::string(), source, losses ? &found : nullptr);
 
   TFLDGroups groups;
   const QJsonArray array = reader.Array("groups");
   for (qsizetype g = 0; g < array.size(); ++g) {
     const QJsonObject object = reader.Element(array, "groups", g);
-    groups.Add(ReadGroup(TFieldReader(object, reader.ElementPath("groups", g), source), source));
+    groups.Add(ReadGroup(reader.Inner(object, reader.ElementPath("groups", g))));
   }
 
   std::int32_t currentGroup = groups.Count() > 0 ? 0 : -1;
@@ -311,6 +326,7 @@ void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocu
   document.Groups = std::move(groups);
   document.CurrentGroup = currentGroup;
   document.CurrentItem = currentItem;
+  if (losses) *losses = std::move(found);
 }
 
 }  // namespace folion

@@ -3,8 +3,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AppDocument.h"
+#include "TextBoundary.h"
 
 namespace folion {
 
@@ -29,13 +31,22 @@ class TJsonSink {
 //  "selStart":n,"selLength":n}]}]}
 void WriteDocumentJson(const TAppDocument& document, TJsonSink& sink);
 
+// A name or text of the JSON that held characters the code page cannot.
+struct TFieldLoss {
+  std::string Path;  // "groups[0].pages[2].text"
+  TTextLoss Loss;
+};
+
 // Replaces the outline and the position of document by the JSON object in
 // json. A missing field keeps the value of a new record, unknown keys are
-// ignored, line breaks in texts become CR LF. A missing position selects the
+// ignored, line breaks in texts become CR LF. Strings are stored as
+// TextBoundary.h says; losses (optional) receives every field that lost
+// characters, in the order of the JSON. A missing position selects the
 // first group's first page, or else the first group, or else nothing; a
 // position outside the outline is moved into it. source names the input in
 // messages. On failure the document is unchanged.
-void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocument& document);
+void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocument& document,
+                      std::vector<TFieldLoss>* losses = nullptr);
 
 // A lone CR or a lone LF becomes CR LF; CR LF stays as it is.
 std::string NormalizeLineBreaks(std::string_view text);

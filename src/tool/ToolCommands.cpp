@@ -15,9 +15,12 @@
 #include "AppDocument.h"
 #include "BinaryFile.h"
 #include "CodePage1250.h"
+#include "Console.h"
 #include "DocumentJson.h"
 #include "ExchangeFiles.h"
 #include "RecoveryPlatform.h"
+#include "SearchPattern.h"
+#include "TextBoundary.h"
 #include "TextSearch.h"
 #include "VersionStore.h"
 
@@ -33,6 +36,8 @@ constexpr std::string_view kUsage =
     "  convert VSTUP VÝSTUP  načte dokument a uloží ho pod jiným jménem\n"
     "  dump VSTUP            vypíše dokument jako JSON na standardní výstup\n"
     "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup);\n"
+    "                        znaky, které dokument nemůže obsahovat, uloží jako \"?\"\n"
+    "                        a vypíše, ve kterém poli byly\n"
     "                        soubor s příponou .txt, .md, .opml, .ctd (CherryTree) nebo .trln\n"
     "                        (TreeLine) se načte v tom formátu; hlubší stromy se sloučí do\n"
     "                        stran se jménem s cestou (hlásí se na standardní chybový výstup)\n"
@@ -59,6 +64,8 @@ constexpr std::string_view kUsage =
     "  --group N, --page M   export: jen skupina N (se stranami), případně jen její strana M\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
+    "  --strict              import: znaky, které dokument nemůže obsahovat, jsou chybou\n"
+    "                        (nic se neuloží)\n"
     "  --                    další argumenty jsou jména souborů\n"
     "\n"
     "Návratový kód: 0 úspěch, 1 chyba, 2 chybné použití.\n";
@@ -73,7 +80,7 @@ class TStreamSink final : public TJsonSink {
  public:
   explicit TStreamSink(std::FILE* stream) : stream_(stream) {}
   void Write(std::string_view text) override {
-    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) Fail();
+    if (!WriteText(stream_, text)) Fail();
   }
   void Finish() {
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) Fail();
@@ -101,7 +108,7 @@ bool IsFolder(const std::string& path) {
 // The whole of a file, or of standard input for "-".
 std::string ReadAll(const std::string& fileName) {
   const bool standardInput = fileName == "-";
-  std::FILE* stream = standardInput ? stdin : std::fopen(fileName.c_str(), "rb");
+  std::FILE* stream = standardInput ? stdin : OpenFile(fileName, "rb");
   if (stream == nullptr) {
     const int err = errno;
     // As for documents: a missing folder is not a missing file.
@@ -154,23 +161,61 @@ void CommandDump(const std::vector<std::string>& args) {
   sink.Finish();
 }
 
-void CommandImport(const std::vector<std::string>& args) {
+void PrintError(std::string_view message);
+
+// Fields named one by one before the rest are summed up.
+constexpr std::size_t kNamedFields = 10;
+
+// A line for each field that lost characters, as warnings or (strict) as
+// the reason of the failure.
+void ReportLosses(const std::vector<TFieldLoss>& losses, bool strict) {
+  const std::string lead = strict ? "" : "Varování: ";
+  const std::string stored = strict ? "" : ", jsou uloženy jako \"?\"";
+  TTextLoss rest;
+  for (std::size_t i = 0; i < losses.size(); ++i) {
+    const TFieldLoss& field = losses[i];
+    if (i >= kNamedFields) {
+      rest.Merge(field.Loss);
+      continue;
+    }
+    PrintError(lead + "\"" + field.Path + "\": znaky, které dokument nemůže obsahovat" + stored +
+               " (" + CountOfCharacters(field.Loss.Count) +
+               "): " + DescribeLostCharacters(field.Loss) + ".");
+  }
+  if (!rest.Empty())
+    PrintError(lead + "další pole, celkem " + std::to_string(losses.size() - kNamedFields) + " (" +
+               CountOfCharacters(rest.Count) + "): " + DescribeLostCharacters(rest) + ".");
+}
+
+void CommandImport(const std::vector<std::string>& args, bool strict) {
   if (ImportFormatOfFile(args[0])) {
     TImportResult result = ImportFile(args[0]);
+    const std::string said = result.Report.Describe();
+    if (strict && !result.Report.Lost.Empty()) {
+      PrintError(said);
+      throw std::runtime_error("Soubor \"" + args[0] +
+                               "\" obsahuje znaky, které dokument nemůže obsahovat; "
+                               "s přepínačem --strict se nic neuloží.");
+    }
     TAppDocument document;
     document.Groups = std::move(result.Groups);
     if (document.Groups.Count() == 0) document.New();
     document.CurrentGroup = 0;
     document.CurrentItem = -1;
     Save(document, args[1]);
-    const std::string said = result.Report.Describe();
     if (!said.empty()) PrintError(said);
     return;
   }
   const std::string source = args[0] == "-" ? "Standardní vstup" : "Soubor \"" + args[0] + "\"";
   const std::string json = ReadAll(args[0]);
   TAppDocument document;
-  ReadDocumentJson(json, source, document);
+  std::vector<TFieldLoss> losses;
+  ReadDocumentJson(json, source, document, &losses);
+  ReportLosses(losses, strict);
+  if (strict && !losses.empty())
+    throw std::runtime_error(source +
+                             " obsahuje znaky, které dokument nemůže obsahovat; "
+                             "s přepínačem --strict se nic neuloží.");
   Save(document, args[1]);
 }
 
@@ -255,13 +300,18 @@ std::string OutputText(std::string_view bytes) {
 // grep's statuses: 0 found, 1 nothing found, 2 trouble.
 int CommandFind(const std::vector<std::string>& args, TSearchOptions options) {
   if (args[1].empty()) throw EUsageError("Prázdný vzor.");
+  const TSearchPattern pattern = PrepareSearchPattern(args[1], options);
+  if (pattern.State == psIllFormed) throw std::runtime_error("Vzor není platný text v UTF-8.");
   TAppDocument document;
   Load(document, args[0]);
   // A character the code page cannot hold is in no document.
-  const std::optional<std::string> pattern = PatternFromUtf8(args[1]);
-  if (!pattern) return teFailure;
+  if (pattern.State == psNeverFound) {
+    PrintError("Vzor obsahuje znaky, které dokument nemůže obsahovat: " +
+               DescribeLostCharacters(pattern.Unstorable) + ".");
+    return teFailure;
+  }
 
-  const std::vector<TSearchHit> hits = FindInNotebook(document.Groups, *pattern, options);
+  const std::vector<TSearchHit> hits = FindInNotebook(document.Groups, pattern.Bytes, options);
   TStreamSink sink(stdout);
   // Hits come field by field in rising offsets: each field's lines are read once.
   std::string_view lastField;
@@ -292,8 +342,8 @@ struct TCommand {
 };
 
 constexpr TCommand kCommands[] = {
-    {"new", 1, CommandNew},       {"convert", 2, CommandConvert},   {"dump", 1, CommandDump},
-    {"import", 2, CommandImport}, {"versions", 1, CommandVersions}, {"restore", 3, CommandRestore},
+    {"new", 1, CommandNew},           {"convert", 2, CommandConvert}, {"dump", 1, CommandDump},
+    {"versions", 1, CommandVersions}, {"restore", 3, CommandRestore},
 };
 
 struct TCommandLine {
@@ -304,6 +354,7 @@ struct TCommandLine {
   bool exportOption = false;
   TSearchOptions search;
   bool searchOption = false;
+  bool strict = false;
   std::vector<std::string> words;
 };
 
@@ -320,11 +371,11 @@ std::int32_t PositiveNumber(const std::string& option, const std::string& value)
   return number;
 }
 
-TCommandLine ParseCommandLine(int argc, char** argv) {
+TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
   TCommandLine line;
   bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (std::size_t i = 1; i < commandLine.size(); ++i) {
+    const std::string& arg = commandLine[i];
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
@@ -333,8 +384,9 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
     } else if (options && (arg == "--format" || arg == "--group" || arg == "--page")) {
-      if (i + 1 >= argc) throw EUsageError("Přepínač \"" + arg + "\" potřebuje hodnotu.");
-      const std::string value = argv[++i];
+      if (i + 1 >= commandLine.size())
+        throw EUsageError("Přepínač \"" + arg + "\" potřebuje hodnotu.");
+      const std::string value = commandLine[++i];
       line.exportOption = true;
       if (arg == "--format") {
         line.format = ExportFormatFromName(value);
@@ -343,6 +395,8 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
       } else {
         (arg == "--group" ? line.group : line.page) = PositiveNumber(arg, value);
       }
+    } else if (options && arg == "--strict") {
+      line.strict = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       throw EUsageError("Neznámý přepínač \"" + arg + "\".");
     } else {
@@ -353,23 +407,26 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 void PrintError(std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fputc('\n', stderr);
+  std::string line(message);
+  line += '\n';
+  WriteText(stderr, line);
 }
 
 }  // namespace
 
 int RunTool(int argc, char** argv) {
   try {
-    const TCommandLine line = ParseCommandLine(argc, argv);
+    const TCommandLine line = ParseCommandLine(CommandLineWords(argc, argv));
     if (line.help) {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return std::fflush(stdout) == 0 ? teSuccess : teFailure;
+      const bool written = WriteText(stdout, kUsage);
+      return std::fflush(stdout) == 0 && written ? teSuccess : teFailure;
     }
     if (line.words.empty()) throw EUsageError("Chybí příkaz.");
 
     const std::string& name = line.words.front();
     const std::vector<std::string> args(line.words.begin() + 1, line.words.end());
+    if (line.strict && name != "import")
+      throw EUsageError("Přepínač --strict patří jen k příkazu \"import\".");
     if (name == "find") {
       if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"find\".");
       try {
@@ -396,6 +453,11 @@ int RunTool(int argc, char** argv) {
     }
     if (line.exportOption)
       throw EUsageError("Přepínače --format, --group a --page patří jen k příkazu \"export\".");
+    if (name == "import") {
+      if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"import\".");
+      CommandImport(args, line.strict);
+      return teSuccess;
+    }
     for (const TCommand& command : kCommands) {
       if (command.name != name) continue;
       if (args.size() != command.argumentCount)
@@ -406,7 +468,7 @@ int RunTool(int argc, char** argv) {
     throw EUsageError("Neznámý příkaz \"" + name + "\".");
   } catch (const EUsageError& e) {
     PrintError(e.what());
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    WriteText(stderr, kUsage);
     return teUsage;
   } catch (const std::bad_alloc&) {
     PrintError("Out of memory");

@@ -198,6 +198,93 @@ TEST_F(DocumentEditor, EveryCommandIsUndoneAndRedoneExactly) {
   }
 }
 
+// Another record moves; the current one stays current wherever its index goes.
+TEST_F(DocumentEditor, ThePositionStaysOnItsRecordWhenAnotherMoves) {
+  const struct {
+    const char* Name;
+    TPosition Start;
+    std::function<void(TDocumentEditor&)> Command;
+  } cases[] = {
+      {"a page dropped before the current one",
+       {0, 0},
+       [](auto& e) {
+         e.Drop({1, 0}, {0, 0});
+       }},
+      {"a page dropped before a later one",
+       {0, 1},
+       [](auto& e) {
+         e.Drop({1, 0}, {0, 0});
+       }},
+      {"a page dropped after the current one",
+       {0, 0},
+       [](auto& e) {
+         e.Drop({1, 0}, {0, 1});
+       }},
+      {"a page dropped away from before it",
+       {0, 1},
+       [](auto& e) {
+         e.Drop({0, 0}, {1, 0});
+       }},
+      {"a page dropped on the current group",
+       {0, -1},
+       [](auto& e) {
+         e.Drop({1, 0}, {0, -1});
+       }},
+      {"a page moved down over it",
+       {0, 1},
+       [](auto& e) {
+         e.MoveDown({0, 0});
+       }},
+      {"a page moved up over it",
+       {0, 0},
+       [](auto& e) {
+         e.MoveUp({0, 1});
+       }},
+      {"a page of another group moved",
+       {1, 0},
+       [](auto& e) {
+         e.MoveDown({0, 0});
+       }},
+      {"a group moved down over its group",
+       {1, 0},
+       [](auto& e) {
+         e.MoveDown({0, -1});
+       }},
+      {"a group moved up over it",
+       {1, -1},
+       [](auto& e) {
+         e.MoveUp({2, -1});
+       }},
+      {"a group dropped before it",
+       {1, -1},
+       [](auto& e) {
+         e.Drop({2, -1}, {0, -1});
+       }},
+      {"a group dropped from before it",
+       {2, -1},
+       [](auto& e) {
+         e.Drop({0, -1}, {2, -1});
+       }},
+  };
+  const auto nameAt = [](const TAppDocument& d) {
+    const TFLDGroup& group = d.Groups.Get(d.CurrentGroup);
+    return d.CurrentItem == -1 ? group.Name : group.Items.Get(d.CurrentItem).Name;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAppDocument doc;
+    FillThree(doc, c.Start.Group, c.Start.Item);
+    TDocumentEditor e(doc);
+    const std::string current = nameAt(doc);
+    const std::string outline = Outline(doc);
+    c.Command(e);
+    ASSERT_NE(Outline(doc), outline) << "the command moved nothing";
+    EXPECT_EQ(nameAt(doc), current);
+    ASSERT_TRUE(e.Undo());
+    EXPECT_EQ((TPosition{doc.CurrentGroup, doc.CurrentItem}), c.Start);
+  }
+}
+
 TEST_F(DocumentEditor, CommandsWhosePreconditionFailsDoNothing) {
   const std::string before = Snapshot(document);
   EXPECT_FALSE(editor.MoveUp({0, -1}));
@@ -504,6 +591,27 @@ TEST_F(DocumentEditor, ResetStartsAnEmptyHistoryUnlessTheFillFails) {
   EXPECT_EQ(Outline(document), "Skupina 1[Strana 1]");
 }
 
+TEST_F(DocumentEditor, ReplaceTakesAnotherDocumentAsAReset) {
+  TLog log;
+  editor.Rename({0, -1}, "X");
+  editor.AddObserver(log);
+  TAppDocument other;
+  FillDocument(other, {{"Jiná", {"p"}}}, 0, 0);
+  other.SetFileName("/tmp/jiný.fld");
+  other.FileHash = 77;
+  document.Named = true;
+  editor.Replace(std::move(other));
+  editor.RemoveObserver(log);
+  EXPECT_EQ(Outline(document), "Jiná[p]");
+  EXPECT_EQ(Position(), (TPosition{0, 0}));
+  EXPECT_EQ(document.Title, "jiný");
+  EXPECT_EQ(document.FileHash, 77u);
+  EXPECT_TRUE(document.Named) << "named or not is MarkSaved's to say";
+  EXPECT_EQ(editor.StepCount(), 0u);
+  EXPECT_FALSE(document.Modified);
+  EXPECT_EQ(log.Heard, (std::vector<std::string>{"r", "r.", "applied 12 0 0", "settled"}));
+}
+
 TEST_F(DocumentEditor, AStepOfManyEditsUndoesAtOnce) {
   const std::string before = Snapshot(document);
   {
@@ -567,32 +675,88 @@ TEST_F(DocumentEditor, TheHistoryDropsItsOldestStepsBeyondItsLimit) {
   EXPECT_TRUE(editor.Undo());
 }
 
+TEST_F(DocumentEditor, AReplayedEditIsAStepAsItsCommandIs) {
+  const auto edit = [](TEditKind kind, TPosition at) {
+    TEdit e;
+    e.Kind = kind;
+    e.Group = at.Group;
+    e.Item = at.Item;
+    e.Position = at;
+    return e;
+  };
+  const struct {
+    const char* Name;
+    TEditKind Kind;
+    TPosition At;
+    std::size_t Steps;
+    bool Modified;
+  } cases[] = {
+      {"remove a page", TEditKind::ekRemovePage, {0, 1}, 1, true},
+      {"remove a group", TEditKind::ekRemoveGroup, {2, -1}, 1, true},
+      {"rename", TEditKind::ekRename, {1, 0}, 1, true},
+      {"text", TEditKind::ekReplaceText, {1, -1}, 1, true},
+      {"colour", TEditKind::ekSetTag, {1, -1}, 1, false},
+      {"expanded", TEditKind::ekSetExpanded, {1, -1}, 0, false},
+      {"selection", TEditKind::ekSetSelection, {1, 0}, 0, false},
+      {"position", TEditKind::ekSetPosition, {2, -1}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAppDocument doc;
+    FillThree(doc);
+    TDocumentEditor e(doc);
+    TEdit applied = edit(c.Kind, c.At);
+    applied.Value = 1;
+    applied.Bytes = "x";
+    e.Apply(std::move(applied));
+    EXPECT_EQ(e.StepCount(), c.Steps);
+    EXPECT_EQ(doc.Modified, c.Modified);
+    EXPECT_EQ((TPosition{doc.CurrentGroup, doc.CurrentItem}), c.At);
+  }
+  EXPECT_THROW(editor.Apply(edit(TEditKind::ekReset, {0, -1})), std::invalid_argument);
+  EXPECT_EQ(editor.StepCount(), 0u);
+}
+
+TEST(EditClone, ACopyOwnsItsRecordsAndAppliesTheSame) {
+  TEdit insert;
+  insert.Kind = TEditKind::ekInsertGroup;
+  insert.Group = 1;
+  insert.Position = {1, 0};
+  insert.NewGroup = NewGroup("N");
+  insert.NewGroup->Items.Add(NewPage("n0"));
+  insert.NewGroup->Tag = 3;
+  TEdit copy = Clone(insert);
+  insert.NewGroup->Name = "changed after the copy";
+  TAppDocument original;
+  TAppDocument cloned;
+  FillThree(original);
+  FillThree(cloned);
+  TDocumentEditor(original).Apply(std::move(insert));
+  TDocumentEditor(cloned).Apply(std::move(copy));
+  EXPECT_EQ(Outline(cloned), "A[a0,a1] N[n0] B[b0] C[]");
+  original.Groups.Get(1).Name = "N";
+  EXPECT_EQ(Snapshot(cloned), Snapshot(original));
+
+  // A reported insert has no record: the copy takes it from the document.
+  TEdit reported;
+  reported.Kind = TEditKind::ekInsertPage;
+  reported.Group = 1;
+  reported.Item = 0;
+  reported.SelBackward = true;
+  const TEdit replayable = CloneReported(reported, original);
+  ASSERT_NE(replayable.NewPage, nullptr);
+  EXPECT_EQ(replayable.NewPage->Name, "n0");
+  EXPECT_TRUE(replayable.SelBackward);
+  EXPECT_EQ(CloneReported(reported, original).NewGroup, nullptr);
+}
+
 // Keeps what a recovery journal would: every reported edit, inserts with a
 // copy of the record they brought.
 class TJournal final : public TEditObserver {
  public:
   explicit TJournal(const TAppDocument& document) : document_(document) {}
   std::vector<TEdit> Edits;
-  void Applied(const TEdit& edit) override {
-    TEdit copy;
-    copy.Kind = edit.Kind;
-    copy.Group = edit.Group;
-    copy.Item = edit.Item;
-    copy.ToGroup = edit.ToGroup;
-    copy.ToItem = edit.ToItem;
-    copy.Offset = edit.Offset;
-    copy.Removed = edit.Removed;
-    copy.Bytes = edit.Bytes;
-    copy.Value = edit.Value;
-    copy.SelStart = edit.SelStart;
-    copy.SelLength = edit.SelLength;
-    copy.Position = edit.Position;
-    if (edit.Kind == TEditKind::ekInsertGroup)
-      copy.NewGroup = CloneGroup(document_.Groups.Get(edit.Group));
-    if (edit.Kind == TEditKind::ekInsertPage)
-      copy.NewPage = CloneItem(document_.Groups.Get(edit.Group).Items.Get(edit.Item));
-    Edits.push_back(std::move(copy));
-  }
+  void Applied(const TEdit& edit) override { Edits.push_back(CloneReported(edit, document_)); }
 
  private:
   const TAppDocument& document_;

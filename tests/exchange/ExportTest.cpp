@@ -22,7 +22,7 @@ TEST_P(TTextRoundTrip, GivesTheSameNamesAndTexts) {
                                                                  : ReadMarkdownImport(bytes, "x");
     EXPECT_EQ(Specs(back.Groups), c.Document) << bytes;
     EXPECT_EQ(back.Report.Flattened, 0U);
-    EXPECT_EQ(back.Report.LostCharacters, 0U);
+    EXPECT_TRUE(back.Report.Lost.Empty());
   }
 }
 
@@ -115,11 +115,12 @@ TEST(TextImport, ReadsOtherFilesAsWellAsTheirHeadingsAllow) {
 TEST(TextImport, FlatteningAndLostCharactersAreReported) {
   const TImportResult result = ReadMarkdownImport("# G\n## P\n### Q\n\n日本 ✓\n", "x");
   EXPECT_EQ(result.Report.Flattened, 1U);
-  EXPECT_EQ(result.Report.LostCharacters, 3U);
-  EXPECT_EQ(result.Report.LostSample, U"日本✓");
+  EXPECT_EQ(result.Report.Lost.Count, 3U);
+  EXPECT_EQ(result.Report.Lost.Sample, U"日本✓");
   const std::string said = result.Report.Describe();
   EXPECT_NE(said.find("Rodič / Dítě"), std::string::npos) << said;
-  EXPECT_NE(said.find("3×"), std::string::npos) << said;
+  EXPECT_NE(said.find("3 znaky"), std::string::npos) << said;
+  EXPECT_NE(said.find("U+65E5"), std::string::npos) << said;
 }
 
 TEST(TextImport, NotTextIsRefusedWithLineAndColumn) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "EditJournal.h"
 #include "EditingTestSupport.h"
@@ -119,6 +120,68 @@ TEST_F(EditJournalTest, BegunByAChangeEndedBySaveOrUndo) {
   EXPECT_TRUE(folder.Orphans().empty());
 }
 
+TEST_F(EditJournalTest, OnlyWorkToLoseBeginsAJournal) {
+  const struct {
+    const char* Name;
+    std::function<void(TDocumentEditor&)> Change;
+    bool Begins;
+  } cases[] = {
+      {"caret",
+       [](auto& e) {
+         e.SetSelection({0, 0}, 1, 0);
+       },
+       false},
+      {"expanded", [](auto& e) { e.SetExpanded(0, true); }, false},
+      {"position",
+       [](auto& e) {
+         e.SetPosition({1, -1});
+       },
+       false},
+      {"colour", [](auto& e) { e.ChangeTag(0); }, false},
+      {"text",
+       [](auto& e) {
+         e.ReplaceText({0, 1}, 0, 0, "a", TTextInput::tiTyping);
+       },
+       true},
+      {"name",
+       [](auto& e) {
+         e.Rename({1, -1}, "Jiné");
+       },
+       true},
+      {"new page", [](auto& e) { e.AddPage(1, std::make_unique<TFLDItem>()); }, true},
+      {"deleted group",
+       [](auto& e) {
+         e.Delete({1, -1});
+       },
+       true},
+      {"moved page",
+       [](auto& e) {
+         e.MoveDown({0, 0});
+       },
+       true},
+  };
+  // A folder that cannot be made tells every attempt to begin one, also
+  // those a change of no content would end again at once.
+  test::Put(dir / "blocked", "not a folder");
+  TRecoveryFolder blocked(dir / "blocked/recovery");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (TRecoveryFolder* where : {&folder, &blocked}) {
+      int faults = 0;
+      TDocumentJournal journal(editor, *where, [&](const std::string&) { ++faults; });
+      journal.Restart(Base());
+      c.Change(editor);
+      if (where == &folder) {
+        EXPECT_EQ(journal.Active(), c.Begins);
+      } else {
+        EXPECT_EQ(faults, c.Begins ? 1 : 0);
+      }
+      journal.End();
+      editor.Reset([&](TAppDocument& d) { d.Load(); });
+    }
+  }
+}
+
 TEST_F(EditJournalTest, AnUnnamedDocumentStartsFromTheNewOne) {
   editor.Reset([](TAppDocument& d) {
     d.New();
@@ -176,6 +239,66 @@ TEST(EditRecord, DamagedPayloadsAreNoEdits) {
   std::string badKind = payload;
   badKind[0] = 100;
   EXPECT_THROW(DecodeEdit(badKind), EJournalError);
+}
+
+// A journal written by the build that first had journals, with the file its
+// records were made on and the document they lead to. Every later build must
+// replay it to the same document.
+class GoldenJournal : public ::testing::Test {
+ protected:
+  static std::string Path(const std::string& name) {
+    return std::string(FOLION_GOLDEN_DIR) + "/" + name;
+  }
+  static void Load(TDocumentEditor& editor, const std::string& name) {
+    editor.Reset([&](TAppDocument& d) {
+      d.SetFileName(Path(name));
+      d.Load();
+    });
+  }
+  static std::string Expected() {
+    TAppDocument expected;
+    TDocumentEditor editor(expected);
+    Load(editor, "v1.expected.fld");
+    return test::Snapshot(expected);
+  }
+};
+
+TEST_F(GoldenJournal, Version1ReplaysToTheSameDocument) {
+  const TJournalContent content = DecodeJournal(test::Get(Path("v1.journal")));
+  ASSERT_EQ(content.Records.size(), 26u);
+  EXPECT_EQ(content.DroppedBytes, 0u);
+  EXPECT_EQ(content.Header.BaseName, "golden.base.fld");
+  TAppDocument doc;
+  TDocumentEditor editor(doc);
+  Load(editor, "v1.base.fld");
+  ReplayEdits(editor, content.Records);
+  EXPECT_EQ(test::Snapshot(doc), Expected());
+  // The snapshot halfway is the whole document: from it alone, the same.
+  const std::optional<std::size_t> snapshot = LastSnapshot(content.Records);
+  ASSERT_EQ(snapshot, std::optional<std::size_t>{15});
+  TAppDocument fromSnapshot;
+  TDocumentEditor snapshotEditor(fromSnapshot);
+  snapshotEditor.Reset([](TAppDocument& d) { d.New(); });
+  ReplayEdits(snapshotEditor, content.Records, *snapshot);
+  EXPECT_EQ(test::Snapshot(fromSnapshot), Expected());
+}
+
+TEST_F(GoldenJournal, ReencodedRecordsAreTheSameBytes) {
+  // Every kind the old build wrote, decoded and written again: the codes
+  // and layout did not move.
+  const TJournalContent content = DecodeJournal(test::Get(Path("v1.journal")));
+  std::set<TEditKind> kinds;
+  for (std::size_t i = 0; i < content.Records.size(); ++i) {
+    SCOPED_TRACE(i);
+    TRecordedEdit recorded = DecodeEdit(content.Records[i].Payload);
+    kinds.insert(recorded.Edit.Kind);
+    TAppDocument outline;
+    outline.Groups = std::move(recorded.Outline);
+    outline.CurrentGroup = recorded.OutlinePosition.Group;
+    outline.CurrentItem = recorded.OutlinePosition.Item;
+    EXPECT_EQ(EncodeEdit(recorded.Edit, outline), content.Records[i].Payload);
+  }
+  EXPECT_EQ(kinds.size(), kEditKinds.size()) << "the file has a record of every kind";
 }
 
 }  // namespace

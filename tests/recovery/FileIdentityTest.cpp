@@ -69,31 +69,35 @@ TEST(CheckDiskFile, AFileWhereNoneWasKnownIsAChange) {
 namespace folion {
 namespace {
 
-// The hash the window remembers comes from the load or save itself.
+// The hash the window remembers comes from the load or save itself: a small
+// file's as its bytes pass, a large one's from a second handle beside them.
 TEST(FileHash, OfTheBytesLoadAndSaveMoved) {
-  test::TScratch dir;
-  TAppDocument document;
-  document.New();
-  document.Groups.Get(0).Text = std::string(300'000, 'x');  // more than one buffer
-  for (const char* name : {"doc.fld", "doc.tsd"}) {
-    SCOPED_TRACE(name);
-    document.SetFileName(dir / name);
-    document.Save();
-    EXPECT_EQ(document.FileHash, HashOfFile(dir / name));
+  for (const std::size_t size : {std::size_t{300'000}, std::size_t{3'000'000}}) {
+    SCOPED_TRACE(size);
+    test::TScratch dir;
+    TAppDocument document;
+    document.New();
+    document.Groups.Get(0).Text = std::string(size, 'x');  // more than one buffer
+    for (const char* name : {"doc.fld", "doc.tsd"}) {
+      SCOPED_TRACE(name);
+      document.SetFileName(dir / name);
+      document.Save();
+      EXPECT_EQ(document.FileHash, HashOfFile(dir / name));
+      TAppDocument loaded;
+      loaded.SetFileName(dir / name);
+      loaded.Load();
+      EXPECT_EQ(loaded.FileHash, HashOfFile(dir / name));
+    }
+    // Bytes after the end of the document are the file's too.
+    const std::string path = dir / "doc.fld";
+    std::string bytes = test::Get(path);
+    test::Put(path, bytes + "trailing");
     TAppDocument loaded;
-    loaded.SetFileName(dir / name);
+    loaded.SetFileName(path);
     loaded.Load();
-    EXPECT_EQ(loaded.FileHash, HashOfFile(dir / name));
+    EXPECT_EQ(loaded.FileHash, HashOfFile(path));
+    EXPECT_NE(loaded.FileHash, document.FileHash);
   }
-  // Bytes after the end of the document are the file's too.
-  const std::string path = dir / "doc.fld";
-  std::string bytes = test::Get(path);
-  test::Put(path, bytes + "trailing");
-  TAppDocument loaded;
-  loaded.SetFileName(path);
-  loaded.Load();
-  EXPECT_EQ(loaded.FileHash, HashOfFile(path));
-  EXPECT_NE(loaded.FileHash, document.FileHash);
 }
 
 TEST(FileHash, BeforeReplaceSeesTheOldFileInPlace) {

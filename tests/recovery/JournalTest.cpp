@@ -92,6 +92,30 @@ TEST(JournalFormat, ADamagedRecordEndsTheJournal) {
   EXPECT_EQ(DecodeJournal(swapped).Records.size(), 1u);
 }
 
+// The journal with another version number and a header checksum to match.
+std::string WithVersion(std::string bytes, std::uint8_t version) {
+  bytes[8] = static_cast<char>(version);
+  std::size_t length = 0;
+  for (int i = 3; i >= 0; --i)
+    length = (length << 8) | static_cast<std::uint8_t>(bytes[12 + static_cast<std::size_t>(i)]);
+  const std::uint32_t crc = Crc32(std::string_view(bytes).substr(8, 8 + length));
+  for (int i = 0; i < 4; ++i)
+    bytes[16 + length + static_cast<std::size_t>(i)] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+TEST(JournalFormat, VersionsReadAndRefused) {
+  const std::string whole = SampleJournal(2);
+  for (const std::uint8_t version : {1, 2}) {
+    const TJournalContent content = DecodeJournal(WithVersion(whole, version));
+    EXPECT_EQ(content.Header, SampleHeader()) << "version " << int{version};
+    EXPECT_EQ(content.Records.size(), 2u) << "version " << int{version};
+  }
+  for (const std::uint8_t version : {0, 3, 255})
+    EXPECT_THROW(DecodeJournal(WithVersion(whole, version)), EJournalError)
+        << "version " << int{version};
+}
+
 TEST(JournalFormat, ABadHeaderIsNoJournal) {
   const std::string whole = SampleJournal(1);
   const struct {
@@ -100,7 +124,6 @@ TEST(JournalFormat, ABadHeaderIsNoJournal) {
   } cases[] = {
       {"empty", ""},
       {"another file", "QVFF0106" + whole.substr(8)},
-      {"unknown version", whole.substr(0, 8) + '\x02' + whole.substr(9)},
       {"header cut short", whole.substr(0, 30)},
       {"header damaged", whole.substr(0, 30) + static_cast<char>(whole[30] ^ 1) + whole.substr(31)},
   };

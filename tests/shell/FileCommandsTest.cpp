@@ -2,6 +2,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QUrl>
 #include <functional>
 
@@ -126,8 +127,17 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
   Queue(row, target);
   window.RecentFiles().SetFiles({oldPath_, newPath_});
   const QModelIndex selected = window.Outline().PageTree()->currentIndex();
+  // The page a rebuild selects reaches the box in one fill, which the box
+  // reports as two changes (what it showed goes, the new text comes).
+  constexpr int kChangesOfOneFill = 2;
+  int boxChanges = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(window.Outline().PageText()->document(), &QTextDocument::contentsChange,
+                       [&boxChanges](int, int, int) { ++boxChanges; });
 
   row.Run(*this, target);
+  QObject::disconnect(counting);
+  EXPECT_EQ(boxChanges, row.RebuildsView ? kChangesOfOneFill : 0);
 
   EXPECT_TRUE(prompts_->Errors.empty());
   ASSERT_TRUE(prompts_->Answers.empty());
@@ -171,7 +181,7 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
   }
 
   const QString folder =
-      row.MovesFolders ? dir_.filePath(QStringLiteral("nové")) : QStringLiteral("/předtím");
+      row.MovesFolders ? Path(QStringLiteral("nové")) : QStringLiteral("/předtím");
   EXPECT_EQ(window.OpenDlg().InitialDir, folder);
   EXPECT_EQ(window.SaveDlg().InitialDir, folder);
 
@@ -224,7 +234,7 @@ TEST_F(FileCommands, SaveAsWritesTheFileItNames) {
     Click(Actions().SaveAsItem);
     EXPECT_TRUE(FileBytes(target).startsWith(c.Magic));
     EXPECT_EQ(ShownCaption(), QFileInfo(target).completeBaseName() + QStringLiteral(" - Folion"));
-    EXPECT_EQ(window_->OpenDlg().InitialDir, dir_.path());
+    EXPECT_EQ(window_->OpenDlg().InitialDir, Folder());
   }
 }
 
@@ -263,7 +273,7 @@ TEST_F(FileCommands, OpenShowsTheOpenFilesNameNextTime) {
   ASSERT_EQ(prompts_->OpenDialogs.size(), 2u);
   EXPECT_EQ(prompts_->OpenDialogs[0].FileName, QStringLiteral("(beze jména)"));
   EXPECT_EQ(prompts_->OpenDialogs[1].FileName, QStringLiteral("Nový plán.fld"));
-  EXPECT_EQ(prompts_->OpenDialogs[1].State.InitialDir, dir_.filePath(QStringLiteral("nové")));
+  EXPECT_EQ(prompts_->OpenDialogs[1].State.InitialDir, Path(QStringLiteral("nové")));
   // Cancelling the dialog changes nothing.
   EXPECT_EQ(window.Document().FileName, Native(newPath_));
 }
@@ -450,7 +460,8 @@ TEST_F(FileCommands, AFailedLoadLeavesTheOpenDocumentExactlyAsItWas) {
   };
   const TFileCase files[] = {
       {"missing", Path(QStringLiteral("nové/chybí.fld")), QStringLiteral("File not found.")},
-      {"damaged", damaged.fileName(), QStringLiteral("Read beyond end of file.")},
+      {"damaged", Path(QStringLiteral("nové/vadný.fld")),
+       QStringLiteral("Read beyond end of file.")},
   };
   const TCommandCase loading[] = {
       {"open", TCommand::Open}, {"drop", TCommand::Drop}, {"recent file", TCommand::Recent}};
@@ -594,7 +605,7 @@ TEST_F(FileCommands, ALongDroppedPathIsUsedWhole) {
   DropFile(path);
   EXPECT_TRUE(prompts_->Errors.empty());
   EXPECT_EQ(window.Document().FileName, Native(path));
-  EXPECT_EQ(window.OpenDlg().InitialDir, folder);
+  EXPECT_EQ(window.OpenDlg().InitialDir, QDir::toNativeSeparators(folder));
 }
 
 TEST_F(FileCommands, ADragWithoutLocalFilesIsRefused) {

@@ -118,6 +118,29 @@ TEST_F(Find, TheBarSearchesAsOneTypesAndWrapsAtTheEndOfThePage) {
   EXPECT_TRUE(Box()->hasFocus());
 }
 
+// Each field offers its clear button once it is shown. Before, the hidden bar
+// and panel have none: looking its picture up is left out of the start.
+TEST_F(Find, TheFieldsHaveAClearButtonOnceShown) {
+  OpenNotebook();
+  struct TField {
+    const char* name;
+    QAction* opens;
+    QLineEdit* field;
+  };
+  const TField fields[] = {
+      {"find bar", Actions().FindItem, Bar().FindEdit()},
+      {"results panel", Actions().SearchAllItem, Panel().SearchEdit()},
+  };
+  for (const TField& f : fields) {
+    SCOPED_TRACE(f.name);
+    QLineEdit* field = f.field;
+    EXPECT_FALSE(field->isClearButtonEnabled());
+    Click(f.opens);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->isClearButtonEnabled());
+  }
+}
+
 // Alt and a letter opens a menu; a label or a button of the bar or the
 // panel with the same letter would make both of them dead.
 TEST_F(Find, NoLetterOfTheBarOrThePanelTakesAMenusAltKey) {

@@ -47,7 +47,8 @@ TEST_F(Startup, ARelativeArgumentIsKeptUnchanged) {
   ASSERT_TRUE(QDir::setCurrent(dir_.path()));
   TMainForm& window = Start({QStringLiteral("sub/plan.fld")});
   QDir::setCurrent(previous);
-  EXPECT_EQ(window.Document().FileName, "sub/plan.fld");
+  // Relative as given, in the system's form.
+  EXPECT_EQ(window.Document().FileName, Native(QStringLiteral("sub/plan.fld")));
   EXPECT_EQ(TreeGroups(), QStringList{"Skupina"});
 }
 
@@ -63,8 +64,9 @@ TEST_F(Startup, AnArgumentThatFailsToOpenShowsTheErrorThenANewDocument) {
   damaged.close();
   const TCase cases[] = {
       {"missing file", Path(QStringLiteral("chybí.fld")), QStringLiteral("File not found.")},
-      {"damaged file", damaged.fileName(),
-       QStringLiteral("Soubor \"%1\" má chybný formát nebo je poškozen.").arg(damaged.fileName())},
+      {"damaged file", Path(QStringLiteral("poškozený.fld")),
+       QStringLiteral("Soubor \"%1\" má chybný formát nebo je poškozen.")
+           .arg(Path(QStringLiteral("poškozený.fld")))},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -117,8 +119,8 @@ TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
 
   TMainForm& second = Start();
   EXPECT_EQ(RecentFiles(), QStringList{plan});
-  EXPECT_EQ(second.OpenDlg().InitialDir, dir_.filePath(QStringLiteral("Poznámky")));
-  EXPECT_EQ(second.SaveDlg().InitialDir, dir_.filePath(QStringLiteral("Poznámky")));
+  EXPECT_EQ(second.OpenDlg().InitialDir, Path(QStringLiteral("Poznámky")));
+  EXPECT_EQ(second.SaveDlg().InitialDir, Path(QStringLiteral("Poznámky")));
   EXPECT_EQ(second.OpenDlg().FilterIndex, 3);
   Show();
   EXPECT_EQ(second.Outline().PageTree()->width(), 230);
@@ -192,7 +194,7 @@ TEST_F(Startup, ACloseRequestWritesTheSettingsBeforeTheSaveQuestion) {
   QSettings stored(QStringLiteral("Brenmoor Software"), QStringLiteral("Folion"));
   stored.beginGroup(QStringLiteral("1.10/MainForm"));
   EXPECT_EQ(stored.value(QStringLiteral("SaveDlg/FilterIndex")).toInt(), 2);
-  EXPECT_EQ(stored.value(QStringLiteral("OpenDlg/InitialDir")).toString(), dir_.path());
+  EXPECT_EQ(stored.value(QStringLiteral("OpenDlg/InitialDir")).toString(), Folder());
   EXPECT_EQ(stored.value(QStringLiteral("MRUList")).toStringList(), QStringList{plan});
 }
 
@@ -217,10 +219,9 @@ TEST_F(Startup, QuitWritesTheSettingsAfterTheSaveQuestionHasSavedTheFile) {
   const QStringList recent = stored.value(QStringLiteral("MRUList")).toStringList();
   ASSERT_FALSE(recent.isEmpty());
   EXPECT_EQ(recent.front(), saved);
-  EXPECT_EQ(stored.value(QStringLiteral("OpenDlg/InitialDir")).toString(),
-            QFileInfo(saved).absolutePath());
-  EXPECT_EQ(stored.value(QStringLiteral("SaveDlg/InitialDir")).toString(),
-            QFileInfo(saved).absolutePath());
+  const QString folder = QDir::toNativeSeparators(QFileInfo(saved).absolutePath());
+  EXPECT_EQ(stored.value(QStringLiteral("OpenDlg/InitialDir")).toString(), folder);
+  EXPECT_EQ(stored.value(QStringLiteral("SaveDlg/InitialDir")).toString(), folder);
 }
 
 // A window manager unmaps a floating toolbar together with its main window.

@@ -121,10 +121,14 @@ class TWindowTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   }
 
-  QString Path(const QString& name) const { return dir_.filePath(name); }
+  // Paths as the program holds them: with the system's separators.
+  QString Path(const QString& name) const { return QDir::toNativeSeparators(dir_.filePath(name)); }
+  QString Folder() const { return QDir::toNativeSeparators(dir_.path()); }
 
   // The document layer takes paths in UTF-8 on every system.
-  static std::string Native(const QString& path) { return path.toStdString(); }
+  static std::string Native(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdString();
+  }
 
   // Writes a document; the position selects the first page of the last group.
   QString WriteDocument(const QString& name, const std::vector<TGroupContent>& groups) {

@@ -437,9 +437,95 @@ TEST_F(ToolTest, ImportWritesWindows1250BytesInTheFormatOfTheName) {
     const TResult result = Run({"import", source, target});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    // Ω has no byte: the page's name says so.
+    EXPECT_EQ(result.err,
+              "Varování: \"groups[0].pages[0].name\": znaky, které dokument nemůže "
+              "obsahovat, jsou uloženy jako \"?\" (1 znak): Ω (U+03A9).\n");
     EXPECT_EQ(Read(target), c.expected);
   }
+}
+
+// What a document holds of the JSON's strings, and what the tool says of the rest.
+TEST_F(ToolTest, ImportStoresWhatItCanAndNamesWhatItCannot) {
+  const std::string warning = "Varování: \"groups[0].";
+  const std::string lost = "\": znaky, které dokument nemůže obsahovat, jsou uloženy jako \"?\" (";
+  const struct {
+    const char* name;
+    std::string json;    // the string of groups[0].pages[0].text
+    std::string stored;  // the text dump shows
+    std::string err;
+  } cases[] = {
+      {"decomposed letters", R"(c\u030caj a\u0301 U\u030A)", "čaj á Ů", ""},
+      {"comma below, typographic space, minus", "Ștefan\u2009\u22125", "Ştefan -5", ""},
+      {"full-width letters", "ＡＢ", "AB", ""},
+      {"Latin outside the page", "José Ñandú", "José ?andú",
+       warning + "pages[0].text" + lost + "1 znak): Ñ (U+00D1).\n"},
+      {"emoji and Cyrillic", "smajlík 😀 Привет", "smajlík ? ??????",
+       warning + "pages[0].text" + lost +
+           "7 znaků): 😀 (U+1F600), П (U+041F), р (U+0440), и (U+0438), в (U+0432).\n"},
+      {"a lone surrogate escape", R"(a\ud800b)", "a?b",
+       warning + "pages[0].text" + lost + "1 znak): U+D800.\n"},
+      {"CJK", "日本", "??",
+       warning + "pages[0].text" + lost + "2 znaky): 日 (U+65E5), 本 (U+672C).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string json = R"({"groups":[{"pages":[{"text":")" + c.json + R"("}]}]})";
+    const std::string target = PathOf("t.fld");
+    const TResult result = Run({"import", "-", target}, json);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_NE(Dump(target).find(R"("text":")" + c.stored + "\""), std::string::npos)
+        << Dump(target);
+  }
+}
+
+TEST_F(ToolTest, ImportNamesEveryFieldThatLostCharactersAndSumsUpTheRest) {
+  // A group name, a group text, then twelve page names.
+  std::string json = R"({"groups":[{"name":"Ж","text":"€ ok","pages":[)";
+  for (int i = 0; i < 12; ++i)
+    json += std::string(i ? "," : "") + R"({"name":")" + (i % 2 ? "😀" : "Ж") + R"("})";
+  json += "]}]}";
+  const TResult result = Run({"import", "-", PathOf("t.fld")}, json);
+  EXPECT_EQ(result.exitCode, 0);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = result.err.find('\n', at)) != std::string::npos;
+       at = end + 1)
+    lines.push_back(result.err.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 11u) << result.err;
+  EXPECT_EQ(lines[0].rfind("Varování: \"groups[0].name\": ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("Varování: \"groups[0].pages[0].name\": ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[9].rfind("Varování: \"groups[0].pages[8].name\": ", 0), 0u) << lines[9];
+  EXPECT_EQ(lines[10], "Varování: další pole, celkem 3 (3 znaky): 😀 (U+1F600), Ж (U+0416).");
+}
+
+TEST_F(ToolTest, StrictImportFailsOnCharactersItCannotStoreAndWritesNothing) {
+  const std::string target = PathOf("kept.fld");
+  const std::string bad = R"({"groups":[{"name":"Ω","pages":[{"text":"a😀"}]}]})";
+  const std::string file = Write("bad.json", bad);
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing);
+    QFile::remove(QString::fromStdString(target));
+    if (existing) Write("kept.fld", "previous content");
+    const TResult result = Run({"import", "--strict", file, target});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "\"groups[0].name\": znaky, které dokument nemůže obsahovat (1 znak): Ω (U+03A9).\n"
+              "\"groups[0].pages[0].text\": znaky, které dokument nemůže obsahovat (1 znak): 😀 "
+              "(U+1F600).\n"
+              "Soubor \"" +
+                  file +
+                  "\" obsahuje znaky, které dokument nemůže obsahovat; s přepínačem "
+                  "--strict se nic neuloží.\n");
+    EXPECT_EQ(Read(target),
+              existing ? std::optional<std::string>("previous content") : std::nullopt);
+  }
+  // What the code page holds, composed or in its nearest form, passes.
+  const TResult fine =
+      Run({"import", "--strict", "-", target}, R"({"groups":[{"name":"c\u030caj \u0219"}]})");
+  EXPECT_EQ(fine.exitCode, 0) << fine.err;
+  EXPECT_EQ(fine.err, "");
+  EXPECT_NE(Dump(target).find(R"("name":"čaj ş")"), std::string::npos);
 }
 
 TEST_F(ToolTest, ImportReadsStandardInputForDash) {
@@ -469,6 +555,7 @@ TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
     const char* name;
     std::string json;
     std::string dump;
+    bool warns = false;  // of characters it could not store
   } cases[] = {
       {"a dumped document comes back as it was", kDefaultJson, kDefaultJson},
       {"Czech text and every field", czech, czech},
@@ -477,7 +564,8 @@ TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
        dumpOf(
            0, 0,
            R"({"name":"?mega","expanded":false,"tag":0,"text":"a?b??c","selStart":0,"selLength":0,)"
-           R"("pages":[{"name":"??","text":"","selStart":0,"selLength":0}]})")},
+           R"("pages":[{"name":"??","text":"","selStart":0,"selLength":0}]})"),
+       true},
       {"empty object: no groups, nothing selected", "{}", dumpOf(-1, -1, "")},
       {"empty group and page", R"({"groups":[{"pages":[{}]}]})", dumpOf(0, 0, groupWithPage)},
       {"unknown keys at every level",
@@ -503,7 +591,7 @@ TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
     const std::string target = PathOf("import" + std::to_string(row++) + ".fld");
     const TResult result = Run({"import", "-", target}, c.json);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(!result.err.empty(), c.warns) << result.err;
     EXPECT_EQ(Dump(target), c.dump);
   }
 }
@@ -707,7 +795,6 @@ TEST_F(ToolTest, FindPrintsEveryHitWithItsPlaceAndLine) {
        "Červené:0:Červené\n"},
       {"every line break ends a line", {"find", path, "b"}, 0, "Červené/Strana:2:b\n"},
       {"nothing found", {"find", path, "zelen"}, 1, ""},
-      {"a character no document can hold", {"find", path, "červen日"}, 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -717,6 +804,91 @@ TEST_F(ToolTest, FindPrintsEveryHitWithItsPlaceAndLine) {
     EXPECT_EQ(result.err, "");
   }
 }
+
+// The pattern is typed text: composed, in its nearest forms, and with
+// diacritics ignored a letter from outside the code page is its bare letter.
+TEST_F(ToolTest, FindTakesThePatternAsTheDocumentWouldHoldIt) {
+  const std::string path =
+      Write("p.fld", NativeHeader(1)
+                         .Short("\xAA"
+                                "tefan")  // Ştefan, with the code page's cedilla
+                         .Byte(0)
+                         .Byte(0)
+                         .Long("senor Lopez\r\n\xE8"
+                               "aj\r\nStrasse\r\nStra\xDF"
+                               "e")
+                         .Int(0)
+                         .Int(0)
+                         .Int(0)
+                         .Int(0)
+                         .Int(-1)
+                         .Data());
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"comma below", {"find", path, "Ștefan"}, 0, "Ştefan:0:Ştefan\n", ""},
+      {"comma below, diacritics matched",
+       {"find", "--diacritics", "--case", path, "Ștefan"},
+       0,
+       "Ştefan:0:Ştefan\n",
+       ""},
+      {"tilde", {"find", path, "señor"}, 0, "Ştefan:1:senor Lopez\n", ""},
+      {"decomposed caron", {"find", "--diacritics", path, "c\u030Caj"}, 0, "Ştefan:2:čaj\n", ""},
+      {"capital sharp s", {"find", path, "STRAẞE"}, 0, "Ştefan:3:Strasse\n", ""},
+      {"capital sharp s, diacritics matched",
+       {"find", "--diacritics", path, "STRAẞE"},
+       0,
+       "Ştefan:4:Straße\n",
+       ""},
+      {"tilde, diacritics matched",
+       {"find", "--diacritics", path, "señor"},
+       1,
+       "",
+       "Vzor obsahuje znaky, které dokument nemůže obsahovat: ñ (U+00F1).\n"},
+      {"a character no document can hold",
+       {"find", path, "červen日"},
+       1,
+       "",
+       "Vzor obsahuje znaky, které dokument nemůže obsahovat: 日 (U+65E5).\n"},
+      {"emoji",
+       {"find", path, "😀"},
+       1,
+       "",
+       "Vzor obsahuje znaky, které dokument nemůže obsahovat: 😀 (U+1F600).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+#ifndef _WIN32
+// Windows hands a program its arguments as UTF-16, always valid; elsewhere
+// they are bytes, which a shell passes on as they are.
+TEST_F(ToolTest, FindRejectsAPatternThatIsNotUtf8) {
+  const std::string path = Write("a.fld", kDefaultNative);
+  for (const char* bytes : {"\\303", "caf\\351", "\\355\\240\\200"}) {
+    SCOPED_TRACE(bytes);
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec \"$0\" find \"$1\" \"$(printf '%1')\"")
+                     .arg(QString::fromLatin1(bytes)),
+                 QStringLiteral(FOLION_TOOL_PATH), QString::fromStdString(path)});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 2);
+    EXPECT_EQ(shell.readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(shell.readAllStandardError().toStdString(), "Vzor není platný text v UTF-8.\n");
+  }
+}
+#endif
 
 // Unlike the other commands, and like grep, trouble is 2: 1 means "not found".
 TEST_F(ToolTest, FindReportsUsageAndFailuresWithTwo) {
@@ -732,6 +904,9 @@ TEST_F(ToolTest, FindReportsUsageAndFailuresWithTwo) {
       {"an option of find elsewhere",
        {"dump", "--case", path},
        "Přepínače --case a --diacritics patří jen k příkazu \"find\".\n" + help},
+      {"strict elsewhere",
+       {"find", "--strict", path, "x"},
+       "Přepínač --strict patří jen k příkazu \"import\".\n" + help},
       {"no such file", {"find", PathOf("missing.fld"), "x"}, "File not found\n"},
       {"not a document",
        {"find", Write("b.fld", "QVFF9999"), "x"},

@@ -15,6 +15,14 @@ QSettings OpenSettingsStore();
 // The system's list of recently used documents.
 std::unique_ptr<TRecentDocuments> SystemRecentDocuments();
 
+// What two spellings of one document's path have in common, so that the
+// recent-files list holds a file once: letters without regard to case, and on
+// Windows the full path with backslashes and long names (not 8.3 ones).
+QString RecentFileKey(const QString& path);
+
+// Whether the file dialogs are the system's own (Windows) rather than Qt's.
+bool SystemFileDialogs();
+
 // Where Qt's own catalogues (qtbase_<language>.qm) are: the system's Qt
 // translations folder, or, for a program that brings its own Qt, its
 // resources.

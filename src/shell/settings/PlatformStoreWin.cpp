@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <string>
 
 #include "FormSettings.h"
@@ -35,6 +36,35 @@ QSettings OpenSettingsStore() {
 std::unique_ptr<TRecentDocuments> SystemRecentDocuments() {
   return std::make_unique<TShellRecentDocuments>();
 }
+
+QString RecentFileKey(const QString& path) {
+  const std::wstring given = QDir::toNativeSeparators(path).toStdWString();
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  full.resize(n < full.size() ? n : 0);
+  if (full.empty()) full = given;
+  // Short names are expanded only for a file that exists; a gone one keeps
+  // its spelling (the list drops it at its next rebuild anyway).
+  std::wstring longName(full.size() + MAX_PATH, L'\0');
+  DWORD m = GetLongPathNameW(full.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
+  if (m >= longName.size()) {
+    longName.resize(m);
+    m = GetLongPathNameW(full.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
+  }
+  if (m > 0 && m < longName.size()) {
+    longName.resize(m);
+    full = longName;
+  }
+  return QString::fromStdWString(full).toCaseFolded();
+}
+
+// Where Windows draws the windows; the headless platform (the tests) has no
+// dialogs of its own and gets Qt's.
+bool SystemFileDialogs() { return QGuiApplication::platformName() == QLatin1String("windows"); }
 
 // The static Qt has no translations folder: Debian's Czech catalogue is built in.
 QString QtCatalogueFolder() { return QStringLiteral(":/qt/translations"); }

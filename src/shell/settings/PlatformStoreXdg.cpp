@@ -13,6 +13,12 @@ std::unique_ptr<TRecentDocuments> SystemRecentDocuments() {
   return std::make_unique<TXbelRecentDocuments>();
 }
 
+QString RecentFileKey(const QString& path) { return path.toCaseFolded(); }
+
+// Qt's own dialog: it can be told that "*.*" means every file, which the
+// desktop's dialogs read literally.
+bool SystemFileDialogs() { return false; }
+
 QString QtCatalogueFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
 }  // namespace folion

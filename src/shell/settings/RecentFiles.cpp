@@ -1,17 +1,19 @@
 #include "RecentFiles.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
 
+#include "PlatformStore.h"
 #include "RecentDocuments.h"
 
 namespace folion {
 
 namespace {
 
-bool SamePath(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SamePath(const QString& a, const QString& b) { return RecentFileKey(a) == RecentFileKey(b); }
 
 // "&%d %s"; an ampersand of the path is doubled so that it shows as itself
 // and does not steal the entry's access key.
@@ -46,7 +48,8 @@ void TRecentFiles::SetFiles(const QStringList& files) {
     if (path.isEmpty()) continue;
     bool known = false;
     for (const QString& kept : files_) known = known || SamePath(kept, path);
-    if (!known) files_ << path;
+    // Entries an older build stored with "/" show in the system's form.
+    if (!known) files_ << QDir::toNativeSeparators(path);
   }
   Rebuild();
 }
@@ -54,7 +57,7 @@ void TRecentFiles::SetFiles(const QStringList& files) {
 void TRecentFiles::AddRecentFile(const QString& path) {
   recentDocuments_->AddDocument(path);
   files_.removeIf([&](const QString& kept) { return SamePath(kept, path); });
-  files_.prepend(path);
+  files_.prepend(QDir::toNativeSeparators(path));
   Rebuild();
 }
 

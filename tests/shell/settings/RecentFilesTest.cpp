@@ -36,13 +36,15 @@ class RecentFilesTest : public ::testing::Test {
     fileMenu_->addAction(&item_);
   }
 
-  // Creates an empty file of that name in the temporary folder.
+  // Creates an empty file of that name in the temporary folder; its path
+  // in the system's form, as the file commands give it.
   QString File(const QString& name) {
-    const QString path = dir_.filePath(name);
+    const QString path = Path(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     return path;
   }
+  QString Path(const QString& name) const { return QDir::toNativeSeparators(dir_.filePath(name)); }
 
   QStringList Captions() const {
     QStringList captions;
@@ -123,7 +125,7 @@ TEST_F(RecentFilesTest, AddingAPathAgain) {
     recent.SetFiles(before);
     recent.AddRecentFile(File(row.Added));
     QStringList after;
-    for (const QString& name : row.After) after << dir_.filePath(name);
+    for (const QString& name : row.After) after << Path(name);
     EXPECT_EQ(recent.Files(), after);
     EXPECT_EQ(Captions().size(), after.size());
   }
@@ -136,7 +138,7 @@ TEST_F(RecentFilesTest, TheSystemListHearsFirstAndMissingFilesAreDropped) {
   const QString deleted = File(QStringLiteral("deleted.fld"));
   recent.SetFiles({deleted, kept});
   QFile::remove(deleted);
-  const QString missing = dir_.filePath(QStringLiteral("never-was.fld"));
+  const QString missing = Path(QStringLiteral("never-was.fld"));
 
   recent.AddRecentFile(missing);
   ASSERT_EQ(documents_.ListSeen.size(), 1u);
@@ -178,7 +180,7 @@ TEST_F(RecentFilesTest, CaptionsShowThePathAsItIs) {
     TRecentFiles recent(item_, documents_, window_);
     const QString path = File(row.FileName);
     recent.SetFiles({path});
-    QString folder = dir_.path() + u'/';
+    QString folder = QDir::toNativeSeparators(dir_.path() + u'/');
     folder.replace(u'&', QStringLiteral("&&"));
     EXPECT_EQ(Captions(), QStringList{QStringLiteral("&1 ") + folder + row.Shown});
   }

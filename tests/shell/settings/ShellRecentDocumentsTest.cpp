@@ -2,13 +2,17 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <QAction>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <vector>
 
 #include "PlatformStore.h"
+#include "RecentFiles.h"
 
 namespace folion {
 namespace {
@@ -78,6 +82,63 @@ TEST(ShellRecentDocuments, EachAddedDocumentReachesTheShellsList) {
     EXPECT_TRUE(ShellRecorded(name));
   }
   documents->AddDocument(QString());  // nothing to add, and no failure
+}
+
+QString ShortName(const QString& path) {
+  const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+  wchar_t shortPath[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameW(wide.c_str(), shortPath, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? QString::fromWCharArray(shortPath, static_cast<int>(n))
+                               : QString();
+}
+
+// One file however it is spelt: the dialogs' forward slashes, the shell's
+// backslashes, other letter case, its 8.3 name, a detour through "..".
+TEST(RecentFileKey, OneFileWhateverItsSpelling) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir(dir.path()).mkdir(QStringLiteral("Dlouhá složka s poznámkami"));
+  const QString folder = dir.filePath(QStringLiteral("Dlouhá složka s poznámkami"));
+  const QString file = folder + QStringLiteral("/Poznámky k úkolům na příští týden.fld");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const QString native = QDir::toNativeSeparators(file);
+  const QString shortName = ShortName(file);
+  ASSERT_FALSE(shortName.isEmpty());
+  ASSERT_NE(shortName.toCaseFolded(), native.toCaseFolded()) << "no 8.3 name to compare";
+  const struct {
+    const char* Name;
+    QString Spelling;
+  } spellings[] = {
+      {"forward slashes", file},
+      {"other letter case", native.toUpper()},
+      {"8.3 name", shortName},
+      {"through ..",
+       QDir::toNativeSeparators(folder + QStringLiteral("/../") + QFileInfo(folder).fileName() +
+                                QStringLiteral("/Poznámky k úkolům na příští týden.fld"))},
+  };
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling.Name);
+    EXPECT_EQ(RecentFileKey(spelling.Spelling), RecentFileKey(native))
+        << spelling.Spelling.toStdString();
+  }
+  // Another file in the same folder is another entry.
+  EXPECT_NE(RecentFileKey(folder + QStringLiteral("/jiný.fld")), RecentFileKey(native));
+
+  // The list holds it once, in the spelling last given, with backslashes.
+  class TNoSystemList final : public TRecentDocuments {
+   public:
+    void AddDocument(const QString&) override {}
+  } system;
+  QWidget window;
+  QAction item(&window);
+  TRecentFiles recent(item, system, window);
+  recent.SetFiles({file, native.toUpper()});
+  EXPECT_EQ(recent.Files(), QStringList{native});
+  recent.AddRecentFile(shortName);
+  recent.AddRecentFile(file);
+  EXPECT_EQ(recent.Files(), QStringList{native});
 }
 
 TEST(XbelRecentDocuments, NotOnWindows) {

@@ -1,0 +1,449 @@
+#include "TextBoundary.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "CodePage1250.h"
+
+namespace folion {
+
+namespace {
+
+struct TComposition {
+  char32_t First;
+  char16_t Mark;
+  char32_t Composite;
+};
+
+struct TExpansion {
+  char32_t From;
+  char32_t To[3];  // 0: none
+};
+
+#include "TextBoundaryTables.inc"
+
+constexpr char32_t kNone = 0xFFFFFFFF;
+
+struct TNearest {
+  char32_t From;
+  char32_t To;
+};
+
+// Sorted; the full-width forms are a range of their own.
+constexpr TNearest kNearest[] = {
+    {0x02BC, 0x2019}, {0x0218, 0x015E}, {0x0219, 0x015F}, {0x021A, 0x0162}, {0x021B, 0x0163},
+    {0x2000, 0x0020}, {0x2001, 0x0020}, {0x2002, 0x0020}, {0x2003, 0x0020}, {0x2004, 0x0020},
+    {0x2005, 0x0020}, {0x2006, 0x0020}, {0x2007, 0x00A0}, {0x2008, 0x0020}, {0x2009, 0x0020},
+    {0x200A, 0x0020}, {0x2010, 0x002D}, {0x2011, 0x002D}, {0x2012, 0x2013}, {0x2015, 0x2014},
+    {0x2024, 0x002E}, {0x202F, 0x00A0}, {0x2032, 0x0027}, {0x2033, 0x0022}, {0x2044, 0x002F},
+    {0x205F, 0x0020}, {0x2212, 0x002D}, {0x2215, 0x002F}, {0x2216, 0x005C}, {0x2217, 0x002A},
+    {0x2223, 0x007C}, {0x2236, 0x003A}, {0x223C, 0x007E}, {0x3000, 0x0020},
+};
+
+constexpr char32_t kFullWidthFirst = 0xFF01;
+constexpr char32_t kFullWidthLast = 0xFF5E;
+
+char32_t LookUpNearest(char32_t c) noexcept {
+  if (c >= kFullWidthFirst && c <= kFullWidthLast) return c - kFullWidthFirst + 0x21;
+  const auto* end = std::end(kNearest);
+  const auto* it = std::lower_bound(std::begin(kNearest), end, c,
+                                    [](const TNearest& n, char32_t key) { return n.From < key; });
+  return it != end && it->From == c ? it->To : c;
+}
+
+// Every character below U+2300 (where the code page and the nearest forms
+// end but for a few) in one lookup: its byte, '?' for none.
+constexpr char32_t kFlatSize = 0x2300;
+
+const std::array<std::uint8_t, kFlatSize>& FlatTable() {
+  static const std::array<std::uint8_t, kFlatSize> table = [] {
+    std::array<std::uint8_t, kFlatSize> t{};
+    t.fill('?');
+    for (int b = 0; b < 256; ++b)
+      t[Cp1250ToUnicode(static_cast<std::uint8_t>(b))] = static_cast<std::uint8_t>(b);
+    for (const TNearest& n : kNearest)
+      if (n.From < kFlatSize) t[n.From] = t[n.To];
+    return t;
+  }();
+  return table;
+}
+
+inline int FlatByte(const std::array<std::uint8_t, kFlatSize>& table, char32_t c) noexcept {
+  const std::uint8_t b = table[c];
+  return b == '?' && c != U'?' ? -1 : b;
+}
+
+int StoredByteOf(const std::array<std::uint8_t, kFlatSize>& table, char32_t c) noexcept {
+  if (c < kFlatSize) return FlatByte(table, c);
+  const char32_t nearest = LookUpNearest(c);
+  return nearest != c && nearest < kFlatSize ? FlatByte(table, nearest) : -1;
+}
+
+inline bool IsTableMark(char32_t c) noexcept {
+  return c >= 0x300 && c < 0x370 && kMarkClass[c - 0x300] != 0;
+}
+
+inline std::uint8_t MarkClass(char32_t c) noexcept { return kMarkClass[c - 0x300]; }
+
+char32_t ComposePair(char32_t first, char32_t mark) noexcept {
+  const auto* end = std::end(kCompositions);
+  const auto* it =
+      std::lower_bound(std::begin(kCompositions), end, first,
+                       [](const TComposition& p, char32_t key) { return p.First < key; });
+  for (; it != end && it->First == first; ++it)
+    if (it->Mark == mark) return it->Composite;
+  return kNone;
+}
+
+constexpr std::size_t kCompositionCount = std::size(kCompositions);
+
+// The same pairs by composite, to decompose a starter that marks follow.
+constexpr std::array<TComposition, kCompositionCount> kByComposite = [] {
+  std::array<TComposition, kCompositionCount> table{};
+  for (std::size_t i = 0; i < kCompositionCount; ++i) table[i] = kCompositions[i];
+  std::sort(table.begin(), table.end(),
+            [](const TComposition& a, const TComposition& b) { return a.Composite < b.Composite; });
+  return table;
+}();
+
+const TComposition* FindDecomposition(char32_t composite) noexcept {
+  const auto* it =
+      std::lower_bound(kByComposite.begin(), kByComposite.end(), composite,
+                       [](const TComposition& p, char32_t key) { return p.Composite < key; });
+  return it != kByComposite.end() && it->Composite == composite ? it : nullptr;
+}
+
+const TExpansion* FindExpansion(char32_t c) noexcept {
+  if (c < kExpansions[0].From) return nullptr;
+  const auto* end = std::end(kExpansions);
+  const auto* it = std::lower_bound(std::begin(kExpansions), end, c,
+                                    [](const TExpansion& e, char32_t key) { return e.From < key; });
+  return it != end && it->From == c ? it : nullptr;
+}
+
+// Canonical composition as a stream: a starter waits until the next one
+// shows that no mark follows it. TEmit receives the composed characters.
+template <class TEmit>
+class TComposer {
+ public:
+  explicit TComposer(TEmit& emit) : emit_(emit) {}
+
+  void Put(char32_t c) {
+    if (c >= kExpansions[0].From) {
+      if (const TExpansion* e = FindExpansion(c)) {
+        for (const char32_t to : e->To)
+          if (to != 0) Put(to);
+        return;
+      }
+    }
+    if (IsTableMark(c)) {
+      marks_.push_back(c);
+      return;
+    }
+    Flush();
+    starter_ = c;
+  }
+
+  // A starter that no mark can follow; for runs the caller knows are plain.
+  void PutPlainRun() { Flush(); }
+
+  void Flush() {
+    if (marks_.empty()) {
+      if (starter_ != kNone) emit_(starter_);
+      starter_ = kNone;
+      return;
+    }
+    // Marks follow: the starter is taken apart first, so that they and its
+    // own marks compose in canonical order (Å + ogonek is Ą + ring).
+    while (starter_ != kNone) {
+      const TComposition* d = FindDecomposition(starter_);
+      if (d == nullptr) break;
+      marks_.insert(marks_.begin(), d->Mark);
+      starter_ = d->First;
+    }
+    std::stable_sort(marks_.begin(), marks_.end(),
+                     [](char32_t a, char32_t b) { return MarkClass(a) < MarkClass(b); });
+    char32_t s = starter_;
+    std::size_t kept = 0;
+    std::uint8_t lastKeptClass = 0;
+    for (const char32_t m : marks_) {
+      const std::uint8_t cls = MarkClass(m);
+      const bool blocked = kept > 0 && lastKeptClass >= cls;
+      const char32_t composite = s != kNone && !blocked ? ComposePair(s, m) : kNone;
+      if (composite != kNone) {
+        s = composite;
+      } else {
+        marks_[kept++] = m;
+        lastKeptClass = cls;
+      }
+    }
+    if (s != kNone) emit_(s);
+    for (std::size_t i = 0; i < kept; ++i) emit_(marks_[i]);
+    marks_.clear();
+    starter_ = kNone;
+  }
+
+  bool Idle() const noexcept { return starter_ == kNone && marks_.empty(); }
+
+ private:
+  TEmit& emit_;
+  char32_t starter_ = kNone;
+  std::u32string marks_;
+};
+
+// Writes the stored byte of each composed character at the end of a
+// string, which grows when an expansion needs more room than the input gave.
+class TStoredEmit {
+ public:
+  TStoredEmit(std::string& result, TTextLoss* loss)
+      : result_(result),
+        out_(result.data()),
+        end_(result.data() + result.size()),
+        loss_(loss),
+        table_(FlatTable()) {}
+  void operator()(char32_t c) {
+    if (out_ == end_) Grow();
+    const int b = StoredByteOf(table_, c);
+    if (b >= 0) {
+      *out_++ = static_cast<char>(b);
+      return;
+    }
+    *out_++ = '?';
+    if (loss_) loss_->Add(c);
+  }
+  // Room for n bytes written straight through Out().
+  char*& Out(std::size_t n) {
+    while (static_cast<std::size_t>(end_ - out_) < n) Grow();
+    return out_;
+  }
+  void Finish() { result_.resize(static_cast<std::size_t>(out_ - result_.data())); }
+
+ private:
+  void Grow() {
+    const std::size_t used = static_cast<std::size_t>(out_ - result_.data());
+    result_.resize(result_.size() * 2 + 16);
+    out_ = result_.data() + used;
+    end_ = result_.data() + result_.size();
+  }
+
+  std::string& result_;
+  char* out_;
+  char* end_;
+  TTextLoss* loss_;
+  const std::array<std::uint8_t, kFlatSize>& table_;
+};
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+inline bool AsciiWord(const char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & kHighBits) == 0;
+}
+
+inline bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+
+// Decodes the character that starts at in (left bytes remain); returns the
+// bytes it took. An ill-formed sequence (the longest start of a valid one,
+// or else one byte) gives kIllFormedUtf8 and valid false.
+std::size_t DecodeAt(const unsigned char* in, std::size_t left, char32_t& c, bool& valid) {
+  const unsigned char b = in[0];
+  valid = true;
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    c = b & 0x0F;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    c = b & 0x07;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    c = kIllFormedUtf8;
+    valid = false;
+    return 1;
+  }
+  std::size_t k = 1;
+  for (; k < length; ++k) {
+    if (k >= left) break;
+    const unsigned char next = in[k];
+    const bool fits = k == 1 ? (next >= low && next <= high) : IsContinuation(next);
+    if (!fits) break;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (k < length) {
+    c = kIllFormedUtf8;
+    valid = false;
+  }
+  return k;
+}
+
+}  // namespace
+
+void TTextLoss::Add(char32_t lost) {
+  ++Count;
+  if (Sample.size() < kSampleSize && Sample.find(lost) == std::u32string::npos)
+    Sample.push_back(lost);
+}
+
+void TTextLoss::Merge(const TTextLoss& other) {
+  Count += other.Count;
+  for (const char32_t c : other.Sample) {
+    if (Sample.size() >= kSampleSize) break;
+    if (Sample.find(c) == std::u32string::npos) Sample.push_back(c);
+  }
+}
+
+char32_t NearestForm(char32_t c) noexcept { return LookUpNearest(c); }
+
+int StoredByte(char32_t c) noexcept { return StoredByteOf(FlatTable(), c); }
+
+std::u32string ComposeText(std::u32string_view text) {
+  std::u32string result;
+  result.reserve(text.size());
+  auto emit = [&result](char32_t c) { result.push_back(c); };
+  TComposer<decltype(emit)> composer(emit);
+  for (const char32_t c : text) composer.Put(c);
+  composer.Flush();
+  return result;
+}
+
+bool DecodeUtf8(std::string_view utf8, std::u32string& out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  bool allValid = true;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = 0;
+    bool valid = true;
+    i += DecodeAt(in + i, utf8.size() - i, c, valid);
+    allValid = allValid && valid;
+    out.push_back(c);
+  }
+  return allValid;
+}
+
+std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  // Every character takes at least one byte of UTF-8 and gives at most one
+  // back; the few that expand take more bytes than they give.
+  std::string result(n, '\0');
+  TStoredEmit emit(result, loss);
+  TComposer<TStoredEmit> composer(emit);
+
+  std::size_t i = 0;
+  while (i < n) {
+    // Plain ASCII goes eight bytes at a time; its last byte waits, as a mark
+    // may follow it.
+    if (i + 8 <= n && AsciiWord(utf8.data() + i)) {
+      composer.Flush();
+      char*& out = emit.Out(7);
+      std::memcpy(out, in + i, 7);
+      out += 7;
+      composer.Put(in[i + 7]);
+      i += 8;
+      continue;
+    }
+    char32_t c = 0;
+    bool valid = true;
+    i += DecodeAt(in + i, n - i, c, valid);
+    composer.Put(c);
+  }
+  composer.Flush();
+  emit.Finish();
+  return result;
+}
+
+std::string Utf16ToStored(std::u16string_view utf16, TTextLoss* loss) {
+  const std::size_t n = utf16.size();
+  std::string result(n, '\0');
+  TStoredEmit emit(result, loss);
+  TComposer<TStoredEmit> composer(emit);
+  for (std::size_t i = 0; i < n; ++i) {
+    char32_t c = utf16[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    }
+    // A lone surrogate stays its own value: no byte stores it.
+    composer.Put(c);
+  }
+  composer.Flush();
+  emit.Finish();
+  return result;
+}
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string CodeOf(char32_t c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string digits;
+  for (char32_t v = c; v != 0 || digits.size() < 4; v >>= 4)
+    digits.insert(digits.begin(), kHex[v & 0xF]);
+  return "U+" + digits;
+}
+
+bool Invisible(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF) ||
+         c == kIllFormedUtf8 || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || c > 0x10FFFF;
+}
+
+}  // namespace
+
+std::string DescribeLostCharacters(const TTextLoss& loss) {
+  std::string out;
+  for (const char32_t c : loss.Sample) {
+    if (!out.empty()) out += ", ";
+    if (Invisible(c)) {
+      out += CodeOf(c);
+      continue;
+    }
+    if (IsTableMark(c)) AppendUtf8(out, 0x25CC);  // a mark is shown on a dotted circle
+    AppendUtf8(out, c);
+    out += " (" + CodeOf(c) + ")";
+  }
+  return out;
+}
+
+std::string CountOfCharacters(std::size_t count) {
+  const char* word = "znaků";
+  if (count == 1) {
+    word = "znak";
+  } else if (count >= 2 && count <= 4) {
+    word = "znaky";
+  }
+  return std::to_string(count) + " " + word;
+}
+
+}  // namespace folion
