@@ -26,8 +26,8 @@ void ExportFile(TExportFormat format, const TFLDGroups& groups, const std::strin
 
 // The PDF export, to a sink: A4, a title, headings, page numbers, fonts
 // embedded. Pages are drawn one record at a time, so memory follows the
-// pages in flight rather than the document.
-void WritePdfExport(const TFLDGroups& groups, const std::string& title, TExportScope scope,
-                    TExportSink& sink);
+// pages in flight rather than the document. Returns the number of pages.
+int WritePdfExport(const TFLDGroups& groups, const std::string& title, TExportScope scope,
+                   TExportSink& sink);
 
 }  // namespace folion

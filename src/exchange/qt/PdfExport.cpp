@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <memory>
 #include <vector>
 
 #include "CodePage1250.h"
@@ -45,11 +46,14 @@ QFont ExportFont(double points, bool bold) {
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(points);
   font.setBold(bold);
+  // Notes are plain text in European scripts: no shaping is needed, and
+  // skipping it saves a good part of the time a page takes.
+  font.setStyleStrategy(QFont::PreferNoShaping);
   return font;
 }
 
-// Lays records out one after another, each its own small text document,
-// and cuts them into pages between lines.
+// Lays records out in batches of a few pages' worth, each batch one text
+// document, and cuts them into pages between lines. Memory holds one batch.
 class TPdfPages {
  public:
   TPdfPages(QPdfWriter& writer, QPainter& painter)
@@ -57,35 +61,66 @@ class TPdfPages {
         painter_(painter),
         width_(writer.width()),
         footer_(QFontMetricsF(ExportFont(9, false), &writer).height() * 2),
-        bodyHeight_(writer.height() - footer_) {}
+        bodyHeight_(writer.height() - footer_),
+        gap_(QFontMetricsF(ExportFont(10, false), &writer).height()) {}
 
   void Record(const QString& heading, double headingPoints, const QString& text) {
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&writer_);
-    document.setDocumentMargin(0);
-    document.setDefaultFont(ExportFont(10, false));
-    document.setTextWidth(width_);
-    QTextCursor cursor(&document);
+    if (!batch_) Begin();
     QTextBlockFormat headingBlock;
     headingBlock.setBottomMargin(headingPoints * 0.4 * writer_.resolution() / 72.0);
-    cursor.setBlockFormat(headingBlock);
+    if (!first_) headingBlock.setTopMargin(gap_);
     QTextCharFormat headingChars;
     headingChars.setFont(ExportFont(headingPoints, true));
-    cursor.insertText(heading, headingChars);
+    if (first_)
+      cursor_.setBlockFormat(headingBlock);
+    else
+      cursor_.insertBlock(headingBlock, headingChars);
+    cursor_.block().setUserState(kHeading);
+    cursor_.insertText(heading, headingChars);
+    first_ = false;
     if (!text.isEmpty()) {
-      cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      cursor_.insertBlock(QTextBlockFormat(), QTextCharFormat());
       QString body = text;
       body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
       body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-      cursor.insertText(body);
+      cursor_.insertText(body);
     }
-    Place(document);
-    y_ += QFontMetricsF(ExportFont(10, false), &writer_).height();
+    batchSize_ += heading.size() + text.size();
+    if (batchSize_ >= kBatchCharacters) Flush();
   }
 
-  void Finish() { Footer(); }
+  int Finish() {
+    Flush();
+    Footer();
+    return page_;
+  }
 
  private:
+  static constexpr int kHeading = 1;
+  // About four pages of text.
+  static constexpr qsizetype kBatchCharacters = 12 * 1024;
+
+  void Begin() {
+    batch_ = std::make_unique<QTextDocument>();
+    batch_->documentLayout()->setPaintDevice(&writer_);
+    batch_->setDocumentMargin(0);
+    batch_->setDefaultFont(ExportFont(10, false));
+    batch_->setTextWidth(width_);
+    // Laid out once, when placed.
+    batch_->setUndoRedoEnabled(false);
+    cursor_ = QTextCursor(batch_.get());
+    first_ = true;
+    batchSize_ = 0;
+  }
+
+  void Flush() {
+    if (!batch_) return;
+    Place(*batch_);
+    y_ += gap_;
+    cursor_ = QTextCursor();
+    batch_.reset();
+  }
+
   void NewPage() {
     Footer();
     writer_.newPage();
@@ -102,6 +137,7 @@ class TPdfPages {
   void Place(QTextDocument& document) {
     // Where lines end, from the top of the record.
     std::vector<double> bottoms;
+    std::vector<bool> headings;
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
       const QRectF box = layout->blockBoundingRect(block);
@@ -109,10 +145,14 @@ class TPdfPages {
       for (int i = 0; i < lines->lineCount(); ++i) {
         const QTextLine line = lines->lineAt(i);
         bottoms.push_back(box.top() + line.y() + line.height());
+        headings.push_back(block.userState() == kHeading);
       }
     }
     const double height = document.size().height();
-    if (bottoms.empty() || bottoms.back() < height) bottoms.push_back(height);
+    if (bottoms.empty() || bottoms.back() < height) {
+      bottoms.push_back(height);
+      headings.push_back(false);
+    }
     // A heading does not stand alone at the foot of a page.
     const double keep = bottoms.size() > 1 ? bottoms[1] : bottoms[0];
     if (y_ > 0 && y_ + keep > bodyHeight_) NewPage();
@@ -123,6 +163,12 @@ class TPdfPages {
       const double room = bodyHeight_ - y_;
       std::size_t last = next;
       while (last < bottoms.size() && bottoms[last] - from <= room) ++last;
+      // A heading goes over to the next page with the text it heads.
+      if (last < bottoms.size()) {
+        std::size_t keep = last;
+        while (keep > next && headings[keep - 1]) --keep;
+        if (keep > next) last = keep;
+      }
       double to = 0;
       if (last > next) {
         to = bottoms[last - 1];
@@ -151,14 +197,19 @@ class TPdfPages {
   double width_;
   double footer_;
   double bodyHeight_;
+  double gap_;
+  std::unique_ptr<QTextDocument> batch_;
+  QTextCursor cursor_;
+  bool first_ = true;
+  qsizetype batchSize_ = 0;
   double y_ = 0;
   int page_ = 1;
 };
 
 }  // namespace
 
-void WritePdfExport(const TFLDGroups& groups, const std::string& title, TExportScope scope,
-                    TExportSink& sink) {
+int WritePdfExport(const TFLDGroups& groups, const std::string& title, TExportScope scope,
+                   TExportSink& sink) {
   CheckExportScope(groups, scope);
   TSinkDevice device(sink);
   QPdfWriter writer(&device);
@@ -184,8 +235,9 @@ void WritePdfExport(const TFLDGroups& groups, const std::string& title, TExportS
       for (std::int32_t i = 0; i < group.Items.Count(); ++i) page(group.Items.Get(i));
     }
   }
-  pages.Finish();
+  const int count = pages.Finish();
   painter.end();
+  return count;
 }
 
 }  // namespace folion
