@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstring>
+#include <functional>
 
 #include "BinaryFile.h"
 #include "CodePage1250.h"
@@ -41,6 +43,47 @@ struct TUtf8Table {
 const TUtf8Table& Utf8Table() {
   static const TUtf8Table table;
   return table;
+}
+
+// What each byte becomes in an output: up to 8 bytes.
+struct TEscapeTable {
+  std::array<std::array<char, 8>, 256> Bytes{};
+  std::array<std::uint8_t, 256> Length{};
+  std::size_t MaxLength = 0;
+
+  void Set(std::uint8_t byte, std::string_view text) {
+    std::copy(text.begin(), text.end(), Bytes[byte].begin());
+    Length[byte] = static_cast<std::uint8_t>(text.size());
+    MaxLength = std::max(MaxLength, text.size());
+  }
+};
+
+// Appends bytes through a table in one pass over a buffer grown once.
+void AppendEscaped(std::string& out, std::string_view bytes, const TEscapeTable& table) {
+  const std::size_t start = out.size();
+  // Room for the longest forms, and for the last copy's full eight bytes.
+  out.resize(start + bytes.size() * table.MaxLength + 8);
+  char* to = out.data() + start;
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    const auto& form = table.Bytes[b];
+    // Eight bytes copied whatever the length: one move, no branch.
+    std::memcpy(to, form.data(), 8);
+    to += table.Length[b];
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+TEscapeTable MakeEscapeTable(const std::function<std::string(std::uint8_t)>& form) {
+  TEscapeTable table;
+  for (int b = 0; b < 256; ++b)
+    table.Set(static_cast<std::uint8_t>(b), form(static_cast<std::uint8_t>(b)));
+  return table;
+}
+
+std::string Utf8Of(std::uint8_t byte) {
+  const TUtf8Table& table = Utf8Table();
+  return std::string(table.Bytes[byte].data(), table.Length[byte]);
 }
 
 void AppendByte(std::string& out, std::uint8_t byte) {
@@ -113,6 +156,17 @@ bool NeedsTextEscape(std::string_view line) {
   return line.find_first_not_of(c) == std::string_view::npos;
 }
 
+// Whether a line of the text starts with a character an escape may be for;
+// most texts have none and go out in one piece.
+bool MayNeedTextEscape(std::string_view text) {
+  const auto marks = [](char c) { return c == '\\' || c == '=' || c == '-'; };
+  if (!text.empty() && marks(text.front())) return true;
+  for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
+       at = text.find("\r\n", at + 2))
+    if (at + 2 < text.size() && marks(text[at + 2])) return true;
+  return false;
+}
+
 void AppendTextLine(std::string& out, std::string_view line) {
   if (NeedsTextEscape(line)) out += '\\';
   AppendUtf8(out, line);
@@ -139,11 +193,16 @@ void WritePlainText(const TFLDGroups& groups, TExportScope scope, TChunkedOut& o
         std::max<std::size_t>(3, name.size() + (NeedsTextEscape(name) ? 1 : 0));
     buffer.append(width, page != nullptr ? '-' : '=');
     buffer += "\r\n\r\n";
-    ForEachLine(page != nullptr ? page->Text : group.Text,
-                [&](std::string_view line, bool /*last*/) {
-                  AppendTextLine(buffer, line);
-                  buffer += "\r\n";
-                });
+    const std::string& text = page != nullptr ? page->Text : group.Text;
+    if (MayNeedTextEscape(text)) {
+      ForEachLine(text, [&](std::string_view line, bool /*last*/) {
+        AppendTextLine(buffer, line);
+        buffer += "\r\n";
+      });
+    } else {
+      AppendUtf8(buffer, text);
+      buffer += "\r\n";
+    }
     out.MaybeFlush();
   });
 }
@@ -157,7 +216,34 @@ bool IsAsciiPunct(char c) {
 // One line of text as CommonMark inline content that renders as itself:
 // every ASCII punctuation character escaped, and spaces and tabs at either
 // end (which a paragraph or heading strips) as character references.
+void AppendMarkdownLineSlowly(std::string& out, std::string_view line);
+
+const TEscapeTable& MarkdownTable() {
+  static const TEscapeTable table = MakeEscapeTable([](std::uint8_t b) {
+    const char c = static_cast<char>(b);
+    return IsAsciiPunct(c) ? std::string{'\\', c} : Utf8Of(b);
+  });
+  return table;
+}
+
 void AppendMarkdownLine(std::string& out, std::string_view line) {
+  if (line.find_first_of("\r\n") != std::string_view::npos) {
+    AppendMarkdownLineSlowly(out, line);
+    return;
+  }
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    for (const char c : line) out += c == ' ' ? "&#32;" : "&#9;";
+    return;
+  }
+  const std::size_t last = line.find_last_not_of(" \t") + 1;
+  for (std::size_t i = 0; i < first; ++i) out += line[i] == ' ' ? "&#32;" : "&#9;";
+  AppendEscaped(out, line.substr(first, last - first), MarkdownTable());
+  for (std::size_t i = last; i < line.size(); ++i) out += line[i] == ' ' ? "&#32;" : "&#9;";
+}
+
+// The same for a line with lone breaks, each of which starts a physical line.
+void AppendMarkdownLineSlowly(std::string& out, std::string_view line) {
   std::size_t lead = 0;
   std::size_t end = line.size();
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -196,17 +282,61 @@ void AppendMarkdownLine(std::string& out, std::string_view line) {
 // A text as one paragraph; each line break is "<br>" at the end of its
 // physical line. A first line that is empty keeps the second on its physical
 // line, since "<br>" alone there would open an HTML block.
+// A text as one paragraph; each line break is "<br>" at the end of its
+// physical line. A first line that is empty keeps the second on its physical
+// line, since "<br>" alone there would open an HTML block. One pass, the
+// same as AppendMarkdownLine line by line.
 void AppendMarkdownText(std::string& out, std::string_view text) {
-  bool first = true;
-  bool firstEmpty = false;
-  int index = 0;
-  ForEachLine(text, [&](std::string_view line, bool /*last*/) {
-    if (!first) out += (index == 1 && firstEmpty) ? "<br>" : "<br>\r\n";
-    if (first) firstEmpty = line.empty();
-    first = false;
-    ++index;
-    AppendMarkdownLine(out, line);
-  });
+  const TEscapeTable& table = MarkdownTable();
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const std::size_t start = out.size();
+  // "&#32;" is the longest form of a byte, "<br>\r\n" of a break.
+  out.resize(start + text.size() * 5 + 16);
+  char* to = out.data() + start;
+  const auto put = [&to](std::string_view piece) {
+    std::memcpy(to, piece.data(), piece.size());
+    to += piece.size();
+  };
+  const auto entity = [&](char c) { put(c == ' ' ? std::string_view("&#32;") : "&#9;"); };
+  bool lineStart = true;
+  std::size_t i = 0;
+  if (text.substr(0, 2) == "\r\n") {
+    put("<br>");
+    i = 2;
+  }
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      put("<br>\r\n");
+      i += 2;
+      lineStart = true;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      *to++ = c;
+      ++i;
+      lineStart = true;
+      continue;
+    }
+    if (blank(c)) {
+      std::size_t run = i;
+      while (run < text.size() && blank(text[run])) ++run;
+      const bool lineEnd = run == text.size() || text[run] == '\r' || text[run] == '\n';
+      for (; i < run; ++i) {
+        if (lineStart || lineEnd)
+          entity(text[i]);
+        else
+          *to++ = text[i];
+      }
+      continue;
+    }
+    lineStart = false;
+    const auto b = static_cast<std::uint8_t>(c);
+    std::memcpy(to, table.Bytes[b].data(), 8);
+    to += table.Length[b];
+    ++i;
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 void WriteMarkdown(const TFLDGroups& groups, TExportScope scope, TChunkedOut& out) {
@@ -246,7 +376,37 @@ bool IsControl(std::uint8_t byte, bool html) {
 // CR and LF go out (HTML: newlines, XML attributes: references).
 enum class TBreaks : std::uint8_t { Newline, CharacterReference };
 
+void AppendMarkupSlowly(std::string& out, std::string_view bytes, bool attribute, TBreaks breaks);
+
+TEscapeTable MarkupTable(bool attribute, TBreaks breaks) {
+  return MakeEscapeTable([&](std::uint8_t b) {
+    std::string one;
+    AppendMarkupSlowly(one, std::string_view(reinterpret_cast<const char*>(&b), 1), attribute,
+                       breaks);
+    return one;
+  });
+}
+
 void AppendMarkup(std::string& out, std::string_view bytes, bool attribute, TBreaks breaks) {
+  static const TEscapeTable htmlText = MarkupTable(false, TBreaks::Newline);
+  static const TEscapeTable xmlAttribute = MarkupTable(true, TBreaks::CharacterReference);
+  if (breaks == TBreaks::CharacterReference && attribute) {
+    AppendEscaped(out, bytes, xmlAttribute);
+    return;
+  }
+  if (!attribute) {
+    // CR LF is one break: each CR LF goes out as its LF alone.
+    std::size_t start = 0;
+    for (std::size_t crlf; (crlf = bytes.find("\r\n", start)) != std::string_view::npos;
+         start = crlf + 1)
+      AppendEscaped(out, bytes.substr(start, crlf - start), htmlText);
+    AppendEscaped(out, bytes.substr(start), htmlText);
+    return;
+  }
+  AppendMarkupSlowly(out, bytes, attribute, breaks);
+}
+
+void AppendMarkupSlowly(std::string& out, std::string_view bytes, bool attribute, TBreaks breaks) {
   const bool html = breaks == TBreaks::Newline;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
@@ -472,14 +632,8 @@ std::string Lower(std::string_view text) {
 }  // namespace
 
 void AppendUtf8(std::string& out, std::string_view bytes) {
-  const TUtf8Table& table = Utf8Table();
-  for (const char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x80)
-      out += c;
-    else
-      out.append(table.Bytes[b].data(), table.Length[b]);
-  }
+  static const TEscapeTable table = MakeEscapeTable(Utf8Of);
+  AppendEscaped(out, bytes, table);
 }
 
 std::string_view TagColour(std::uint8_t tag) {
