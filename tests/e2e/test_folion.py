@@ -631,11 +631,19 @@ def exchange_scenario(run, desk, sr, env, notes):
         os.path.abspath(__file__)), "drop_target.py"), dropped], name="drop-target")
     try:
         desk.wait_visible("Cíl")
-        _ids = _window_ids(desk, "Cíl")
-        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", _ids[0]],
-                                  env=desk.env, capture_output=True, text=True, timeout=10).stdout
-        values = dict(line.split("=") for line in geometry.split())
-        tx, ty = int(values["X"]) + 200, int(values["Y"]) + 200
+        window_id = str(_window_ids(desk, "Cíl")[0])
+        # The two windows side by side: the main one on the left half.
+        subprocess.run(["wmctrl", "-r", "výměna - Folion", "-b",
+                        "remove,maximized_vert,maximized_horz"], env=desk.env, timeout=10)
+        main_id = str(_window_ids(desk, "výměna - Folion")[0])
+        desk.xdotool("windowsize", "--sync", main_id, str(desk.size[0] // 2 - 20), "700")
+        desk.xdotool("windowmove", "--sync", main_id, "0", "0")
+        desk.xdotool("windowmove", "--sync", window_id, str(desk.size[0] // 2 + 20), "40")
+        time.sleep(0.8)
+        values = dict(line.split("=") for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window_id], env=desk.env,
+            capture_output=True, text=True, timeout=10).stdout.split())
+        tx, ty = int(values["X"]) + 150, int(values["Y"]) + 150
         source_cell = cell(sr, frame, "Šumava")
         sx, sy = centre(source_cell)
         desk.xdotool("mousemove", "--sync", str(sx), str(sy))
@@ -670,6 +678,7 @@ def exchange_scenario(run, desk, sr, env, notes):
     focus(desk, sr, frame)
     desk.key("ctrl+shift+o")
     wait_for("the import dialog", lambda: _dialog_of(sr, app) is not None, 15)
+    run.check("an unchanged document is not asked about", sr.window(app, "Folion") is None)
     time.sleep(0.5)
     desk.key("ctrl+a")
     desk.type_text(opml)
