@@ -55,6 +55,8 @@ void TOutlineBuilder::Begin(std::string_view name, std::string_view text, bool e
     auto group = std::make_unique<TFLDGroup>();
     group->Name = StoredText(name, report);
     group->Text = stored;
+    // Shown open, as a page list opens: what came in is in view.
+    group->Expanded = true;
     if (tag) group->Tag = *tag;
     result_.Groups.Add(std::move(group));
     path_.emplace_back();

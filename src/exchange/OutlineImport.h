@@ -52,7 +52,7 @@ std::string StoredText(std::string_view utf8, TImportReport& report);
 std::string WindowsBreaks(std::string_view text);
 
 // Builds a document from a tree of any depth, read front to back: a node at
-// the top becomes a group with its own text; every node below it a page of
+// the top becomes a group (expanded) with its own text; every node below it a page of
 // that group named by its path below the group ("Rodič / Dítě"), in order.
 class TOutlineBuilder final {
  public:

@@ -227,7 +227,10 @@ void CommandExport(const std::vector<std::string>& args, TExportFormat format, T
   if (format == TExportFormat::Pdf) {
     // The PDF writer lays text out with the system's fonts: a GUI
     // application without a window, which needs no display.
+#if !defined(_WIN32)
+    // Windows always has its desktop; elsewhere there may be no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     // Its notes (no runtime folder, say) are not the tool's to print.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     fonts.emplace(argc, argv);

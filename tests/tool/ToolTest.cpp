@@ -1304,7 +1304,7 @@ TEST_F(ToolTest, ImportReadsOtherFormatsByExtension) {
        R"("name":"D / V","text":"x")",
        "Hlubší úrovně stromu byly sloučeny do stran (1× jméno s cestou, např. „Rodič / Dítě“).\n"},
       {"a.md", "# G\n\n## P\n\nřádek\n", R"("pages":[{"name":"P","text":"řádek")", ""},
-      {"a.txt", "G\n===\n\nx\n", R"("name":"G","expanded":false,"tag":0,"text":"x")", ""},
+      {"a.txt", "G\n===\n\nx\n", R"("name":"G","expanded":true,"tag":0,"text":"x")", ""},
       // Named like JSON, read as JSON as ever.
       {"a.json", R"({"groups":[{"name":"J"}]})", R"("name":"J")", ""},
   };
