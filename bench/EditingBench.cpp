@@ -70,8 +70,8 @@ void BM_TypeWithHistory(benchmark::State& state) {
   document.CurrentItem = 0;
   TDocumentEditor editor(document);
   for (auto _ : state) {
-    editor.ReplaceText({0, 0}, static_cast<std::int32_t>(page.Text.size()), 0, "x",
-                       TTextInput::tiTyping);
+    editor.ReplaceText(
+        {{0, 0}, static_cast<std::int32_t>(page.Text.size()), 0, "x", TTextInput::tiTyping});
     benchmark::DoNotOptimize(page.Text.back());
   }
   state.counters["steps"] = static_cast<double>(editor.StepCount());
@@ -92,7 +92,7 @@ void BM_TypingHistoryMemory(benchmark::State& state) {
     editor.SetClock([&now] { return now; });
     for (int i = 0; i < steps; ++i) {
       now += std::chrono::seconds(2);
-      editor.ReplaceText({0, 0}, i, 0, "x", TTextInput::tiTyping);
+      editor.ReplaceText({{0, 0}, i, 0, "x", TTextInput::tiTyping});
     }
     held = editor.HistoryBytes();
     benchmark::DoNotOptimize(held);

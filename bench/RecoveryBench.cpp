@@ -72,12 +72,12 @@ void BM_Keystroke(benchmark::State& state) {
   std::int32_t at = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    editor.ReplaceText({0, 0}, at, 0, "a", TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, at, 0, "a", TTextInput::tiTyping});
     times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     // Keep the page small; the text moves on like a line being typed.
     if (++at == 2048) {
       state.PauseTiming();
-      editor.ReplaceText({0, 0}, 0, at, "", TTextInput::tiSingle);
+      editor.ReplaceText({{0, 0}, 0, at, "", TTextInput::tiSingle});
       at = 0;
       state.ResumeTiming();
     }
@@ -164,17 +164,23 @@ void BM_SaveLarge(benchmark::State& state) {
   doc.SetFileName(path);
   doc.Save();
   TVersionStore store((Scratch() / "versions").string());
+  // What the window knows of the file it saved: its stat and the hash the
+  // save worked out.
+  TFileIdentity saved{platform::StatFile(path), doc.FileHash};
   doc.BeforeReplace = nullptr;
   double keepMs = 0;
   if (keep)
     doc.BeforeReplace = [&] {
       const auto start = Clock::now();
-      benchmark::DoNotOptimize(store.Keep(path, NowNs()));
+      benchmark::DoNotOptimize(store.Keep(path, NowNs(), &saved));
       keepMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       // Not kept for long: 15 versions of 100 MB would fill the disk.
       for (const TKeptVersion& version : store.List(path)) fs::remove(version.Path);
     };
-  for (auto _ : state) doc.Save();
+  for (auto _ : state) {
+    doc.Save();
+    saved = {platform::StatFile(path), doc.FileHash};
+  }
   state.counters["keep_ms"] = keep ? keepMs / static_cast<double>(state.iterations()) : 0.0;
   doc.BeforeReplace = nullptr;
 }
@@ -205,12 +211,12 @@ void BM_JournalStartLarge(benchmark::State& state) {
   for (auto _ : state) {
     journal.Restart({true, path, path, identity});
     const auto start = Clock::now();
-    editor.ReplaceText({0, 0}, 0, 0, "a", TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, 0, 0, "a", TTextInput::tiTyping});
     keystrokeMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     journal.Flush();
     readyMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     state.PauseTiming();
-    editor.ReplaceText({0, 0}, 0, 1, "", TTextInput::tiSingle);
+    editor.ReplaceText({{0, 0}, 0, 1, "", TTextInput::tiSingle});
     state.ResumeTiming();
   }
   journal.End();

@@ -24,6 +24,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The import library would make the program need zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # Debian installs the 64-bit loader outside PATH unless the wine package is
 # there too.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs each reader fuzzer, the JSON check's and the search's, for SECONDS
+# Runs each reader fuzzer, the JSON check's, the search's and the recovery
+# journal's (decoder and replay), for SECONDS
 # over a corpus seeded by the writers.
 #   bash fuzz/run.sh BUILD_DIR SECONDS
 # Fails on any crash, sanitizer report, leak, oversized allocation or
@@ -38,7 +39,7 @@ printf '\x1c\xe8erven\xe1 a \xc8ERVENA, \x9alo to\r\n' >"$corpus/seeds/search/cz
 printf '\x0baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' >"$corpus/seeds/search/repeats"
 
 status=0
-for reader in native legacy json search; do
+for reader in native legacy json search journal; do
   mkdir -p "$corpus/$reader"
   cp -n "$corpus/seeds/$reader"/* "$corpus/$reader/" 2>/dev/null || true
   echo "== fuzzing the $reader reader for $seconds s"

@@ -48,6 +48,9 @@ qt=$(bash "$root/scripts/windows-qt.sh" -j "$jobs" | tail -n 1)
 # A prefix of our own, so that nothing of the user's Wine setup takes part.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/folion-wine-XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
+# No menu entries, icons or MIME files of Wine's in the real home's desktop
+# folders (winemenubuilder writes them for every program and file type).
+export WINEDLLOVERRIDES=winemenubuilder.exe=d
 wineserver=$(dirname "$wine")/wineserver
 trap '{ [ -x "$wineserver" ] && "$wineserver" -k 2>/dev/null; } || true; rm -rf "$WINEPREFIX"' EXIT
 toolchain=$root/cmake/mingw-w64.cmake
@@ -132,7 +135,7 @@ setup=${made[1]}
 unpacked=$WINEPREFIX/drive_c/package
 mkdir -p "$unpacked"
 /usr/bin/python3 -m zipfile -e "$package" "$unpacked"
-for f in folion.exe folion-tool.exe README.md uzivatelska-prirucka.md; do
+for f in folion.exe folion-tool.exe README.md uzivatelska-prirucka.html; do
   [ -f "$unpacked"/folion-*/"$f" ] || { echo "windows-check: $f is not in $package" >&2; exit 1; }
 done
 # The unpacked tool runs on its own, nothing beside it.
@@ -146,7 +149,7 @@ echo "== the installer, for one user, in and out again"
 installed=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Folion
 [ -d "$installed" ] || installed=$(find "$WINEPREFIX/drive_c/users" -maxdepth 5 -type d -path '*/AppData/Local/Programs/Folion' | head -n 1)
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Folion'
-for f in folion.exe folion-tool.exe uninstall.exe README.md uzivatelska-prirucka.md; do
+for f in folion.exe folion-tool.exe uninstall.exe README.md uzivatelska-prirucka.html; do
   [ -f "$installed/$f" ] || { echo "windows-check: the installer left no $f in ${installed:-its folder}" >&2; exit 1; }
 done
 "$wine" reg query "$uninstall_key" >/dev/null 2>&1 ||

@@ -1,157 +1,132 @@
 #include "KeyFile.h"
 
+#include <glib.h>
+
 #include <QFile>
-#include <QSaveFile>
-#include <QTextStream>
-#include <algorithm>
+#include <vector>
 
 namespace folion {
 
-bool TKeyFile::Load(const QString& fileName) {
-  groups_.clear();
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  groups_.push_back(TGroup{});
-  const QList<QByteArray> lines = file.readAll().split('\n');
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    QString text = QString::fromUtf8(lines[i]);
-    if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
-    // The split leaves an empty piece after the last line break.
-    if (i == lines.size() - 1 && text.isEmpty()) break;
-    if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
-      groups_.push_back(TGroup{text.mid(1, text.size() - 2), {}});
-      continue;
-    }
-    TLine line{text, {}, {}};
-    const qsizetype eq = text.indexOf(QLatin1Char('='));
-    if (!text.startsWith(QLatin1Char('#')) && eq > 0) {
-      line.Key = text.left(eq).trimmed();
-      line.Value = text.mid(eq + 1);
-      // Only the blanks around '=' are dropped.
-      while (line.Value.startsWith(QLatin1Char(' '))) line.Value.remove(0, 1);
-    }
-    groups_.back().Lines.push_back(std::move(line));
+namespace {
+
+constexpr GKeyFileFlags kKeep =
+    static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS);
+
+struct TKeyFileFree {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using TKeyFilePtr = std::unique_ptr<GKeyFile, TKeyFileFree>;
+
+struct TGFree {
+  void operator()(gchar* text) const { g_free(text); }
+};
+using TGText = std::unique_ptr<gchar, TGFree>;
+
+struct TStrvFree {
+  void operator()(gchar** list) const { g_strfreev(list); }
+};
+using TGStrv = std::unique_ptr<gchar*, TStrvFree>;
+
+QStringList ToList(gchar** items, gsize count) {
+  QStringList list;
+  for (gsize i = 0; i < count; ++i) list.append(QString::fromUtf8(items[i]));
+  return list;
+}
+
+}  // namespace
+
+struct TKeyFile::TImpl {
+  TKeyFilePtr File{g_key_file_new()};
+
+  void Copy(const TImpl& other) {
+    gsize length = 0;
+    const TGText data(g_key_file_to_data(other.File.get(), &length, nullptr));
+    File.reset(g_key_file_new());
+    if (data) g_key_file_load_from_data(File.get(), data.get(), length, kKeep, nullptr);
   }
-  return true;
+};
+
+TKeyFile::TKeyFile() : impl_(std::make_unique<TImpl>()) {}
+TKeyFile::TKeyFile(const TKeyFile& other) : impl_(std::make_unique<TImpl>()) {
+  impl_->Copy(*other.impl_);
+}
+TKeyFile& TKeyFile::operator=(const TKeyFile& other) {
+  if (this != &other) impl_->Copy(*other.impl_);
+  return *this;
+}
+// A moved-from file is an empty one, not a null one.
+TKeyFile::TKeyFile(TKeyFile&& other) noexcept : impl_(std::make_unique<TImpl>()) {
+  impl_.swap(other.impl_);
+}
+TKeyFile& TKeyFile::operator=(TKeyFile&& other) noexcept {
+  impl_.swap(other.impl_);
+  return *this;
+}
+TKeyFile::~TKeyFile() = default;
+
+bool TKeyFile::Load(const QString& fileName) {
+  impl_->File.reset(g_key_file_new());
+  const QByteArray native = QFile::encodeName(fileName);
+  if (g_key_file_load_from_file(impl_->File.get(), native.constData(), kKeep, nullptr)) return true;
+  impl_->File.reset(g_key_file_new());
+  return false;
 }
 
 bool TKeyFile::Save(const QString& fileName) const {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QByteArray data;
-  for (const TGroup& group : groups_) {
-    if (!group.Name.isEmpty()) data += '[' + group.Name.toUtf8() + "]\n";
-    for (const TLine& line : group.Lines) {
-      data += (line.Key.isEmpty() ? line.Text : line.Key + QLatin1Char('=') + line.Value).toUtf8();
-      data += '\n';
-    }
-  }
-  return file.write(data) == data.size() && file.commit();
+  const QByteArray native = QFile::encodeName(fileName);
+  return g_key_file_save_to_file(impl_->File.get(), native.constData(), nullptr) != FALSE;
 }
 
-TKeyFile::TGroup* TKeyFile::Find(const QString& group) {
-  for (TGroup& g : groups_) {
-    if (!g.Name.isEmpty() && g.Name == group) return &g;
-  }
-  return nullptr;
+bool TKeyFile::HasGroup(const QString& group) const {
+  return g_key_file_has_group(impl_->File.get(), group.toUtf8().constData()) != FALSE;
 }
-
-const TKeyFile::TGroup* TKeyFile::Find(const QString& group) const {
-  return const_cast<TKeyFile*>(this)->Find(group);
-}
-
-TKeyFile::TGroup& TKeyFile::FindOrAdd(const QString& group) {
-  if (TGroup* g = Find(group)) return *g;
-  if (groups_.empty()) groups_.push_back(TGroup{});
-  // Keep a blank line between groups.
-  TGroup& last = groups_.back();
-  if (!last.Lines.empty()) {
-    const TLine& end = last.Lines.back();
-    if (!end.Key.isEmpty() || !end.Text.isEmpty()) last.Lines.push_back(TLine{});
-  }
-  groups_.push_back(TGroup{group, {}});
-  return groups_.back();
-}
-
-bool TKeyFile::HasGroup(const QString& group) const { return Find(group) != nullptr; }
 
 QStringList TKeyFile::Keys(const QString& group) const {
-  QStringList keys;
-  if (const TGroup* g = Find(group)) {
-    for (const TLine& line : g->Lines) {
-      if (!line.Key.isEmpty()) keys.append(line.Key);
-    }
-  }
-  return keys;
+  gsize count = 0;
+  const TGStrv keys(
+      g_key_file_get_keys(impl_->File.get(), group.toUtf8().constData(), &count, nullptr));
+  return keys ? ToList(keys.get(), count) : QStringList();
 }
 
 std::optional<QString> TKeyFile::RawValue(const QString& group, const QString& key) const {
-  const TGroup* g = Find(group);
-  if (!g) return std::nullopt;
-  for (const TLine& line : g->Lines) {
-    if (line.Key == key) return line.Value;
-  }
-  return std::nullopt;
+  const TGText value(g_key_file_get_value(impl_->File.get(), group.toUtf8().constData(),
+                                          key.toUtf8().constData(), nullptr));
+  if (!value) return std::nullopt;
+  return QString::fromUtf8(value.get());
 }
 
 std::optional<QString> TKeyFile::Value(const QString& group, const QString& key) const {
-  const auto raw = RawValue(group, key);
-  if (!raw) return std::nullopt;
-  return Unescape(*raw);
+  const TGText value(g_key_file_get_string(impl_->File.get(), group.toUtf8().constData(),
+                                           key.toUtf8().constData(), nullptr));
+  if (!value) return std::nullopt;
+  return QString::fromUtf8(value.get());
 }
 
 void TKeyFile::SetValue(const QString& group, const QString& key, const QString& value) {
-  SetRaw(group, key, Escape(value));
-}
-
-void TKeyFile::SetRaw(const QString& group, const QString& key, const QString& raw) {
-  TGroup& g = FindOrAdd(group);
-  for (TLine& line : g.Lines) {
-    if (line.Key == key) {
-      line.Value = raw;
-      return;
-    }
-  }
-  // New keys go after the group's last key, before trailing blank lines.
-  auto at = g.Lines.end();
-  while (at != g.Lines.begin() && std::prev(at)->Key.isEmpty() && std::prev(at)->Text.isEmpty())
-    --at;
-  g.Lines.insert(at, TLine{{}, key, raw});
+  g_key_file_set_string(impl_->File.get(), group.toUtf8().constData(), key.toUtf8().constData(),
+                        value.toUtf8().constData());
 }
 
 void TKeyFile::Remove(const QString& group, const QString& key) {
-  TGroup* g = Find(group);
-  if (!g) return;
-  std::erase_if(g->Lines, [&key](const TLine& line) { return line.Key == key; });
+  g_key_file_remove_key(impl_->File.get(), group.toUtf8().constData(), key.toUtf8().constData(),
+                        nullptr);
 }
 
 void TKeyFile::RemoveGroupIfEmpty(const QString& group) {
-  const TGroup* g = Find(group);
-  if (!g) return;
-  const bool empty = std::all_of(g->Lines.begin(), g->Lines.end(), [](const TLine& line) {
-    return line.Key.isEmpty() && line.Text.trimmed().isEmpty();
-  });
-  if (empty) std::erase_if(groups_, [g](const TGroup& other) { return &other == g; });
+  const QByteArray name = group.toUtf8();
+  if (!HasGroup(group) || !Keys(group).isEmpty()) return;
+  const TGText comment(
+      g_key_file_get_comment(impl_->File.get(), name.constData(), nullptr, nullptr));
+  if (comment && *comment.get() != '\0') return;
+  g_key_file_remove_group(impl_->File.get(), name.constData(), nullptr);
 }
 
 QStringList TKeyFile::List(const QString& group, const QString& key) const {
-  const auto raw = RawValue(group, key);
-  if (!raw) return {};
-  QStringList list;
-  QString item;
-  for (qsizetype i = 0; i < raw->size(); ++i) {
-    const QChar c = raw->at(i);
-    if (c == QLatin1Char('\\') && i + 1 < raw->size() && raw->at(i + 1) == QLatin1Char(';')) {
-      item += QLatin1Char(';');
-      ++i;
-    } else if (c == QLatin1Char(';')) {
-      list.append(Unescape(item));
-      item.clear();
-    } else {
-      item += c;
-    }
-  }
-  if (!item.isEmpty()) list.append(Unescape(item));
+  gsize count = 0;
+  const TGStrv items(g_key_file_get_string_list(impl_->File.get(), group.toUtf8().constData(),
+                                                key.toUtf8().constData(), &count, nullptr));
+  if (!items) return {};
+  QStringList list = ToList(items.get(), count);
   list.removeAll(QString());
   return list;
 }
@@ -161,58 +136,15 @@ void TKeyFile::SetList(const QString& group, const QString& key, const QStringLi
     Remove(group, key);
     return;
   }
-  QString raw;
+  std::vector<QByteArray> bytes;
+  bytes.reserve(static_cast<std::size_t>(list.size()));
+  std::vector<const gchar*> items;
   for (const QString& item : list) {
-    raw += Escape(item).replace(QLatin1Char(';'), QStringLiteral("\\;")) + QLatin1Char(';');
+    bytes.push_back(item.toUtf8());
+    items.push_back(bytes.back().constData());
   }
-  SetRaw(group, key, raw);
-}
-
-QString TKeyFile::Escape(const QString& value) {
-  QString raw;
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value.at(i);
-    if (c == QLatin1Char('\\'))
-      raw += QStringLiteral("\\\\");
-    else if (c == QLatin1Char('\n'))
-      raw += QStringLiteral("\\n");
-    else if (c == QLatin1Char('\t'))
-      raw += QStringLiteral("\\t");
-    else if (c == QLatin1Char('\r'))
-      raw += QStringLiteral("\\r");
-    else if (c == QLatin1Char(' ') && i == 0)
-      raw += QStringLiteral("\\s");
-    else
-      raw += c;
-  }
-  return raw;
-}
-
-QString TKeyFile::Unescape(const QString& raw) {
-  QString value;
-  for (qsizetype i = 0; i < raw.size(); ++i) {
-    const QChar c = raw.at(i);
-    if (c != QLatin1Char('\\') || i + 1 == raw.size()) {
-      value += c;
-      continue;
-    }
-    const QChar next = raw.at(++i);
-    if (next == QLatin1Char('s'))
-      value += QLatin1Char(' ');
-    else if (next == QLatin1Char('n'))
-      value += QLatin1Char('\n');
-    else if (next == QLatin1Char('t'))
-      value += QLatin1Char('\t');
-    else if (next == QLatin1Char('r'))
-      value += QLatin1Char('\r');
-    else if (next == QLatin1Char('\\'))
-      value += QLatin1Char('\\');
-    else {
-      value += c;
-      value += next;
-    }
-  }
-  return value;
+  g_key_file_set_string_list(impl_->File.get(), group.toUtf8().constData(),
+                             key.toUtf8().constData(), items.data(), items.size());
 }
 
 }  // namespace folion

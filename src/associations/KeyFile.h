@@ -2,15 +2,24 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace folion {
 
-// A freedesktop key file (desktop entries, mimeapps.list): groups of
-// key=value lines. Lines it does not change are written back as they were.
+// A freedesktop key file (desktop entries, mimeapps.list), read and written
+// by GLib's GKeyFile, as the desktop's own programs read them. Comments and
+// the lines it does not change are written back as they were.
 class TKeyFile {
  public:
+  TKeyFile();
+  TKeyFile(const TKeyFile& other);
+  TKeyFile& operator=(const TKeyFile& other);
+  TKeyFile(TKeyFile&& other) noexcept;
+  TKeyFile& operator=(TKeyFile&& other) noexcept;
+  ~TKeyFile();
+
+  // False, and an empty file, when the file cannot be read or is no key file.
   bool Load(const QString& fileName);
   // Writes atomically; false when the file cannot be written.
   bool Save(const QString& fileName) const;
@@ -23,32 +32,16 @@ class TKeyFile {
   std::optional<QString> Value(const QString& group, const QString& key) const;
   void SetValue(const QString& group, const QString& key, const QString& value);
   void Remove(const QString& group, const QString& key);
-  // Drops the group when it holds neither keys nor comments.
+  // Drops the group when it holds neither keys nor a comment.
   void RemoveGroupIfEmpty(const QString& group);
   // A list value (entries ended by ';').
   QStringList List(const QString& group, const QString& key) const;
   // An empty list removes the key.
   void SetList(const QString& group, const QString& key, const QStringList& list);
 
-  static QString Escape(const QString& value);
-  static QString Unescape(const QString& raw);
-
  private:
-  struct TLine {
-    QString Text;  // the line as read, for comments and blank lines
-    QString Key;   // empty for a line that is not key=value
-    QString Value;
-  };
-  struct TGroup {
-    QString Name;  // empty for the lines before the first group
-    std::vector<TLine> Lines;
-  };
-  TGroup* Find(const QString& group);
-  const TGroup* Find(const QString& group) const;
-  TGroup& FindOrAdd(const QString& group);
-  void SetRaw(const QString& group, const QString& key, const QString& raw);
-
-  std::vector<TGroup> groups_;
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
 };
 
 }  // namespace folion

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "XdgExec.h"
+#include "XdgMimeApps.h"
 
 namespace folion::xdg {
 
@@ -38,24 +39,6 @@ QString NewEntryId(const QString& cls, const QString& verb) {
   return FileNamePart(cls) + QLatin1Char('-') + FileNamePart(verb) + QStringLiteral(".desktop");
 }
 
-QString DesktopFile(const TPlaces& places, const QString& id) {
-  for (const QString& dir : places.DataDirsWithHome()) {
-    const QString path = dir + QStringLiteral("/applications/") + id;
-    if (!QFileInfo::exists(path)) continue;
-    TKeyFile entry;
-    if (!entry.Load(path)) return QString();
-    if (entry.Value(kEntry, QStringLiteral("Hidden")) == QLatin1String("true")) return QString();
-    const auto tryExec = entry.Value(kEntry, QStringLiteral("TryExec"));
-    if (tryExec && !tryExec->isEmpty()) {
-      const QString program =
-          QDir::isAbsolutePath(*tryExec) ? *tryExec : QStandardPaths::findExecutable(*tryExec);
-      if (program.isEmpty() || !QFileInfo(program).isExecutable()) return QString();
-    }
-    return path;
-  }
-  return QString();
-}
-
 QString StoredCommand(const TKeyFile& entry) {
   const QString exec = entry.Value(kEntry, QStringLiteral("Exec")).value_or(QString());
   const auto command = entry.Value(kEntry, kCommandKey);
@@ -79,6 +62,7 @@ QString ForeignCommand(const TKeyFile& entry) {
 
 void WriteEntry(const TPlaces& places, const QString& id, const QString& cls, const QString& verb,
                 const QString& command, const QString& mimeType) {
+  DesktopChanging();
   const QString exec = ExecFromCommand(command);
   const QString program = SplitExec(exec).value(0);
   TKeyFile entry;

@@ -22,11 +22,6 @@ QList<TOwnEntry> OwnEntries(const TPlaces& places, const QString& cls,
 // The id a new entry for a verb of a class gets.
 QString NewEntryId(const QString& cls, const QString& verb);
 
-// The file of an installed desktop entry id. The first file of that name
-// is the entry; it counts only while it is not hidden and the program its
-// TryExec names is there, as the desktop's own lookup does.
-QString DesktopFile(const TPlaces& places, const QString& id);
-
 // The command an entry runs, as a Windows-style command line.
 QString StoredCommand(const TKeyFile& entry);
 // The same for an entry another program installed.

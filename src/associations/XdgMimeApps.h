@@ -8,13 +8,18 @@
 
 namespace folion::xdg {
 
-// The mimeapps.list files the desktop reads, in the order it reads them.
-QStringList MimeappsLists(const TPlaces& places);
+// The desktop entry the desktop opens a type's files with, as GIO answers it
+// (mimeapps.list with its added and removed associations, the defaults and
+// the desktop database of every data folder).
+struct THandler {
+  QString Id;
+  QString File;
+};
+std::optional<THandler> DefaultApplication(const QString& type);
 
-// The desktop entry the desktop opens the type's files with: the default
-// chosen in a mimeapps.list, else, as the desktop falls back, the first one
-// the data folders' defaults.list or desktop database list for the type.
-std::optional<QString> DefaultApplication(const TPlaces& places, const QString& type);
+// Tells the answers above that this process is about to change the desktop's
+// entries or lists, so that the next answer waits until GIO has seen it.
+void DesktopChanging();
 
 // Lists the entry for the type in the user's mimeapps.list: first, and as the
 // default, when it opens the type's files. Raises ERegistryException when the

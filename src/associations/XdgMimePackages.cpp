@@ -152,7 +152,23 @@ QString IconName(const QString& mimeType) {
   return QString(mimeType).replace(QLatin1Char('/'), QLatin1Char('-'));
 }
 
+namespace {
+
+void Consider(TGlobMatch& best, int weight, const QString& pattern, const QString& type) {
+  if (weight > best.Weight || (weight == best.Weight && pattern.size() > best.Length)) {
+    best = TGlobMatch{weight, pattern.size(), {type}};
+  } else if (weight == best.Weight && pattern.size() == best.Length && !best.Types.contains(type)) {
+    best.Types.append(type);
+  }
+}
+
+}  // namespace
+
 TGlobMatch TypesOfName(const QStringList& dataDirs, const QString& fileName) {
+  // As the desktop's own lookup: a case-sensitive glob that matches the name
+  // as written wins over every glob that matches it only without regard to
+  // case ("main.c" is C, not the C++ of "*.C").
+  TGlobMatch exact;
   TGlobMatch best;
   QSet<QString> blocked;
   for (const QString& dir : dataDirs) {
@@ -174,18 +190,12 @@ TGlobMatch TypesOfName(const QStringList& dataDirs, const QString& fileName) {
       const bool cs =
           parts.size() > 3 && parts[3].split(QLatin1Char(',')).contains(QLatin1String("cs"));
       if (!GlobMatches(pattern, fileName, cs)) continue;
-      const int weight = parts[0].toInt();
-      if (weight > best.Weight || (weight == best.Weight && pattern.size() > best.Length)) {
-        best = TGlobMatch{weight, pattern.size(), {type}};
-      } else if (weight == best.Weight && pattern.size() == best.Length &&
-                 !best.Types.contains(type)) {
-        best.Types.append(type);
-      }
+      Consider(cs ? exact : best, parts[0].toInt(), pattern, type);
     }
     // A type that drops its globs here drops those of the directories after.
     blocked.unite(noGlobs);
   }
-  return best;
+  return exact.Types.isEmpty() ? best : exact;
 }
 
 }  // namespace folion::xdg

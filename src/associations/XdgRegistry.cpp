@@ -117,6 +117,7 @@ class TXdgRegistry::TImpl {
     DesktopDirty = false;
     // Only the fallback lists of other programs come from this cache.
     if (QDir(Places.ApplicationsDir()).exists()) {
+      xdg::DesktopChanging();
       Run(QStringLiteral("update-desktop-database"), {Places.ApplicationsDir()});
     }
   }
@@ -193,14 +194,14 @@ class TXdgRegistry::TImpl {
       if (own.isEmpty()) return std::nullopt;
       return xdg::StoredCommand(own.first().File);
     }
-    const auto id = xdg::DefaultApplication(Places, ClassType(cls));
-    if (!id) return std::nullopt;
-    const QString file = xdg::DesktopFile(Places, *id);
+    const auto handler = xdg::DefaultApplication(ClassType(cls));
+    if (!handler) return std::nullopt;
     for (const xdg::TOwnEntry& entry : own) {
-      if (entry.Id == *id && entry.Path == file) return xdg::StoredCommand(entry.File);
+      if (entry.Id == handler->Id && entry.Path == handler->File)
+        return xdg::StoredCommand(entry.File);
     }
     TKeyFile other;
-    if (!other.Load(file)) return std::nullopt;
+    if (!other.Load(handler->File)) return std::nullopt;
     return xdg::ForeignCommand(other);
   }
 
@@ -217,6 +218,7 @@ class TXdgRegistry::TImpl {
   // Deletes the entries and every mention of them in the user's list.
   bool DeleteEntries(const QList<xdg::TOwnEntry>& entries) {
     if (entries.isEmpty()) return false;
+    xdg::DesktopChanging();
     QStringList ids;
     for (const xdg::TOwnEntry& entry : entries) {
       QFile::remove(entry.Path);

@@ -81,8 +81,10 @@ Path ResolveLinks(const std::string& path);
 // Tests that an existing target may be written, without changing it.
 Target ExamineTarget(const Path& path);
 // Creates a new, empty file beside target. The name is hidden and unique;
-// the file is held (locked) against other programs until it is closed.
-Handle CreateBeside(const Path& target, Path& tempPath);
+// the file is held (locked) against other programs until it is closed. It
+// is created no more open than the replaced file (a new file: the usual
+// mode), so that nobody can read it before its mode is set.
+Handle CreateBeside(const Path& target, const Target& replaced, Path& tempPath);
 // Gives the new file what the replaced one had (mode and owner, attributes).
 void CopyPermissions(Handle handle, const Target& target);
 // Puts the written temporary in the target's place. Clears from when the

@@ -184,15 +184,18 @@ Target ExamineTarget(const Path& path) {
   return target;
 }
 
-Handle CreateBeside(const Path& target, Path& tempPath) {
+Handle CreateBeside(const Path& target, const Target& replaced, Path& tempPath) {
   const std::string folder = DirectoryOf(target);
+  // The umask may only narrow this further; CopyPermissions sets the exact
+  // mode afterwards.
+  const mode_t mode = replaced.exists ? (replaced.mode & 0777) : 0666;
   // Keep the temporary's name within the file system's name limit.
   const std::string base = BaseNameOf(target).substr(0, 200);
   TempSuffixes suffixes;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = folder + "/." + base + "." + suffixes.Next() + ".tmp";
     const Handle handle =
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (handle >= 0) {
       // Tells a later save that this temporary's program is still at work; a
       // file system without locks only loses that tidying up.

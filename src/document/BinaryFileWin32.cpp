@@ -239,7 +239,7 @@ Target ExamineTarget(const Path& path) {
 }
 
 // The temporary's name starts with a dot, like the POSIX layer's.
-Handle CreateBeside(const Path& target, Path& tempPath) {
+Handle CreateBeside(const Path& target, const Target& /*replaced*/, Path& tempPath) {
   const Path prefix = FolderPrefixOf(target);
   // Keep the temporary's name within the file system's name limit, without
   // splitting a surrogate pair.

@@ -52,25 +52,26 @@ std::unique_ptr<TFLDGroup> ReadGroup(TBinaryFile& file) {
   return group;
 }
 
-// A damaged file may store a position outside the outline; pick the nearest
-// one that exists so that no user of the position meets a list error.
 void FitPosition(TOutlineContent& content) {
-  const TFLDGroups& groups = content.Groups;
-  if (content.CurrentGroup == -1 || groups.Count() == 0) {
-    content.CurrentGroup = -1;
-    content.CurrentItem = -1;
-    return;
-  }
-  if (content.CurrentGroup < 0 || content.CurrentGroup >= groups.Count()) {
-    content.CurrentGroup = 0;
-    content.CurrentItem = -1;
-    return;
-  }
-  const std::int32_t pages = groups.Get(content.CurrentGroup).Items.Count();
-  if (content.CurrentItem < -1 || content.CurrentItem >= pages) content.CurrentItem = -1;
+  FitPosition(content.Groups, content.CurrentGroup, content.CurrentItem);
 }
 
 }  // namespace
+
+void FitPosition(const TFLDGroups& groups, std::int32_t& group, std::int32_t& item) {
+  if (group == -1 || groups.Count() == 0) {
+    group = -1;
+    item = -1;
+    return;
+  }
+  if (group < 0 || group >= groups.Count()) {
+    group = 0;
+    item = -1;
+    return;
+  }
+  const std::int32_t pages = groups.Get(group).Items.Count();
+  if (item < -1 || item >= pages) item = -1;
+}
 
 EDocumentError DamagedFileError(const std::string& fileName) {
   return EDocumentError("Soubor \"" + fileName + "\" má chybný formát nebo je poškozen.");
@@ -118,6 +119,54 @@ void ReadNativeDocument(TBinaryFile& file, TOutlineContent& content) {
   content.CurrentGroup = file.ReadInteger();
   content.CurrentItem = file.ReadInteger();
   FitPosition(content);
+}
+
+namespace {
+
+std::string_view ScanText(TBinaryFile& file) {
+  const std::int32_t length = file.ReadInteger();
+  if (length < 0) throw DamagedFileError(file.FileName());
+  return file.ReadView(length);
+}
+
+}  // namespace
+
+void ScanNativeDocument(TBinaryFile& file, const std::function<void(const TNativeField&)>& visit) {
+  if (file.ReadView(static_cast<std::int32_t>(kMagic.size())) != kMagic)
+    throw DamagedFileError(file.FileName());
+  if (file.ReadInteger() != kVersion)
+    throw EDocumentError("Soubor \"" + file.FileName() + "\" má chybné číslo verze.");
+  const std::int32_t groups = file.ReadInteger();
+  TNativeField field;
+  for (std::int32_t g = 0; g < groups; ++g) {
+    field.Group = g;
+    field.Item = -1;
+    field.IsName = true;
+    field.Bytes = file.ReadView(file.ReadByte());
+    visit(field);
+    file.ReadByte();  // expanded
+    file.ReadByte();  // tag
+    field.IsName = false;
+    field.Bytes = ScanText(file);
+    visit(field);
+    file.ReadInteger();  // caret and selection
+    file.ReadInteger();
+    const std::int32_t pages = file.ReadInteger();
+    for (std::int32_t i = 0; i < pages; ++i) {
+      field.Item = i;
+      field.IsName = true;
+      field.Bytes = file.ReadView(file.ReadByte());
+      visit(field);
+      field.IsName = false;
+      field.Bytes = ScanText(file);
+      visit(field);
+      file.ReadInteger();
+      file.ReadInteger();
+    }
+  }
+  // The position: read, so that a file cut short there fails as a load does.
+  file.ReadInteger();
+  file.ReadInteger();
 }
 
 }  // namespace folion

@@ -7,20 +7,6 @@
 #include "EditorInternals.h"
 
 namespace folion {
-namespace {
-
-std::size_t SizeOfPage(const TFLDItem& page) {
-  return sizeof(TFLDItem) + page.Name.capacity() + page.Text.capacity();
-}
-
-std::size_t SizeOfGroup(const TFLDGroup& group) {
-  std::size_t size = sizeof(TFLDGroup) + group.Name.capacity() + group.Text.capacity();
-  for (std::int32_t i = 0; i < group.Items.Count(); ++i) size += SizeOfPage(group.Items.Get(i));
-  return size;
-}
-
-}  // namespace
-
 TDocumentEditor::TDocumentEditor(TAppDocument& document) : doc_(document) {}
 
 TDocumentEditor::~TDocumentEditor() = default;
@@ -37,15 +23,8 @@ void TDocumentEditor::Notify(const std::function<void(TEditObserver&)>& call) {
   for (TEditObserver* observer : observers) call(*observer);
 }
 
-std::size_t TDocumentEditor::SizeOf(const TEdit& edit) {
-  std::size_t size = sizeof(TEdit) + edit.Bytes.capacity();
-  if (edit.NewGroup) size += SizeOfGroup(*edit.NewGroup);
-  if (edit.NewPage) size += SizeOfPage(*edit.NewPage);
-  return size;
-}
-
 void TDocumentEditor::JoinNextRename(TPosition record) noexcept {
-  renameJoins_ = depth_ == 0 && done_ > 0 && done_ == steps_.size();
+  renameJoins_ = depth_ == 0 && history_.AtNewest();
   renameRecord_ = record;
 }
 
@@ -62,20 +41,18 @@ bool TDocumentEditor::SwapBackward(TPosition record, bool backward) {
 void TDocumentEditor::Record(TEdit edit) {
   typingOpen_ = false;
   const bool modifies = KindTraits(edit.Kind).ChangesContent;
-  const bool join = renameJoins_ && edit.Kind == TEditKind::ekRename && depth_ == 0 && done_ > 0 &&
-                    done_ == steps_.size() && renameRecord_ == TPosition{edit.Group, edit.Item};
+  const bool join = renameJoins_ && edit.Kind == TEditKind::ekRename && depth_ == 0 &&
+                    history_.AtNewest() && renameRecord_ == TPosition{edit.Group, edit.Item};
   renameJoins_ = false;
   TEdit undo = Do(std::move(edit));
   if (join) {
-    TStep& step = steps_.back();
-    const std::size_t size = SizeOf(undo);
+    TStep& step = history_.Newest();
+    const std::size_t size = THistory::SizeOf(undo);
     step.Edits.push_back(std::move(undo));
-    step.Bytes += size;
-    bytes_ += size;
     step.Modifies = step.Modifies || modifies;
     step.End = Position();
+    history_.Grown(0, size);
     if (modifies) doc_.Modified = true;
-    Trim();
     return;
   }
   if (depth_ > 0) {
@@ -90,31 +67,10 @@ void TDocumentEditor::Record(TEdit edit) {
 }
 
 void TDocumentEditor::PushStep(TStep step) {
-  // A new step ends the way forward: what was undone cannot be redone.
-  while (steps_.size() > done_) {
-    bytes_ -= steps_.back().Bytes;
-    steps_.pop_back();
-  }
-  if (saved_ != kLost && saved_ > done_) saved_ = kLost;
-  step.Bytes = 0;
-  for (const TEdit& edit : step.Edits) step.Bytes += SizeOf(edit);
   step.End = Position();
-  bytes_ += step.Bytes;
   const bool modifies = step.Modifies;
-  steps_.push_back(std::move(step));
-  ++done_;
+  history_.Push(std::move(step));
   if (modifies) doc_.Modified = true;
-  Trim();
-}
-
-void TDocumentEditor::Trim() {
-  // The newest step stays, however large: it is the one most likely wanted back.
-  while (bytes_ > limit_ && done_ > 1) {
-    bytes_ -= steps_.front().Bytes;
-    steps_.pop_front();
-    --done_;
-    if (saved_ != kLost) saved_ = saved_ == 0 ? kLost : saved_ - 1;
-  }
 }
 
 void TDocumentEditor::Toggle(TStep& step) {
@@ -131,31 +87,13 @@ void TDocumentEditor::Toggle(TStep& step) {
   } catch (...) {
     // Only a document changed behind the editor's back gets here; what the
     // history holds no longer fits it.
-    steps_.clear();
-    done_ = 0;
-    saved_ = kLost;
-    bytes_ = 0;
+    history_.Clear();
+    history_.LoseSavedPoint();
     doc_.Modified = true;
     throw;
   }
   step.Edits = std::move(inverses);
   step.End = Position();
-  bytes_ -= step.Bytes;
-  step.Bytes = 0;
-  for (const TEdit& edit : step.Edits) step.Bytes += SizeOf(edit);
-  bytes_ += step.Bytes;
-}
-
-void TDocumentEditor::UpdateModified() {
-  if (saved_ == kLost) {
-    doc_.Modified = true;
-    return;
-  }
-  const std::size_t from = std::min(saved_, done_);
-  const std::size_t to = std::max(saved_, done_);
-  bool modified = false;
-  for (std::size_t i = from; i < to && !modified; ++i) modified = steps_[i].Modifies;
-  doc_.Modified = modified;
 }
 
 bool TDocumentEditor::Undo() {
@@ -163,9 +101,9 @@ bool TDocumentEditor::Undo() {
   if (depth_ > 0 || !CanUndo()) return false;
   typingOpen_ = false;
   renameJoins_ = false;
-  Toggle(steps_[done_ - 1]);
-  --done_;
-  UpdateModified();
+  Toggle(history_.ToUndo());
+  history_.Undone();
+  doc_.Modified = history_.Modified();
   return true;
 }
 
@@ -174,15 +112,10 @@ bool TDocumentEditor::Redo() {
   if (depth_ > 0 || !CanRedo()) return false;
   typingOpen_ = false;
   renameJoins_ = false;
-  Toggle(steps_[done_]);
-  ++done_;
-  UpdateModified();
+  Toggle(history_.ToRedo());
+  history_.Redone();
+  doc_.Modified = history_.Modified();
   return true;
-}
-
-void TDocumentEditor::SetHistoryLimit(std::size_t bytes) {
-  limit_ = bytes;
-  Trim();
 }
 
 void TDocumentEditor::Apply(TEdit edit) {
@@ -209,10 +142,7 @@ void TDocumentEditor::Reset(const std::function<void(TAppDocument&)>& fill) {
     if (calls_ == 1) Notify([](TEditObserver& o) { o.Settled(); });
     throw;
   }
-  steps_.clear();
-  done_ = 0;
-  saved_ = 0;
-  bytes_ = 0;
+  history_.Clear();
   open_ = {};
   typingOpen_ = false;
   renameJoins_ = false;
@@ -236,7 +166,7 @@ void TDocumentEditor::Replace(TAppDocument&& other) {
 }
 
 void TDocumentEditor::MarkSaved(bool named) {
-  saved_ = done_;
+  history_.MarkSaved();
   // The saved point must lie between two steps.
   typingOpen_ = false;
   renameJoins_ = false;
@@ -245,7 +175,7 @@ void TDocumentEditor::MarkSaved(bool named) {
 }
 
 void TDocumentEditor::MarkUnsaved() {
-  saved_ = kLost;
+  history_.LoseSavedPoint();
   doc_.Modified = true;
 }
 

@@ -42,7 +42,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,44 +49,11 @@
 #include <vector>
 
 #include "AppDocument.h"
-#include "EditKinds.h"
+#include "Edit.h"
+#include "History.h"
 #include "OutlineRules.h"
 
 namespace folion {
-
-// An edit's values; TEdit adds the records an insert brings.
-struct TEditFields {
-  TEditKind Kind = TEditKind::ekSetPosition;
-  std::int32_t Group = -1;
-  std::int32_t Item = -1;
-  std::int32_t ToGroup = -1;
-  std::int32_t ToItem = -1;
-  std::int32_t Offset = 0;
-  std::int32_t Removed = 0;
-  std::string Bytes;
-  std::int32_t Value = 0;
-  // The record's caret and selection after a text edit (and for
-  // ekSetSelection).
-  std::int32_t SelStart = 0;
-  std::int32_t SelLength = 0;
-  // The caret is at SelStart: a selection made backwards. Only the history
-  // keeps it; a record stores no direction.
-  bool SelBackward = false;
-  // The document's position after the edit.
-  TPosition Position;
-};
-
-struct TEdit : TEditFields {
-  // The record an insert brings; null once it is in the document.
-  std::unique_ptr<TFLDGroup> NewGroup;
-  std::unique_ptr<TFLDItem> NewPage;
-};
-
-// A copy of edit that owns copies of its records.
-TEdit Clone(const TEdit& edit);
-// A reported edit as it replays elsewhere: an insert gets a copy of the
-// record it brought from document, where it is when the edit is reported.
-TEdit CloneReported(const TEdit& edit, const TAppDocument& document);
 
 // What of a record a change concerns.
 enum class TAspect : std::uint8_t { caName, caText, caTag, caExpanded, caSelection };
@@ -120,10 +86,23 @@ class TEditObserver {
 
 enum class TTextInput : std::uint8_t { tiTyping, tiSingle };
 
+// A text edit: Removed bytes at Offset of the record's text become Inserted.
+struct TTextChange {
+  TPosition Record;
+  std::int32_t Offset = 0;
+  std::int32_t Removed = 0;
+  std::string Inserted;
+  TTextInput Input = TTextInput::tiSingle;
+  // The caret and selection afterwards; the caret after the insert when
+  // SelStart is negative.
+  std::int32_t SelStart = -1;
+  std::int32_t SelLength = 0;
+};
+
 class TDocumentEditor final {
  public:
   using TClock = std::function<std::chrono::steady_clock::time_point()>;
-  static constexpr std::size_t kDefaultHistoryLimit = std::size_t{256} << 20;
+  static constexpr std::size_t kDefaultHistoryLimit = THistory::kDefaultLimit;
 
   explicit TDocumentEditor(TAppDocument& document);
   ~TDocumentEditor();
@@ -155,12 +134,8 @@ class TDocumentEditor final {
   bool Drop(TPosition dragged, TPosition target);
   // Cycles a group's colour 0..5; not a change of content.
   bool ChangeTag(std::int32_t group);
-  // Replaces removed bytes at offset of the record's text; the caret and
-  // selection become selStart/selLength (the caret after the insert when
-  // selStart is negative).
-  void ReplaceText(TPosition record, std::int32_t offset, std::int32_t removed,
-                   std::string inserted, TTextInput input, std::int32_t selStart = -1,
-                   std::int32_t selLength = 0);
+  // Replaces the change's range of the record's text.
+  void ReplaceText(TTextChange change);
 
   // View state: applied and reported, never a step, never Modified.
   void SetExpanded(std::int32_t group, bool expanded);
@@ -194,8 +169,8 @@ class TDocumentEditor final {
   void BeginStep();
   void EndStep();
 
-  bool CanUndo() const noexcept { return done_ > 0; }
-  bool CanRedo() const noexcept { return done_ < steps_.size(); }
+  bool CanUndo() const noexcept { return history_.CanUndo(); }
+  bool CanRedo() const noexcept { return history_.CanRedo(); }
   // With nothing to undo (redo) they do nothing and return false.
   bool Undo();
   bool Redo();
@@ -206,22 +181,15 @@ class TDocumentEditor final {
   // are undone together.
   void JoinNextRename(TPosition record) noexcept;
 
-  std::size_t StepCount() const noexcept { return steps_.size(); }
-  std::size_t HistoryBytes() const noexcept { return bytes_; }
-  std::size_t HistoryLimit() const noexcept { return limit_; }
-  void SetHistoryLimit(std::size_t bytes);
+  std::size_t StepCount() const noexcept { return history_.Count(); }
+  std::size_t HistoryBytes() const noexcept { return history_.Bytes(); }
+  std::size_t HistoryLimit() const noexcept { return history_.Limit(); }
+  void SetHistoryLimit(std::size_t bytes) { history_.SetLimit(bytes); }
   std::chrono::milliseconds MergePause() const noexcept { return pause_; }
   void SetClock(TClock clock) { clock_ = std::move(clock); }
 
  private:
-  struct TStep {
-    // What undoes (or, once undone, redoes) the step, to apply last first.
-    std::vector<TEdit> Edits;
-    bool Modifies = false;
-    std::size_t Bytes = 0;
-    // The position as the step leaves it (done) or as undoing left it.
-    TPosition End;
-  };
+  using TStep = THistory::TStep;
   class TCall;
 
   // Applies one edit, reports it and returns the edit that undoes it.
@@ -243,21 +211,11 @@ class TDocumentEditor final {
   bool SwapBackward(TPosition record, bool backward);
   void PushStep(TStep step);
   void Toggle(TStep& step);
-  void Trim();
-  void UpdateModified();
   void Notify(const std::function<void(TEditObserver&)>& call);
-  static std::size_t SizeOf(const TEdit& edit);
 
   TAppDocument& doc_;
   std::vector<TEditObserver*> observers_;
-  std::deque<TStep> steps_;
-  // steps_[0, done_) are done, the rest undone.
-  std::size_t done_ = 0;
-  // The number of done steps at the saved point; kLost when it is gone.
-  static constexpr std::size_t kLost = static_cast<std::size_t>(-1);
-  std::size_t saved_ = 0;
-  std::size_t bytes_ = 0;
-  std::size_t limit_ = kDefaultHistoryLimit;
+  THistory history_;
   int depth_ = 0;  // open BeginStep calls
   int calls_ = 0;  // nesting of public calls, for Settled
   TStep open_;     // the step BeginStep collects

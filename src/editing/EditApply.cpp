@@ -56,31 +56,6 @@ TEdit TDocumentEditor::Do(TEdit edit) {
   return undo;
 }
 
-TEdit Clone(const TEdit& edit) {
-  TEdit copy;
-  static_cast<TEditFields&>(copy) = edit;
-  if (edit.NewGroup) copy.NewGroup = CloneGroup(*edit.NewGroup);
-  if (edit.NewPage) copy.NewPage = CloneItem(*edit.NewPage);
-  return copy;
-}
-
-TEdit CloneReported(const TEdit& edit, const TAppDocument& document) {
-  TEdit copy = Clone(edit);
-  switch (KindTraits(edit.Kind).Payload) {
-    case TEditPayload::epGroup:
-      if (!copy.NewGroup) copy.NewGroup = CloneGroup(document.Groups.Get(edit.Group));
-      break;
-    case TEditPayload::epPage:
-      if (!copy.NewPage)
-        copy.NewPage = CloneItem(document.Groups.Get(edit.Group).Items.Get(edit.Item));
-      break;
-    case TEditPayload::epNone:
-    case TEditPayload::epOutline:
-      break;
-  }
-  return copy;
-}
-
 void TDocumentEditor::ApplyInsert(TEdit& edit, TEdit& undo) {
   if (edit.Kind == TEditKind::ekInsertGroup) {
     if (!edit.NewGroup) throw std::invalid_argument("an insert without its group");

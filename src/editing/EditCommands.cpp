@@ -158,68 +158,67 @@ bool TDocumentEditor::ChangeTag(std::int32_t group) {
   return true;
 }
 
-void TDocumentEditor::ReplaceText(TPosition record, std::int32_t offset, std::int32_t removed,
-                                  std::string inserted, TTextInput input, std::int32_t selStart,
-                                  std::int32_t selLength) {
+void TDocumentEditor::ReplaceText(TTextChange change) {
   TCall call(*this);
   const auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
   // Typing over a selection (select all, then type) starts a step of its own.
-  const bool replacesSelection = removed > 0 && !inserted.empty();
-  const bool merge = input == TTextInput::tiTyping && typingOpen_ && depth_ == 0 && done_ > 0 &&
-                     done_ == steps_.size() && typingRecord_ == record &&
-                     now - typingTime_ < pause_ && !replacesSelection;
+  const bool replacesSelection = change.Removed > 0 && !change.Inserted.empty();
+  const bool typing = change.Input == TTextInput::tiTyping;
+  const bool merge = typing && typingOpen_ && depth_ == 0 && history_.AtNewest() &&
+                     typingRecord_ == change.Record && now - typingTime_ < pause_ &&
+                     !replacesSelection;
   TEdit edit;
   edit.Kind = TEditKind::ekReplaceText;
-  edit.Group = record.Group;
-  edit.Item = record.Item;
-  edit.Offset = offset;
-  edit.Removed = removed;
-  if (selStart < 0) {
-    selStart = offset + static_cast<std::int32_t>(inserted.size());
-    selLength = 0;
+  edit.Group = change.Record.Group;
+  edit.Item = change.Record.Item;
+  edit.Offset = change.Offset;
+  edit.Removed = change.Removed;
+  if (change.SelStart < 0) {
+    edit.SelStart = change.Offset + static_cast<std::int32_t>(change.Inserted.size());
+    edit.SelLength = 0;
+  } else {
+    edit.SelStart = change.SelStart;
+    edit.SelLength = change.SelLength;
   }
-  edit.SelStart = selStart;
-  edit.SelLength = selLength;
-  edit.Bytes = std::move(inserted);
+  edit.Bytes = std::move(change.Inserted);
   edit.Position = Position();
   if (merge) {
     JoinTyping(std::move(edit));
   } else {
     Record(std::move(edit));
   }
-  typingOpen_ = input == TTextInput::tiTyping && depth_ == 0;
-  typingRecord_ = record;
+  typingOpen_ = typing && depth_ == 0;
+  typingRecord_ = change.Record;
   typingTime_ = now;
 }
 
 void TDocumentEditor::JoinTyping(TEdit edit) {
   TEdit undo = Do(std::move(edit));
-  TStep& step = steps_.back();
+  TStep& step = history_.Newest();
   TEdit& last = step.Edits.back();
-  const std::size_t before = SizeOf(last);
+  const std::size_t before = THistory::SizeOf(last);
   std::size_t after = 0;
   if (last.Kind == TEditKind::ekReplaceText && last.Group == undo.Group && last.Item == undo.Item &&
       undo.Bytes.empty() && last.Offset + last.Removed == undo.Offset) {
     // One more character typed after the last: one range to take out.
     last.Removed += undo.Removed;
-    after = SizeOf(last);
+    after = THistory::SizeOf(last);
   } else if (last.Kind == TEditKind::ekReplaceText && last.Group == undo.Group &&
              last.Item == undo.Item && last.Removed == 0 && undo.Removed == 0 &&
              undo.Offset + static_cast<std::int32_t>(undo.Bytes.size()) == last.Offset) {
     // One more character rubbed out before the last: one text to put back.
     last.Offset = undo.Offset;
     last.Bytes.insert(0, undo.Bytes);
-    after = SizeOf(last);
+    after = THistory::SizeOf(last);
   } else {
     // Not one range with the last: the step keeps both edits.
     step.Edits.push_back(std::move(undo));
-    after = SizeOf(step.Edits[step.Edits.size() - 2]) + SizeOf(step.Edits.back());
+    after =
+        THistory::SizeOf(step.Edits[step.Edits.size() - 2]) + THistory::SizeOf(step.Edits.back());
   }
-  step.Bytes = step.Bytes - before + after;
-  bytes_ = bytes_ - before + after;
   step.End = Position();
+  history_.Grown(before, after);
   doc_.Modified = true;
-  Trim();
 }
 
 void TDocumentEditor::SetExpanded(std::int32_t group, bool expanded) {

@@ -15,6 +15,7 @@
 #include "PageTextEdit.h"
 #include "Prompts.h"
 #include "SearchPanel.h"
+#include "SearchPattern.h"
 #include "TextCodec.h"
 
 namespace folion {
@@ -105,9 +106,20 @@ bool TFindController::eventFilter(QObject* watched, QEvent* event) {
 TFindController::~TFindController() { editing_.RemoveObserver(*this); }
 
 std::optional<std::string> TFindController::BarPattern() const {
-  std::optional<std::string> pattern = PatternFromUtf8(bar_.Pattern().toStdString());
-  if (pattern && pattern->empty()) return std::nullopt;
-  return pattern;
+  TSearchPattern pattern = PrepareSearchPattern(PatternText(bar_.Pattern()), bar_.Options());
+  if (pattern.State != psReady || pattern.Bytes.empty()) return std::nullopt;
+  return std::move(pattern.Bytes);
+}
+
+std::string TFindController::ReplacementBytes() {
+  TTextLoss loss;
+  std::string bytes = QStringToBytes(bar_.Replacement(), &loss);
+  ReportLostCharacters(loss);
+  return bytes;
+}
+
+void TFindController::ReportLostCharacters(const TTextLoss& loss) {
+  if (!loss.Empty()) emit CharactersLost(LostCharactersNote(loss));
 }
 
 std::string_view TFindController::CurrentText() const {
@@ -181,6 +193,12 @@ void TFindController::EditSearchAll() {
   panel_.FocusPattern();
 }
 
+void TFindController::SearchAllFor(const QString& pattern) {
+  dock_.show();
+  lastUsed_ = TStepper::sPanel;
+  panel_.SearchEdit()->setText(pattern);
+}
+
 // Before either was used, the panel goes first when it shows.
 bool TFindController::StepsInPanel() const {
   return dock_.isVisible() && lastUsed_ != TStepper::sBar;
@@ -243,6 +261,10 @@ void TFindController::UpdateCount() {
   }
   const std::optional<std::string> pattern = BarPattern();
   const std::size_t hits = pattern ? TMatcher(*pattern, bar_.Options()).Count(CurrentText()) : 0;
+  if (hits == 0 && PatternNeverFound(bar_.Pattern(), bar_.Options())) {
+    bar_.SetInfo(NeverFoundNote());
+    return;
+  }
   bar_.SetInfo(hits == 0
                    ? QStringLiteral("Nenalezeno")
                    : Count(hits, "výskyt", "výskyty", "výskytů") + QStringLiteral(" na stránce"));
@@ -259,10 +281,15 @@ void TFindController::Replace() {
   // is selected, so that each press replaces one.
   if (static_cast<std::size_t>(end - start) == matcher.Size() &&
       matcher.MatchesAt(CurrentText(), start)) {
-    const std::string replacement = QStringToBytes(bar_.Replacement());
+    const std::string replacement = ReplacementBytes();
     ++replacing_;
-    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, start, end - start, replacement,
-                         TTextInput::tiSingle, start + ToInt32(replacement.size()), 0);
+    editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
+                          .Offset = start,
+                          .Removed = end - start,
+                          .Inserted = replacement,
+                          .Input = TTextInput::tiSingle,
+                          .SelStart = start + ToInt32(replacement.size()),
+                          .SelLength = 0});
     --replacing_;
   }
   FindInPage(+1, false);
@@ -276,17 +303,24 @@ void TFindController::ReplaceAll() {
   const TMatcher matcher(*pattern, bar_.Options());
   const std::string_view text = CurrentText();
   std::size_t count = 0;
+  TTextLoss loss;
   std::string replaced =
-      folion::ReplaceAll(text, matcher, QStringToBytes(bar_.Replacement()), &count);
+      folion::ReplaceAll(text, matcher, QStringToBytes(bar_.Replacement(), &loss), &count);
   if (count == 0) {
     UpdateCount();
     return;
   }
   {
     TStepScope step(editing_);
-    editing_.ReplaceText({doc.CurrentGroup, doc.CurrentItem}, 0, ToInt32(text.size()),
-                         std::move(replaced), TTextInput::tiSingle, 0, 0);
+    editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
+                          .Offset = 0,
+                          .Removed = ToInt32(text.size()),
+                          .Inserted = std::move(replaced),
+                          .Input = TTextInput::tiSingle,
+                          .SelStart = 0,
+                          .SelLength = 0});
   }
+  ReportLostCharacters(loss);
   UpdateCount();
   bar_.SetInfo(QStringLiteral("Nahrazeno: ") + Count(count, "výskyt", "výskyty", "výskytů"));
 }
@@ -322,14 +356,19 @@ void TFindController::ReplaceEverywhere() {
   if (prompts_.AskYesNoCancel(dialogParent_, QStringLiteral("Nahradit ve všech stránkách"),
                               question) != TPrompts::paYes)
     return;
-  const std::string replacement = QStringToBytes(bar_.Replacement());
+  const std::string replacement = ReplacementBytes();
   {
     TStepScope step(editing_);
     for (const TRecordHits& r : records) {
       const std::string_view text = FieldOf(doc.Groups, r.record.Group, r.record.Item, sfText);
       std::string replaced = folion::ReplaceAll(text, matcher, replacement);
-      editing_.ReplaceText(r.record, 0, ToInt32(text.size()), std::move(replaced),
-                           TTextInput::tiSingle, 0, 0);
+      editing_.ReplaceText({.Record = r.record,
+                            .Offset = 0,
+                            .Removed = ToInt32(text.size()),
+                            .Inserted = std::move(replaced),
+                            .Input = TTextInput::tiSingle,
+                            .SelStart = 0,
+                            .SelLength = 0});
     }
   }
   UpdateCount();

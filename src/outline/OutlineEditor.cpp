@@ -193,9 +193,9 @@ void TOutlineEditor::Impl::ConnectViews() {
   connections.push_back(ConnectGuarded(model, &TPageTreeModel::NameEdited, &owner,
                                        [this](TPosition position) { PageTreeEdited(position); }));
   connections.push_back(
-      ConnectGuarded(text, &TPageTextEdit::KeyReleased, &owner, [this] { binding->SaveCaret(); }));
+      ConnectGuarded(text, &TPageTextEdit::KeyReleased, &owner, [this] { binding->CaretMoved(); }));
   connections.push_back(ConnectGuarded(text, &TPageTextEdit::MouseReleased, &owner,
-                                       [this] { binding->SaveCaret(); }));
+                                       [this] { binding->CaretMoved(); }));
   // Called from the view's event handlers; a drop and a rename reach the
   // document like a command.
   tree->OnDragOver = [this](const QPoint& point) { return owner.PageTreeDragOver(point); };
@@ -203,7 +203,11 @@ void TOutlineEditor::Impl::ConnectViews() {
     RunCommand([&] { owner.PageTreeDragDrop(point); });
   };
   tree->OnDoubleClick = [this] { RunCommand([&] { owner.TreeRename(); }); };
-  tree->DragText = [this] { return RecordPlainText(editing.Document()); };
+  tree->DragText = [this] {
+    // What was typed last is part of the record that leaves.
+    binding->Commit();
+    return RecordPlainText(editing.Document());
+  };
 }
 
 TOutlineEditor::Impl::~Impl() {

@@ -34,9 +34,11 @@ class TPrompts {
 
   virtual ~TPrompts() = default;
 
-  // Yes/No/Cancel question with the question icon, Yes the default button.
-  // Closing the box answers paCancel.
-  virtual TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // Yes/No/Cancel question with the question icon and defaultAnswer's
+  // button the default (what Enter answers). Closing the box answers
+  // paCancel.
+  virtual TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text,
+                                 TAnswer defaultAnswer = paYes) = 0;
   // Open dialog; fileName is shown in its name field. Updates state's folder
   // and filter as the user left them. nullopt when cancelled.
   virtual std::optional<QString> OpenFileName(QWidget* parent, TFileDialogState& state,
@@ -66,6 +68,13 @@ class TPrompts {
   // What an export takes: 0 the whole document, 1 the current group with its
   // pages, 2 the current page; choices above last are not offered.
   virtual std::optional<int> ChooseExportScope(QWidget* /*parent*/, int /*last*/) {
+    return std::nullopt;
+  }
+  // A question answered by one of the buttons, named in order; the first is
+  // the default, the last answers Esc. The button's index, nullopt when the
+  // box is closed.
+  virtual std::optional<int> AskChoice(QWidget* /*parent*/, const QString& /*caption*/,
+                                       const QString& /*text*/, const QStringList& /*buttons*/) {
     return std::nullopt;
   }
   // A list to choose one row from, the first one chosen at the start; the

@@ -1,5 +1,6 @@
 #include "DocumentSession.h"
 
+#include "NativeFormat.h"
 #include "StaleTemporaries.h"
 
 namespace folion {
@@ -9,7 +10,8 @@ TDocumentSession::TDocumentSession(TDocumentEditor& editor, const std::string& s
     : editor_(editor),
       versions_(platform::Utf8Of(platform::FsPath(stateFolder) / "versions")),
       folder_(platform::Utf8Of(platform::FsPath(stateFolder) / "recovery")),
-      journal_(std::make_unique<TDocumentJournal>(editor, folder_, std::move(onFault))) {}
+      journal_(std::make_unique<TDocumentJournal>(editor, folder_, std::move(onFault))),
+      locksFolder_(platform::Utf8Of(platform::FsPath(stateFolder) / "locks")) {}
 
 TDocumentSession::~TDocumentSession() = default;
 
@@ -24,20 +26,67 @@ void TDocumentSession::RememberFile() {
   identity_.hash = document.FileHash;
 }
 
+namespace {
+
+// A lock that cannot be taken for want of a folder keeps nobody out.
+std::unique_ptr<TDocumentLock> TryLock(const std::string& folder, const std::string& fileName,
+                                       bool& heldElsewhere) {
+  heldElsewhere = false;
+  try {
+    auto lock = TDocumentLock::Take(folder, fileName);
+    heldElsewhere = lock == nullptr;
+    return lock;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool TDocumentSession::HeldElsewhere(const std::string& fileName) {
+  const std::string full = FullPathOf(fileName);
+  if (lock_ && lock_->DocumentPath() == full) return false;
+  bool elsewhere = false;
+  pending_ = TryLock(locksFolder_, fileName, elsewhere);
+  return elsewhere;
+}
+
+void TDocumentSession::HoldAndRestart() {
+  const TAppDocument& document = editor_.Document();
+  const std::string full = FullPathOf(document.FileName);
+  if (lock_ && lock_->DocumentPath() == full) {
+    shared_ = false;
+  } else if (pending_ && pending_->DocumentPath() == full) {
+    lock_ = std::move(pending_);
+    shared_ = false;
+  } else {
+    bool elsewhere = false;
+    lock_ = TryLock(locksFolder_, document.FileName, elsewhere);
+    shared_ = elsewhere;
+  }
+  pending_.reset();
+  if (shared_) {
+    journal_->Restart({false, document.Title, document.FileName, identity_});
+  } else {
+    journal_->Restart({true, full, document.FileName, identity_});
+  }
+}
+
 void TDocumentSession::Loaded() {
   RememberFile();
-  const TAppDocument& document = editor_.Document();
-  journal_->Restart({true, FullPathOf(document.FileName), document.FileName, identity_});
+  HoldAndRestart();
 }
 
 void TDocumentSession::Saved() {
   RememberFile();
-  const TAppDocument& document = editor_.Document();
-  journal_->Restart({true, FullPathOf(document.FileName), document.FileName, identity_});
-  RemoveStaleTemporaries(document.FileName);
+  HoldAndRestart();
+  RemoveStaleTemporaries(editor_.Document().FileName);
 }
 
 void TDocumentSession::Created(const std::string& fromFile) {
+  lock_.reset();
+  pending_.reset();
+  shared_ = false;
   identity_ = {};
   TFileIdentity base;
   if (!fromFile.empty()) base = IdentityOfFile(fromFile);
@@ -58,7 +107,8 @@ TDiskChange TDocumentSession::CheckDiskFile() {
 }
 
 TKeepResult TDocumentSession::KeepVersion() {
-  return versions_.Keep(editor_.Document().FileName, NowNs());
+  // The identity of the file loaded or saved spares reading it again.
+  return versions_.Keep(editor_.Document().FileName, NowNs(), &identity_);
 }
 
 std::vector<TKeptVersion> TDocumentSession::Versions() const {
@@ -92,11 +142,18 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
     // The records apply only to the bytes they were made on; without those, a
     // snapshot of the whole document among them will do.
     bool usable = !(source.empty() && header.Named);
-    if (usable && !source.empty())
-      usable = platform::StatFile(source).exists && HashOfFile(source) == header.Identity.hash;
+    // The base is the program's own file of the recorded size: anything else
+    // there (a link, a device, a file grown meanwhile) is not read.
+    if (usable && !source.empty()) {
+      const platform::TEntry base = platform::LookAt(source);
+      usable = base.kind == platform::TEntryKind::Regular &&
+               base.size == header.Identity.stat.size && HashOfFile(source) == header.Identity.hash;
+    }
     if (!usable) {
       snapshot = LastSnapshot(orphan.Content.Records);
-      if (!snapshot) throw EJournalBaseError(source.empty() || !platform::StatFile(source).exists);
+      if (!snapshot)
+        throw EJournalBaseError(source.empty() ||
+                                platform::LookAt(source).kind == platform::TEntryKind::Missing);
       source.clear();
     }
   }
@@ -112,11 +169,19 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
     }
   });
   ReplayEdits(aside, orphan.Content.Records, snapshot.value_or(0));
+  // A position the records leave outside the outline is fitted as the file
+  // reader fits one.
+  FitPosition(rebuilt.Groups, rebuilt.CurrentGroup, rebuilt.CurrentItem);
 
   TakeRebuilt(rebuilt, header, result, unnamedTitle);
   editor_.MarkSaved(result == TRecovered::rcNamed);
   editor_.MarkUnsaved();
   identity_ = result == TRecovered::rcNamed ? header.Identity : TFileIdentity{};
+  pending_.reset();
+  shared_ = false;
+  bool elsewhere = false;
+  lock_ = result == TRecovered::rcNamed ? TryLock(locksFolder_, header.DocumentPath, elsewhere)
+                                        : nullptr;
   journal_->Adopt(orphan);
   return result;
 }

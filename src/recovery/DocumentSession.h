@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DocumentEditor.h"
+#include "DocumentLock.h"
 #include "EditJournal.h"
 #include "FileIdentity.h"
 #include "Journal.h"
@@ -28,9 +29,18 @@ class TDocumentSession final {
   TDocumentSession(const TDocumentSession&) = delete;
   TDocumentSession& operator=(const TDocumentSession&) = delete;
 
-  // The document was loaded from its FileName, or saved there.
+  // Whether another running window has the document file open. When none
+  // has, this window holds it from now on for the Loaded that follows.
+  bool HeldElsewhere(const std::string& fileName);
+  // The document asked about is not going to be loaded after all.
+  void CancelHold() noexcept { pending_.reset(); }
+
+  // The document was loaded from its FileName, or saved there. The window
+  // holds the file unless another one does: then the document is shared, and
+  // its journal is that of a copy, so no file ever has two.
   void Loaded();
   void Saved();
+  bool Shared() const noexcept { return shared_; }
   // A new document, or a kept version opened as one (path: the version).
   void Created(const std::string& fromFile = {});
   // A new document read from another program's file, which is no base to
@@ -41,6 +51,9 @@ class TDocumentSession final {
 
   // Whether the file at the document's name is still the one loaded or saved.
   TDiskChange CheckDiskFile();
+  // The document took in the file now on disk (merged it): Save writes over
+  // that one without asking. The journal goes on from where it started.
+  void TakeDiskFile(const TFileIdentity& identity) { identity_ = identity; }
   // Before a save replaces the file at the document's name.
   TKeepResult KeepVersion();
   std::vector<TKeptVersion> Versions() const;
@@ -65,6 +78,8 @@ class TDocumentSession final {
 
  private:
   void RememberFile();
+  // Holds the document's file if it can, and restarts the journal for it.
+  void HoldAndRestart();
   // Moves the rebuilt outline into the editor's document under the name the
   // recovery chose.
   void TakeRebuilt(TAppDocument& rebuilt, const TJournalHeader& header, TRecovered result,
@@ -75,6 +90,11 @@ class TDocumentSession final {
   TRecoveryFolder folder_;
   std::unique_ptr<TDocumentJournal> journal_;
   TFileIdentity identity_;
+  std::string locksFolder_;
+  std::unique_ptr<TDocumentLock> lock_;
+  // Taken by HeldElsewhere for the document about to be loaded.
+  std::unique_ptr<TDocumentLock> pending_;
+  bool shared_ = false;
 };
 
 }  // namespace folion

@@ -10,6 +10,10 @@
 namespace folion {
 
 std::uint64_t HashOfFile(const std::string& path) {
+  // A device or a FIFO would be read for ever, a folder not at all.
+  const platform::TEntryKind kind = platform::KindOf(path);
+  if (kind == platform::TEntryKind::Missing) throw EInOutError(2);
+  if (kind != platform::TEntryKind::Regular) throw EInOutError(5);
   std::ifstream in(platform::FsPath(path), std::ios::binary);
   if (!in) throw EInOutError::FromErrno(errno != 0 ? errno : ENOENT);
   TContentHash hash;
@@ -33,6 +37,8 @@ TDiskChange CheckDiskFile(TFileIdentity& known, const std::string& path) {
   const platform::TFileStat now = platform::StatFile(path);
   if (!now.exists) return TDiskChange::Missing;
   if (!known.stat.exists) return TDiskChange::Changed;
+  // A document is a regular file; whatever else is there now is not it.
+  if (platform::KindOf(path) != platform::TEntryKind::Regular) return TDiskChange::Changed;
   if (now == known.stat) return TDiskChange::Unchanged;
   if (now.size != known.stat.size) return TDiskChange::Changed;
   if (HashOfFile(path) != known.hash) return TDiskChange::Changed;

@@ -17,7 +17,8 @@ struct TFileIdentity {
   bool operator==(const TFileIdentity&) const = default;
 };
 
-// The hash of a file's bytes, read front to back. Throws EInOutError.
+// The hash of a regular file's bytes, read front to back. Throws
+// EInOutError, also for anything but a regular file.
 std::uint64_t HashOfFile(const std::string& path);
 
 // Stat and hash of the file now at path; stat.exists false when there is none.

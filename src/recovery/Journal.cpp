@@ -90,8 +90,13 @@ std::vector<fs::path> FilesOf(const fs::path& folder, const std::string& stem) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = Utf8Of(it->path().filename());
-    if (name == stem + kJournalExtension || name.rfind(stem + ".base", 0) == 0)
-      files.push_back(it->path());
+    if (name != stem + kJournalExtension && name.rfind(stem + ".base", 0) != 0) continue;
+    // Only the program's own files: a link put there is left alone.
+    try {
+      if (platform::LookAt(Utf8Of(it->path())).kind == platform::TEntryKind::Regular)
+        files.push_back(it->path());
+    } catch (const std::exception&) {
+    }
   }
   return files;
 }
@@ -215,7 +220,9 @@ TJournalContent DecodeJournal(const std::string& bytes) {
     throw EJournalError("not a journal");
   TReader r(bytes, sizeof kMagic);
   const std::uint32_t version = r.U32();
-  if (version < kOldestJournalVersion || version > kJournalVersion)
+  if (version > kJournalVersion)
+    throw EJournalNewer("journal version " + std::to_string(version) + " is newer");
+  if (version < kOldestJournalVersion)
     throw EJournalError("journal version " + std::to_string(version) + " unknown");
   const std::uint32_t length = r.U32();
   if (!r.Has(std::size_t{length} + 4)) throw EJournalError("journal header cut short");
@@ -225,17 +232,20 @@ TJournalContent DecodeJournal(const std::string& bytes) {
   TReader crc(bytes, payloadAt + length);
   if (crc.U32() != expected) throw EJournalError("journal header damaged");
   content.Header = DecodeHeaderPayload(bytes, payloadAt, length);
+  if (!content.Header.BaseName.empty() && !IsPlainBaseName(content.Header.BaseName))
+    throw EJournalError("journal base name not in its folder");
   DecodeRecords(bytes, payloadAt + length + 4, content);
   content.DroppedBytes = bytes.size() - content.ValidSize;
   return content;
 }
 
+bool IsPlainBaseName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\:\0", 4)) == std::string::npos;
+}
+
 TJournalContent ReadJournal(const std::string& path) {
-  std::ifstream in(FsPath(path), std::ios::binary);
-  if (!in) throw EInOutError::FromErrno(errno != 0 ? errno : ENOENT);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EInOutError::FromErrno(errno != 0 ? errno : EIO);
-  return DecodeJournal(bytes);
+  return DecodeJournal(platform::ReadPrivateFile(path, UINT64_MAX));
 }
 
 TJournalWriter::TJournalWriter(std::unique_ptr<platform::TLockedFile> file,
@@ -342,7 +352,7 @@ std::unique_ptr<TJournalWriter> TRecoveryFolder::Start(TJournalHeader header,
                                                        TJournalWriter::TFaultHandler onFault,
                                                        std::string& journalPath) {
   const fs::path folder = FsPath(folder_);
-  fs::create_directories(folder);
+  MakePrivateFolders();
   const std::string stem = UniqueStem();
   header.BaseName.clear();
   std::function<bool()> prepare;
@@ -350,10 +360,11 @@ std::unique_ptr<TJournalWriter> TRecoveryFolder::Start(TJournalHeader header,
     const std::string baseName = stem + ".base" + std::string(ExtractFileExt(baseFile));
     const std::string basePath = Utf8Of(folder / FsPath(baseName));
     // A copy, not a link: a link is the document file itself, and another
-    // program writing that in place would change the base with it. Copied
-    // by the journal's thread, so the first keystroke does not wait for the
-    // bytes; a copy that is not of the bytes the records are made on is
-    // dropped.
+    // program writing that in place would change the base with it. Where the
+    // file system can, the copy shares the bytes (a reflink, which a write
+    // in place does not reach). Made by the journal's thread, so the first
+    // keystroke does not wait for the bytes; a copy that is not of the bytes
+    // the records are made on is dropped.
     prepare = [from = baseFile, basePath, hash = header.Identity.hash] {
       try {
         if (platform::CopyFileAside(from, basePath) && HashOfFile(basePath) == hash) return true;
@@ -379,8 +390,31 @@ std::unique_ptr<TJournalWriter> TRecoveryFolder::Continue(TOrphanJournal& orphan
                                           std::move(onFault));
 }
 
+void TRecoveryFolder::MakePrivateFolders() const {
+  const fs::path folder = FsPath(folder_);
+  if (folder.has_parent_path()) platform::MakePrivateFolder(Utf8Of(folder.parent_path()), true);
+  platform::MakePrivateFolder(folder_);
+}
+
+void TRecoveryFolder::Note(const std::string& message) const noexcept {
+  try {
+    MakePrivateFolders();
+    platform::AppendPrivateFile(Utf8Of(FsPath(folder_) / "log"),
+                                VersionStamp(NowNs()) + " " + message + "\n");
+  } catch (...) {
+    // The log is a courtesy; nothing depends on it.
+  }
+}
+
 std::vector<TOrphanJournal> TRecoveryFolder::Orphans() {
   std::vector<TOrphanJournal> found;
+  newer_.clear();
+  try {
+    // Found more open than it should be, it is narrowed before anything is read.
+    if (platform::LookAt(folder_).kind == platform::TEntryKind::Folder) MakePrivateFolders();
+  } catch (const std::exception& e) {
+    Note(std::string("not private: ") + e.what());
+  }
   std::error_code error;
   for (fs::directory_iterator it(FsPath(folder_), error), end; !error && it != end;
        it.increment(error)) {
@@ -388,9 +422,20 @@ std::vector<TOrphanJournal> TRecoveryFolder::Orphans() {
     TOrphanJournal orphan;
     orphan.Path = Utf8Of(it->path());
     try {
+      if (platform::LookAt(orphan.Path).kind != platform::TEntryKind::Regular)
+        throw platform::EForeignEntry(orphan.Path);
       orphan.File = platform::TakeLocked(orphan.Path);
       if (!orphan.File) continue;  // its program is running
       orphan.Content = ReadJournal(orphan.Path);
+    } catch (const platform::EForeignEntry& e) {
+      orphan.File.reset();
+      Note(std::string("left alone: ") + e.what());
+      continue;
+    } catch (const EJournalNewer&) {
+      // Its unsaved work belongs to the newer program; it stays for it.
+      orphan.File.reset();
+      newer_.push_back(orphan.Path);
+      continue;
     } catch (const std::exception&) {
       orphan.File.reset();
       Discard(orphan.Path);
@@ -412,7 +457,7 @@ std::vector<TOrphanJournal> TRecoveryFolder::Orphans() {
 }
 
 std::string TRecoveryFolder::BasePath(const TJournalHeader& header) const {
-  if (header.BaseName.empty()) return {};
+  if (header.BaseName.empty() || !IsPlainBaseName(header.BaseName)) return {};
   return Utf8Of(FsPath(folder_) / FsPath(header.BaseName));
 }
 
@@ -430,8 +475,14 @@ void TRecoveryFolder::Discard(const std::string& journalPath) noexcept {
   try {
     const fs::path from = FsPath(journalPath).parent_path();
     const fs::path to = FsPath(folder_) / kDiscarded;
-    std::error_code error;
-    fs::create_directories(to, error);
+    try {
+      MakePrivateFolders();
+      platform::MakePrivateFolder(Utf8Of(to));
+    } catch (const std::exception& e) {
+      // A link where the folder should be: nothing is moved through it.
+      Note(std::string("not discarded: ") + journalPath + ": " + e.what());
+      return;
+    }
     for (const fs::path& file : FilesOf(from, StemOf(journalPath))) {
       std::error_code moveError;
       fs::rename(file, to / file.filename(), moveError);
@@ -446,15 +497,24 @@ void TRecoveryFolder::Discard(const std::string& journalPath) noexcept {
 
 void TRecoveryFolder::PurgeDiscarded(std::int64_t nowNs) noexcept {
   try {
-    std::error_code error;
     const fs::path folder = FsPath(folder_) / kDiscarded;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      const platform::TFileStat stat = platform::StatFile(Utf8Of(it->path()));
-      if (stat.exists && nowNs - stat.modifiedNs > kKeepDiscardedNs) {
-        std::error_code ignored;
-        fs::remove(it->path(), ignored);
-      }
+    const platform::TEntryKind kind = platform::LookAt(Utf8Of(folder)).kind;
+    if (kind == platform::TEntryKind::Missing) return;
+    // Never through a link: what it leads to is not ours to delete.
+    if (kind != platform::TEntryKind::Folder) {
+      Note("left alone: " + Utf8Of(folder) + ": not a folder of the program's own (a link?)");
+      return;
     }
+    std::vector<std::string> old;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const std::string path = Utf8Of(it->path());
+      const platform::TEntry entry = platform::LookAt(path);
+      if (entry.kind == platform::TEntryKind::Regular &&
+          nowNs - entry.modifiedNs > kKeepDiscardedNs)
+        old.push_back(path);
+    }
+    for (const std::string& path : old) platform::RemovePrivateFile(path);
   } catch (...) {
   }
 }

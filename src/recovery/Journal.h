@@ -23,6 +23,12 @@ class EJournalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A journal written by a newer version of the program: left for it.
+class EJournalNewer : public EJournalError {
+ public:
+  using EJournalError::EJournalError;
+};
+
 // The file the records were made on is gone or holds other bytes, and the
 // journal has no snapshot of the whole document to start from instead.
 class EJournalBaseError : public EJournalError {
@@ -43,8 +49,8 @@ struct TJournalHeader {
   bool Named = false;
   // The document's full path; for an unnamed document its name.
   std::string DocumentPath;
-  // The file the records apply to, in the journal's folder; empty: the new
-  // document.
+  // The file the records apply to: a plain name in the journal's folder
+  // (any other is damage); empty: the new document.
   std::string BaseName;
   // The document file when the journal began (named documents).
   TFileIdentity Identity;
@@ -74,10 +80,15 @@ constexpr std::uint32_t kOldestJournalVersion = 1;
 std::string EncodeJournalHeader(const TJournalHeader& header);
 std::string EncodeJournalRecord(const TJournalRecord& record);
 // Parses a whole journal. A torn or damaged record ends it: that record and
-// everything after it are dropped. Throws EJournalError for a bad header.
+// everything after it are dropped. Throws EJournalNewer for a version this
+// program does not know yet, EJournalError for a bad header.
 TJournalContent DecodeJournal(const std::string& bytes);
-// Throws EInOutError when the file cannot be read.
+// Throws EInOutError when the file cannot be read, platform::EForeignEntry
+// when it is a link or no regular file.
 TJournalContent ReadJournal(const std::string& path);
+// Whether a journal's base name is a plain file name of the journal's
+// folder: no folder part, no "." or "..", no drive.
+bool IsPlainBaseName(const std::string& name);
 
 // Appends records to a journal from the user-interface thread without
 // waiting for the disk: a thread of its own writes and syncs them, as soon as
@@ -162,8 +173,12 @@ class TRecoveryFolder final {
                                            TJournalWriter::TFaultHandler onFault);
 
   // Journals of programs that are no longer running, oldest first; a journal
-  // that cannot be read is moved to "discarded".
+  // that cannot be read is moved to "discarded". One of a newer version is
+  // left where it is (NewerJournals names it); a link or anything else that
+  // is no journal file is noted in the log and left alone.
   std::vector<TOrphanJournal> Orphans();
+  // Journals the last Orphans left for a newer version of the program.
+  const std::vector<std::string>& NewerJournals() const noexcept { return newer_; }
 
   // The full path of a journal's base file, or empty.
   std::string BasePath(const TJournalHeader& header) const;
@@ -175,8 +190,15 @@ class TRecoveryFolder final {
   void Discard(const std::string& journalPath) noexcept;
   void PurgeDiscarded(std::int64_t nowNs) noexcept;
 
+  // A line in "log" in the folder.
+  void Note(const std::string& message) const noexcept;
+
  private:
+  // The state folder and this one, private.
+  void MakePrivateFolders() const;
+
   std::string folder_;
+  std::vector<std::string> newer_;
 };
 
 }  // namespace folion

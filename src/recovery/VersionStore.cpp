@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,26 +38,52 @@ std::string Hex64(std::uint64_t value) {
   return text.data();
 }
 
-bool IsVersionFile(const fs::directory_entry& entry) {
-  const std::string name = Utf8Of(entry.path().filename());
-  std::error_code ignored;
-  return entry.is_regular_file(ignored) && name != kPathFile && name.size() >= 19 &&
-         name[8] == '-' && name[15] == '-';
+// A version's own name; what it is on the disk is looked at apart. Records
+// and temporaries start with a dot and never match.
+bool IsVersionName(const std::string& name) {
+  return name != kPathFile && name.size() >= 19 && name[8] == '-' && name[15] == '-';
 }
 
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+// The size and content hash of a version, in a hidden file beside it.
+std::string RecordNameOf(const std::string& versionName) { return "." + versionName + ".sum"; }
+
+std::string RecordText(std::uint64_t size, std::uint64_t hash) {
+  return std::to_string(size) + " " + Hex64(hash) + "\n";
 }
+
+// Size and hash of a record; nullopt for one that is torn or garbled.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseRecord(const std::string& text) {
+  const auto space = text.find(' ');
+  if (space == std::string::npos || space == 0 || space > 20 || text.size() != space + 18 ||
+      text.back() != '\n')
+    return std::nullopt;
+  std::uint64_t size = 0;
+  for (std::size_t i = 0; i < space; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    size = size * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  std::uint64_t hash = 0;
+  for (std::size_t i = space + 1; i < space + 17; ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return std::nullopt;
+    hash = (hash << 4) | static_cast<std::uint64_t>(digit);
+  }
+  return std::make_pair(size, hash);
+}
+
+// Nothing the program writes there is near this long.
+constexpr std::uint64_t kMaxSmallFile = 64 * 1024;
 
 // The time a version's name was stamped with, or nullopt for a name that
 // carries none.
 std::optional<std::int64_t> StampedTime(const std::string& name) {
+  using namespace std::chrono;
   if (name.size() < 19 || name[8] != '-' || name[15] != '-') return std::nullopt;
   int fields[7];
   const int widths[7] = {4, 2, 2, 2, 2, 2, 3};
@@ -71,13 +96,12 @@ std::optional<std::int64_t> StampedTime(const std::string& name) {
       fields[i] = fields[i] * 10 + (c - '0');
     }
   }
-  if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31 || fields[3] > 23 ||
-      fields[4] > 59 || fields[5] > 60)
-    return std::nullopt;
-  const std::int64_t days =
-      DaysFromCivil(fields[0], static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2]));
-  return ((days * 24 + fields[3]) * 60 + fields[4]) * 60 * kSecond + fields[5] * kSecond +
-         std::int64_t{fields[6]} * 1'000'000;
+  const year_month_day date{year{fields[0]}, month{static_cast<unsigned>(fields[1])},
+                            day{static_cast<unsigned>(fields[2])}};
+  if (!date.ok() || fields[3] > 23 || fields[4] > 59 || fields[5] > 60) return std::nullopt;
+  const sys_time<milliseconds> stamp = sys_days{date} + hours{fields[3]} + minutes{fields[4]} +
+                                       seconds{fields[5]} + milliseconds{fields[6]};
+  return duration_cast<nanoseconds>(stamp.time_since_epoch()).count();
 }
 
 // The n of a name "STAMP.n.ext" that another version of the same
@@ -93,28 +117,40 @@ int DuplicateNumber(const std::string& name) {
 }  // namespace
 
 std::string VersionStamp(std::int64_t timeNs) {
-  const std::time_t seconds =
-      static_cast<std::time_t>(timeNs / kSecond - (timeNs % kSecond < 0 ? 1 : 0));
-  const int millis = static_cast<int>(((timeNs % kSecond) + kSecond) % kSecond / 1'000'000);
-  std::tm utc{};
-#if defined(_WIN32)
-  gmtime_s(&utc, &seconds);
-#else
-  gmtime_r(&seconds, &utc);
-#endif
+  using namespace std::chrono;
+  const sys_time<milliseconds> time =
+      floor<milliseconds>(sys_time<nanoseconds>(nanoseconds(timeNs)));
+  const sys_days date = floor<days>(time);
+  const year_month_day ymd{date};
+  const hh_mm_ss clock{time - date};
   std::array<char, 96> text{};
-  std::snprintf(text.data(), text.size(), "%04d%02d%02d-%02d%02d%02d-%03d", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+  std::snprintf(
+      text.data(), text.size(), "%04d%02u%02u-%02d%02d%02d-%03d", static_cast<int>(ymd.year()),
+      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+      static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+      static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
   return text.data();
 }
 
 namespace {
 
+// The document path a version folder belongs to; empty when the file is
+// missing, torn (written whole, it ends with a line break) or no file of
+// ours.
 std::string ReadPathFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string text;
+  try {
+    text = platform::ReadPrivateFile(Utf8Of(file), kMaxSmallFile);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (text.size() < 2 || text.back() != '\n') return {};
+  text.pop_back();
   return text;
+}
+
+bool IsMissing(const std::string& path) {
+  return platform::LookAt(path).kind == platform::TEntryKind::Missing;
 }
 
 }  // namespace
@@ -160,7 +196,8 @@ std::vector<bool> RetainedVersions(const std::vector<std::int64_t>& timesNs, std
   return kept;
 }
 
-TVersionStore::TVersionStore(std::string root) : root_(std::move(root)) {}
+TVersionStore::TVersionStore(std::string root, TVersionBudget budget)
+    : root_(std::move(root)), budget_(budget) {}
 
 std::string TVersionStore::FolderFor(const std::string& documentPath) const {
   return Utf8Of(FsPath(root_) / Hex64(TContentHash::Of(FullPathOf(documentPath))));
@@ -168,29 +205,44 @@ std::string TVersionStore::FolderFor(const std::string& documentPath) const {
 
 void TVersionStore::Note(const std::string& message) const noexcept {
   try {
-    std::error_code ignored;
-    fs::create_directories(FsPath(root_), ignored);
-    std::ofstream log(FsPath(root_) / kLogFile, std::ios::binary | std::ios::app);
-    log << VersionStamp(NowNs()) << ' ' << message << '\n';
+    MakePrivateFolders();
+    platform::AppendPrivateFile(Utf8Of(FsPath(root_) / kLogFile),
+                                VersionStamp(NowNs()) + " " + message + "\n");
   } catch (...) {
     // The log is a courtesy; nothing depends on it.
   }
 }
 
-TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t nowNs) {
+void TVersionStore::MakePrivateFolders() const {
+  // The state folder above is private too: it holds the journals' folder.
+  const fs::path root = FsPath(root_);
+  if (root.has_parent_path()) platform::MakePrivateFolder(Utf8Of(root.parent_path()), true);
+  platform::MakePrivateFolder(root_);
+}
+
+TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t nowNs,
+                                const TFileIdentity* known) {
   const std::string fullPath = FullPathOf(documentPath);
   try {
     const platform::TFileStat current = platform::StatFile(fullPath);
-    if (!current.exists) return TKeepResult::Nothing;
+    if (!current.exists || platform::KindOf(fullPath) != platform::TEntryKind::Regular)
+      return TKeepResult::Nothing;
+    MakePrivateFolders();
     const fs::path folder = FsPath(FolderFor(fullPath));
-    fs::create_directories(folder);
-    const fs::path pathFile = folder / kPathFile;
-    if (!fs::exists(pathFile)) {
-      std::ofstream out(pathFile, std::ios::binary);
-      out << fullPath << '\n';
-      if (!out.flush()) throw EInOutError(101);
-    } else if (ReadPathFile(pathFile) != fullPath) {
-      Note("not kept: " + fullPath + ": its version folder belongs to " + ReadPathFile(pathFile));
+    platform::MakePrivateFolder(Utf8Of(folder));
+    const std::string pathFile = Utf8Of(folder / kPathFile);
+    const platform::TEntry pathEntry = platform::LookAt(pathFile);
+    if (pathEntry.kind != platform::TEntryKind::Missing &&
+        pathEntry.kind != platform::TEntryKind::Regular)
+      throw platform::EForeignEntry(pathFile);
+    const std::string owner = ReadPathFile(pathFile);
+    if (owner.empty()) {
+      // Missing, or left torn by a full disk: written again, whole.
+      if (pathEntry.kind != platform::TEntryKind::Missing)
+        Note("repaired: " + pathFile + " for " + fullPath);
+      platform::ReplacePrivateFile(pathFile, fullPath + "\n");
+    } else if (owner != fullPath) {
+      Note("not kept: " + fullPath + ": its version folder belongs to " + owner);
       return TKeepResult::Skipped;
     }
     // A save that failed after keeping leaves the same file in place; it is
@@ -200,29 +252,31 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
       if (kept.exists && kept.device == current.device && kept.file == current.file)
         return TKeepResult::Nothing;
     }
+    RemoveLeftovers(Utf8Of(folder));
     // Named by now, not by the file's own time: a file last written years
     // ago is as new a version as any other the moment a save replaces it.
     const std::string extension(ExtractFileExt(fullPath));
     const std::string stamp = VersionStamp(nowNs);
     std::string name = stamp + extension;
-    for (int n = 1; fs::exists(folder / FsPath(name)); ++n)
+    for (int n = 1; !IsMissing(Utf8Of(folder / FsPath(name))) ||
+                    !IsMissing(Utf8Of(folder / FsPath(RecordNameOf(name))));
+         ++n)
       name = stamp + "." + std::to_string(n) + extension;
     const std::string target = Utf8Of(folder / FsPath(name));
-    std::string error;
-    TKeepResult result = TKeepResult::Linked;
-    switch (platform::HardLink(fullPath, target, error)) {
-      case platform::TLinkResult::Linked:
-        break;
-      case platform::TLinkResult::CrossDevice: {
-        fs::copy_file(FsPath(fullPath), FsPath(target));
-        std::error_code ignored;
-        fs::last_write_time(FsPath(target), fs::last_write_time(FsPath(fullPath)), ignored);
-        result = TKeepResult::Copied;
-        break;
-      }
-      case platform::TLinkResult::Failed:
-        Note("not kept: " + fullPath + ": " + error);
-        return TKeepResult::Skipped;
+    const std::string record = Utf8Of(folder / FsPath(RecordNameOf(name)));
+    // A version holds its bytes on the disk, linked or copied: the file it
+    // was would otherwise be freed by the save.
+    if (!MakeRoom(current.size)) {
+      Note("not kept: " + fullPath + ": too little free space for " + std::to_string(current.size) +
+           " bytes");
+      return TKeepResult::Skipped;
+    }
+    const std::uint64_t hash =
+        known != nullptr && known->stat == current ? known->hash : HashOfFile(fullPath);
+    const TKeepResult result = PutVersion(fullPath, current, hash, target, record);
+    if (result == TKeepResult::Skipped) {
+      platform::RemovePrivateFile(record);
+      return result;
     }
     Prune(fullPath, nowNs, target);
     return result;
@@ -232,19 +286,110 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
   }
 }
 
+TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
+                                      const platform::TFileStat& current, std::uint64_t hash,
+                                      const std::string& target, const std::string& record) const {
+  // The record comes first: a version never stands without one. Its name is
+  // new (no version of that name is there), so nothing needs replacing.
+  const std::string recorded = RecordText(current.size, hash);
+  platform::RemovePrivateFile(record);
+  // A file with a second name can be written in place through it, and a
+  // link would change with it: only a file with no other name is linked.
+  std::string error;
+  std::string real = fullPath;
+  if (platform::LookAt(fullPath).kind == platform::TEntryKind::Link)
+    real = Utf8Of(fs::canonical(FsPath(fullPath)));
+  if (platform::LookAt(real).links <= 1) {
+    // A link cannot be torn: its record is not waited for, and what a crash
+    // leaves of it unsynced (an empty file) reads as no record.
+    platform::WritePrivateFile(record, recorded, false);
+    switch (platform::HardLink(real, target, error)) {
+      case platform::TLinkResult::Linked:
+        return TKeepResult::Linked;
+      case platform::TLinkResult::CrossDevice:
+        break;
+      case platform::TLinkResult::Failed:
+        Note("not kept: " + fullPath + ": " + error);
+        return TKeepResult::Skipped;
+    }
+  }
+  // Copied aside, synced and checked before it takes its name: a full disk
+  // or a file changed meanwhile leaves nothing behind.
+  platform::RemovePrivateFile(record);
+  platform::WritePrivateFile(record, recorded, true);
+  const fs::path folder = FsPath(target).parent_path();
+  const std::string temporary =
+      Utf8Of(folder / FsPath("." + Utf8Of(FsPath(target).filename()) + ".tmp"));
+  platform::RemovePrivateFile(temporary);
+  if (platform::CopyPrivate(fullPath, temporary, true, current.size, error) ==
+      platform::TCopyResult::Failed) {
+    Note("not kept: " + fullPath + ": " + error);
+    return TKeepResult::Skipped;
+  }
+  try {
+    const platform::TEntry copied = platform::LookAt(temporary);
+    if (copied.size != current.size || HashOfFile(temporary) != hash) {
+      platform::RemovePrivateFile(temporary);
+      Note("not kept: " + fullPath + ": it changed while it was copied");
+      return TKeepResult::Skipped;
+    }
+    std::error_code ignored;
+    fs::last_write_time(FsPath(temporary), fs::last_write_time(FsPath(fullPath), ignored), ignored);
+    fs::rename(FsPath(temporary), FsPath(target));
+  } catch (...) {
+    platform::RemovePrivateFile(temporary);
+    throw;
+  }
+  return TKeepResult::Copied;
+}
+
+// Temporaries of a keep that was cut off, and records whose version never
+// came or is gone.
+void TVersionStore::RemoveLeftovers(const std::string& folder) const {
+  std::error_code error;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(FsPath(folder), error), end; !error && it != end;
+       it.increment(error))
+    names.push_back(Utf8Of(it->path().filename()));
+  for (const std::string& name : names) {
+    if (name.size() < 2 || name[0] != '.') continue;
+    const std::string path = Utf8Of(FsPath(folder) / FsPath(name));
+    if (platform::LookAt(path).kind != platform::TEntryKind::Regular) continue;
+    const bool temporary = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    const bool record = name.size() > 5 && name.compare(name.size() - 4, 4, ".sum") == 0;
+    if (temporary ||
+        (record && IsMissing(Utf8Of(FsPath(folder) / FsPath(name.substr(1, name.size() - 5))))))
+      platform::RemovePrivateFile(path);
+  }
+}
+
 std::vector<TKeptVersion> TVersionStore::List(const std::string& documentPath) const {
   std::vector<TKeptVersion> versions;
   std::error_code error;
   const fs::path folder = FsPath(FolderFor(documentPath));
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (!IsVersionFile(*it)) continue;
     TKeptVersion version;
     version.Name = Utf8Of(it->path().filename());
+    if (!IsVersionName(version.Name)) continue;
     version.Path = Utf8Of(it->path());
     try {
-      const platform::TFileStat stat = platform::StatFile(version.Path);
-      version.TimeNs = stat.modifiedNs;
-      version.Size = stat.size;
+      // A link or anything else put there is no version of ours.
+      const platform::TEntry entry = platform::LookAt(version.Path);
+      if (entry.kind != platform::TEntryKind::Regular) continue;
+      version.TimeNs = entry.modifiedNs;
+      version.Size = entry.size;
+      const std::string recordPath = Utf8Of(folder / FsPath(RecordNameOf(version.Name)));
+      const platform::TEntry record = platform::LookAt(recordPath);
+      if (record.kind != platform::TEntryKind::Missing && record.size > 0) {
+        version.Recorded = true;
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> recorded;
+        try {
+          recorded = ParseRecord(platform::ReadPrivateFile(recordPath, kMaxSmallFile));
+        } catch (const std::exception&) {
+        }
+        version.Damaged = !recorded || recorded->first != version.Size;
+        if (recorded) version.RecordedHash = recorded->second;
+      }
     } catch (const EInOutError&) {
       continue;
     }
@@ -261,17 +406,99 @@ std::vector<TKeptVersion> TVersionStore::List(const std::string& documentPath) c
 void TVersionStore::Prune(const std::string& documentPath, std::int64_t nowNs,
                           const std::string& keepPath) {
   const std::vector<TKeptVersion> versions = List(documentPath);
+  // A damaged version takes no place of a whole one: it goes.
   std::vector<std::int64_t> times;
-  for (const TKeptVersion& version : versions) times.push_back(version.KeptNs);
-  const std::vector<bool> kept = RetainedVersions(times, nowNs);
+  std::vector<std::size_t> whole;
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    if (versions[i].Damaged) continue;
+    whole.push_back(i);
+    times.push_back(versions[i].KeptNs);
+  }
+  const std::vector<bool> retained = RetainedVersions(times, nowNs);
+  std::vector<bool> kept(versions.size(), false);
+  for (std::size_t k = 0; k < whole.size(); ++k) kept[whole[k]] = retained[k];
+  std::uint64_t documentBytes = 0;
+  std::vector<TKeptVersion> left;
   for (std::size_t i = 0; i < versions.size(); ++i) {
     // Versions stamped in the future (a clock set back) must not push out
     // the one this save has just kept.
-    if (kept[i] || versions[i].Path == keepPath) continue;
-    std::error_code error;
-    fs::remove(FsPath(versions[i].Path), error);
-    if (error) Note("not removed: " + versions[i].Path + ": " + error.message());
+    if (kept[i] || versions[i].Path == keepPath) {
+      documentBytes += versions[i].Size;
+      left.push_back(versions[i]);
+      continue;
+    }
+    RemoveVersion(versions[i]);
   }
+  // Over the budget: the oldest go first (the list is newest first).
+  for (auto it = left.rbegin(); it != left.rend() && documentBytes > budget_.PerDocument; ++it) {
+    if (it->Path == keepPath) continue;
+    documentBytes -= it->Size;
+    RemoveVersion(*it);
+  }
+  std::vector<TKeptVersion> all = AllVersions();
+  std::uint64_t totalBytes = 0;
+  for (const TKeptVersion& version : all) totalBytes += version.Size;
+  for (const TKeptVersion& version : all) {
+    if (totalBytes <= budget_.Total) break;
+    if (version.Path == keepPath) continue;
+    totalBytes -= version.Size;
+    RemoveVersion(version);
+  }
+}
+
+void TVersionStore::RemoveVersion(const TKeptVersion& version) {
+  if (!platform::RemovePrivateFile(version.Path)) {
+    Note("not removed: " + version.Path);
+    return;
+  }
+  platform::RemovePrivateFile(
+      Utf8Of(FsPath(version.Path).parent_path() / FsPath(RecordNameOf(version.Name))));
+}
+
+std::vector<TKeptVersion> TVersionStore::AllVersions() const {
+  std::vector<TKeptVersion> all;
+  std::error_code error;
+  for (fs::directory_iterator it(FsPath(root_), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string folder = Utf8Of(it->path());
+    if (platform::LookAt(folder).kind != platform::TEntryKind::Folder) continue;
+    const std::string owner = ReadPathFile(it->path() / kPathFile);
+    if (owner.empty() || FolderFor(owner) != folder) continue;
+    for (TKeptVersion& version : List(owner)) all.push_back(std::move(version));
+  }
+  std::stable_sort(all.begin(), all.end(), [](const TKeptVersion& a, const TKeptVersion& b) {
+    return a.KeptNs < b.KeptNs;
+  });
+  return all;
+}
+
+bool TVersionStore::MakeRoom(std::uint64_t size) {
+  if (budget_.FreeMargin == 0) return true;
+  const std::optional<std::uint64_t> free = platform::FreeSpace(root_);
+  if (!free) return true;
+  const std::uint64_t needed = size + budget_.FreeMargin;
+  if (*free >= needed) return true;
+  const std::vector<TKeptVersion> all = AllVersions();
+  std::uint64_t removable = 0;
+  std::size_t count = 0;
+  while (count < all.size() && *free + removable < needed) removable += all[count++].Size;
+  if (*free + removable < needed) return false;
+  for (std::size_t i = 0; i < count; ++i) RemoveVersion(all[i]);
+  return true;
+}
+
+void TVersionStore::Verify(const TKeptVersion& version, std::string_view bytes) {
+  if (version.Damaged || (version.Recorded && (bytes.size() != version.Size ||
+                                               TContentHash::Of(bytes) != version.RecordedHash)))
+    throw EVersionDamaged(version.Name);
+}
+
+void TVersionStore::VerifyFile(const TKeptVersion& version) {
+  if (version.Damaged) throw EVersionDamaged(version.Name);
+  if (!version.Recorded) return;
+  if (platform::LookAt(version.Path).size != version.Size ||
+      HashOfFile(version.Path) != version.RecordedHash)
+    throw EVersionDamaged(version.Name);
 }
 
 TKeptVersion TVersionStore::Find(const std::string& documentPath, const std::string& name) const {

@@ -18,6 +18,7 @@
 
 #include "AboutDlg.h"
 #include "Application.h"
+#include "DiskSync.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
 #include "FindBar.h"
@@ -25,6 +26,8 @@
 #include "MainActions.h"
 #include "MainFormNames.h"
 #include "OutlineEditor.h"
+#include "PageTextEdit.h"
+#include "PageTreeView.h"
 #include "PlatformStore.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
@@ -99,9 +102,10 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
   if (options_.CheckDialogRunner)
     fileAssociations_->SetCheckDialogRunner(options_.CheckDialogRunner);
   // Not inside an event handler yet: a registration that fails is shown here
-  // and the start goes on.
+  // and the start goes on. A portable copy leaves the system's file types
+  // alone unless asked from the menu.
   try {
-    fileAssociations_->Loaded();
+    if (!options_.Portable) fileAssociations_->Loaded();
   } catch (...) {
     ShowException(std::current_exception(), *prompts_, this);
   }
@@ -129,6 +133,10 @@ void TMainForm::CreateLayout() {
   recoveryOffNote_->setObjectName(QStringLiteral("RecoveryOffNote"));
   statusBar()->addPermanentWidget(recoveryOffNote_);
   recoveryOffNote_->hide();
+  lostCharactersNote_ = new QLabel(statusBar());
+  lostCharactersNote_->setObjectName(QStringLiteral("LostCharactersNote"));
+  statusBar()->addPermanentWidget(lostCharactersNote_, 1);
+  lostCharactersNote_->hide();
 
   standardBar_ = new QToolBar(QStringLiteral("Standartní"), this);
   standardBar_->setObjectName(QStringLiteral("StandardBar"));
@@ -166,6 +174,14 @@ void TMainForm::CreateLayout() {
   find_ = std::make_unique<TFindController>(*outline_, editing_, *findBar_,
                                             *static_cast<TSearchPanel*>(searchDock_->widget()),
                                             *searchDock_, *prompts_, this);
+
+  if (session_) {
+    const std::string state = options_.StateFolder.isEmpty() ? platform::DefaultStateFolder()
+                                                             : ToFileName(options_.StateFolder);
+    sync_ = std::make_unique<TDiskSync>(TDiskSync::TParts{editing_, document_, session_.get(),
+                                                          *outline_, *find_, *prompts_,
+                                                          *statusBar(), this, state});
+  }
 
   // A file dragged onto the tree or the text opens like one dropped anywhere
   // else on the window.
@@ -208,6 +224,12 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.ReplaceItem, find_.get(), &TFindController::EditReplace);
   ConnectCommand(a.SearchAllItem, find_.get(), &TFindController::EditSearchAll);
 
+  connect(static_cast<TPageTextEdit*>(outline_->PageText()), &TPageTextEdit::CharactersLost, this,
+          &TMainForm::ShowLostCharacters);
+  connect(static_cast<TPageTreeView*>(outline_->PageTree()), &TPageTreeView::CharactersLost, this,
+          &TMainForm::ShowLostCharacters);
+  connect(find_.get(), &TFindController::CharactersLost, this, &TMainForm::ShowLostCharacters);
+
   ConnectCommand(a.StandardItem, this, &TMainForm::ViewStandardBar);
   ConnectCommand(a.StatusBarItem, this, &TMainForm::StatusBarItemClick);
   connect(standardBarFrame_, &TToolbarFrame::Closed, this, &TMainForm::StandardBarClose);
@@ -235,6 +257,13 @@ void TMainForm::RestoreSettings() {
   properties_.PageTextFont = outline_->PageTextFont();
   QStringList recent;
   settings_.Restore(properties_, *this, recent);
+  if (session_) {
+    constexpr int kMiB = 20;
+    session_->Store().SetBudget(
+        {static_cast<std::uint64_t>(properties_.VersionsPerDocumentMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsTotalMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsFreeMarginMB) << kMiB});
+  }
   openDlg_ = {properties_.OpenDlgInitialDir, properties_.OpenDlgFilterIndex};
   saveDlg_ = {properties_.SaveDlgInitialDir, properties_.SaveDlgFilterIndex};
   splitter_->setSizes(
@@ -314,8 +343,11 @@ void TMainForm::FormCreate() {
     // Not inside an event handler yet, so the error is shown here; the
     // window then starts with a new document, as without an argument.
     try {
-      OpenDocument(options_.Arguments.front(), true);
-      offered = document_.FileName;
+      if (OpenDocument(options_.Arguments.front(), true)) {
+        offered = document_.FileName;
+      } else {
+        NewDocument();
+      }
     } catch (...) {
       ShowException(std::current_exception(), *prompts_, this);
       NewDocument();
@@ -345,6 +377,7 @@ void TMainForm::FormDestroy() {
 void TMainForm::OfferRecovery(const std::string& documentPath) {
   if (!session_) return;
   std::vector<TOrphanJournal> orphans = session_->Orphans(documentPath);
+  NoteNewerJournals();
   for (TOrphanJournal& orphan : orphans) {
     const TJournalHeader& header = orphan.Content.Header;
     const QString name =
@@ -366,9 +399,14 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
                   QStringLiteral("\n\nZáznam změn je odložen ve složce \"discarded\"."));
           continue;
         }
+        readOnly_ = false;
         UpdateCaption();
         outline_->RefreshView();
         if (document_.Named) SetDialogFolders();
+        if (sync_) {
+          sync_->KeepBase();
+          sync_->Follow();
+        }
         // One document per window: the others wait for the next start.
         return;
       case TPrompts::paNo:
@@ -378,6 +416,16 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
         break;
     }
   }
+}
+
+void TMainForm::NoteNewerJournals() {
+  if (session_->Folder().NewerJournals().empty() || newerJournalsNoted_) return;
+  newerJournalsNoted_ = true;
+  // Not a question: they are not this program's to recover or to discard.
+  const QString text = QStringLiteral(
+      "Některé neuložené změny zapsala novější verze programu a tato verze je neumí přečíst. "
+      "Zůstávají na svém místě; obnoví je novější verze.");
+  statusBar()->showMessage(text);
 }
 
 void TMainForm::JournalFault() {
@@ -396,9 +444,18 @@ void TMainForm::JournalFault() {
   statusBar()->showMessage(text);
 }
 
+void TMainForm::ShowLostCharacters(const QString& note) {
+  lostCharactersNote_->setText(note);
+  lostCharactersNote_->setToolTip(note);
+  lostCharactersNote_->setAccessibleName(QStringLiteral("Ztracené znaky"));
+  lostCharactersNote_->setAccessibleDescription(note);
+  lostCharactersNote_->show();
+}
+
 void TMainForm::UpdateCaption() {
-  const QString caption =
-      FromFileName(document_.Title) + QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
+  const QString caption = FromFileName(document_.Title) +
+                          (readOnly_ ? QStringLiteral(" [jen pro čtení]") : QString()) +
+                          QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
   setWindowTitle(LiteralWindowTitle(caption));
   SetApplicationTitle(caption);
 }
@@ -422,7 +479,8 @@ void TMainForm::FileVersions() {
       session_ && document_.Named ? session_->Versions() : std::vector<TKeptVersion>{};
   QStringList rows;
   for (const TKeptVersion& version : versions)
-    rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size);
+    rows << LocalTime(version.TimeNs) + QStringLiteral("    ") + SizeText(version.Size) +
+                (version.Damaged ? QStringLiteral("    (poškozená)") : QString());
   const QString label =
       rows.isEmpty()
           ? QStringLiteral("Dokument \"%1\" nemá žádné předchozí verze.")
@@ -431,7 +489,16 @@ void TMainForm::FileVersions() {
   const std::optional<int> chosen =
       prompts_->ChooseFromList(this, QStringLiteral("Předchozí verze"), label, rows);
   if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(versions.size())) return;
-  const std::string versionPath = versions[static_cast<std::size_t>(*chosen)].Path;
+  const TKeptVersion& kept = versions[static_cast<std::size_t>(*chosen)];
+  const std::string versionPath = kept.Path;
+  // Checked before it replaces anything: a damaged version is never opened
+  // as if it were the one kept.
+  try {
+    TVersionStore::VerifyFile(kept);
+  } catch (const std::exception& e) {
+    prompts_->ShowError(this, QString::fromLatin1(kProgramName), QString::fromUtf8(e.what()));
+    return;
+  }
   if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
   // Opened as a new document: the user decides where it is saved.
   TAppDocument version;
@@ -440,10 +507,12 @@ void TMainForm::FileVersions() {
   version.SetFileName(NewDocumentName());
   const TJournalPause pause(JournalOfSession());
   editing_.Replace(std::move(version));
+  readOnly_ = false;
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);
   if (session_) session_->Created(versionPath);
+  if (sync_) sync_->Follow();
 }
 
 void TMainForm::FilePrint() { document_.Print(); }

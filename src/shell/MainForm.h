@@ -25,6 +25,7 @@ class QToolBar;
 
 namespace folion {
 
+class TDiskSync;
 class TFindBar;
 class TFindController;
 class TMainActions;
@@ -48,6 +49,8 @@ struct TMainFormOptions {
   // Where the recovery journals and kept versions go; empty: the user's
   // state folder.
   QString StateFolder;
+  // A portable copy (PortableMode.h): no association check at the start.
+  bool Portable = false;
 };
 
 // The main window: the page tree and the text of the one document, the menu,
@@ -64,6 +67,7 @@ class TMainForm final : public QMainWindow {
   TDocumentEditor& Editing() { return editing_; }
   // Journal, versions and the file's identity; null without a state folder.
   TDocumentSession* Session() { return session_.get(); }
+  bool ReadOnly() const { return readOnly_; }
   TDocumentJournal* JournalOfSession() { return session_ ? &session_->Journal() : nullptr; }
   TOutlineEditor& Outline() { return *outline_; }
   TMainActions& Actions() { return *actions_; }
@@ -75,6 +79,8 @@ class TMainForm final : public QMainWindow {
   QDockWidget* SearchDock() const { return searchDock_; }
   TRecentFiles& RecentFiles() { return *recentFiles_; }
   TFileAssociations& FileAssociations() { return *fileAssociations_; }
+  // Follows the document's file on disk; null without a state folder.
+  TDiskSync* DiskSync() { return sync_.get(); }
 
   // Where the file dialogs open and which filter they show.
   TFileDialogState& OpenDlg() { return openDlg_; }
@@ -138,8 +144,9 @@ class TMainForm final : public QMainWindow {
 
   void NewDocument();
   // Loads path and brings caption, view and flags in step; only the ways of
-  // opening that list the file add it to the recent files.
-  void OpenDocument(const QString& path, bool listInRecentFiles);
+  // opening that list the file add it to the recent files. False: the file
+  // is open in another window and the user chose not to open it here.
+  bool OpenDocument(const QString& path, bool listInRecentFiles);
   TSaveAnswer AskSaveChanges(const std::string& name);
   // Offers back the journals of programs no longer running: those of
   // documentPath, or all of them.
@@ -148,7 +155,12 @@ class TMainForm final : public QMainWindow {
   // changed it. False: nothing is to be written (Save As may have run).
   bool MayOverwrite(bool& savedAs);
   // Writing the journal failed: told once, without a modal box.
+  // A note in the status bar of journals left for a newer program.
+  void NoteNewerJournals();
   void JournalFault();
+  // Text put in could not be stored whole: the note stays in the status bar
+  // until the next one or another document.
+  void ShowLostCharacters(const QString& note);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
   void ShowHint(const QString& hint);
@@ -164,8 +176,13 @@ class TMainForm final : public QMainWindow {
   TDocumentEditor editing_{document_};
   // After the editor: it goes first and leaves the editor no observer.
   std::unique_ptr<TDocumentSession> session_;
+  bool newerJournalsNoted_ = false;
   bool journalFaultShown_ = false;
+  // Opened read-only beside the window that edits the file: saves go to
+  // Save As.
+  bool readOnly_ = false;
   QLabel* recoveryOffNote_ = nullptr;
+  QLabel* lostCharactersNote_ = nullptr;
   TFileDialogState openDlg_;
   TFileDialogState saveDlg_;
   TFileDialogState exportDlg_;
@@ -194,6 +211,8 @@ class TMainForm final : public QMainWindow {
   std::unique_ptr<TOutlineEditor> outline_;
   // It watches the editor and the outline, so it goes before them.
   std::unique_ptr<TFindController> find_;
+  // It uses all of the above, so it goes first.
+  std::unique_ptr<TDiskSync> sync_;
 };
 
 // A dropped mime data's first local file, whole.

@@ -1,6 +1,10 @@
 // The main window's file commands: new, open, save, save as, quit and the
 // ways a file is opened besides the dialog.
+#include <QLabel>
+#include <optional>
+
 #include "Application.h"
+#include "DiskSync.h"
 #include "DocumentEditor.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
@@ -61,22 +65,45 @@ void TMainForm::NewDocument() {
     document.SetFileName(NewDocumentName());
     document.New();
   });
+  readOnly_ = false;
+  lostCharactersNote_->hide();
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);
   if (session_) session_->Created();
+  if (sync_) sync_->Follow();
 }
 
-void TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
+bool TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
+  const std::string fileName = ToFileName(path);
+  bool readOnly = false;
+  if (session_ && session_->HeldElsewhere(fileName)) {
+    const QString text = QStringLiteral("Dokument je už otevřen v jiném okně Folion.\n\n") + path;
+    const std::optional<int> answer = prompts_->AskChoice(
+        this, QString::fromLatin1(kProgramName), text,
+        {QStringLiteral("Jen pro čtení"), QStringLiteral("Přesto"), QStringLiteral("Zrušit")});
+    if (!answer || *answer > 1) return false;
+    readOnly = *answer == 0;
+  }
   // Until Loaded ends the old document's journal, it records nothing of the
   // new one; a load that fails leaves both as they were.
   const TJournalPause pause(JournalOfSession());
-  LoadAs(editing_, ToFileName(path));
+  try {
+    LoadAs(editing_, fileName);
+  } catch (...) {
+    if (session_) session_->CancelHold();
+    throw;
+  }
+  lostCharactersNote_->hide();
   if (listInRecentFiles) AddRecentFile(document_.FileName);
+  if (sync_) sync_->KeepBase();
+  if (session_) session_->Loaded();
+  readOnly_ = readOnly && session_ && session_->Shared();
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(true);
-  if (session_) session_->Loaded();
+  if (sync_) sync_->Follow();
+  return true;
 }
 
 TMainForm::TSaveAnswer TMainForm::AskSaveChanges(const std::string& name) {
@@ -114,7 +141,7 @@ void TMainForm::FileOpen() {
   const std::optional<QString> path =
       prompts_->OpenFileName(this, openDlg_, FromFileName(NamePart(document_.FileName)));
   if (!path) return;
-  OpenDocument(*path, true);
+  if (!OpenDocument(*path, true)) return;
   SetDialogFolders();
   OfferRecovery(document_.FileName);
 }
@@ -126,7 +153,9 @@ bool TMainForm::MayOverwrite(bool& savedAs) {
                        QStringLiteral(
                            "\" od otevření nebo posledního uložení změnil jiný program.\n\n"
                            "Přepsat ho? (Ne: uložit jako jiný soubor)");
-  switch (prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text)) {
+  // A reflexive Enter must not overwrite what the other program wrote.
+  switch (
+      prompts_->AskYesNoCancel(this, QString::fromLatin1(kProgramName), text, TPrompts::paCancel)) {
     case TPrompts::paYes:
       return true;
     case TPrompts::paNo:
@@ -139,13 +168,16 @@ bool TMainForm::MayOverwrite(bool& savedAs) {
 }
 
 bool TMainForm::FileSave() {
-  if (!document_.Named) return FileSaveAs();
+  // Read-only beside another window: its file is that window's to write.
+  if (!document_.Named || readOnly_) return FileSaveAs();
   outline_->CommitText();
   bool savedAs = false;
   if (!MayOverwrite(savedAs)) return savedAs;
   document_.Save();
   editing_.MarkSaved(true);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Saved();
+  if (sync_) sync_->Follow();
   return true;
 }
 
@@ -156,9 +188,13 @@ bool TMainForm::FileSaveAs() {
   if (!path) return false;
   SaveAs(document_, ToFileName(*path));
   AddRecentFile(document_.FileName);
-  UpdateCaption();
   editing_.MarkSaved(true);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Saved();
+  if (sync_) sync_->Follow();
+  // Saved under a name no other window holds, the document is this one's.
+  if (!session_ || !session_->Shared()) readOnly_ = false;
+  UpdateCaption();
   SetDialogFolders();
   return true;
 }
@@ -175,7 +211,7 @@ void TMainForm::WMDropFiles(const QString& path) {
   // Listed before it loads, so a dropped file that fails to load still heads
   // the recent files (and the system's list).
   AddRecentFile(ToFileName(path));
-  OpenDocument(path, false);
+  if (!OpenDocument(path, false)) return;
   SetDialogFolders();
   OfferRecovery(document_.FileName);
 }
@@ -183,7 +219,7 @@ void TMainForm::WMDropFiles(const QString& path) {
 void TMainForm::PFormSettingsMRUClick(const QString& path) {
   if (AskSaveChanges(document_.FileName) == TSaveAnswer::Cancel) return;
   // The entry keeps its place in the list.
-  OpenDocument(path, false);
+  if (!OpenDocument(path, false)) return;
   SetDialogFolders();
   OfferRecovery(document_.FileName);
 }

@@ -154,9 +154,11 @@ std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
   const bool system = SystemFileDialogs();
   if (system) {
     // The system's dialog reads "*.*" as every file and looks names up
-    // itself; the open dialog takes only a file that is there.
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    // itself; the open dialog takes only a file that is there. Its caption
+    // is the Czech system's own (Wine's dialog has none of its own).
+    const bool open = mode == QFileDialog::AcceptOpen;
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setWindowTitle(open ? QStringLiteral("Otevřít") : QStringLiteral("Uložit jako"));
   } else {
     // Qt's own dialog: its list can be told what "*.*" means.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -362,12 +364,14 @@ QStringList FileDialogFilters() {
 }
 
 TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& caption,
-                                             const QString& text) {
+                                             const QString& text, TAnswer defaultAnswer) {
   QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ShownParent(parent));
   // The text holds a file name, which may look like markup.
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(defaultAnswer == paYes  ? QMessageBox::Yes
+                       : defaultAnswer == paNo ? QMessageBox::No
+                                               : QMessageBox::Cancel);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Yes:
@@ -377,6 +381,28 @@ TPrompts::TAnswer TQtPrompts::AskYesNoCancel(QWidget* parent, const QString& cap
     default:
       return paCancel;
   }
+}
+
+std::optional<int> TQtPrompts::AskChoice(QWidget* parent, const QString& caption,
+                                         const QString& text, const QStringList& buttons) {
+  QMessageBox box(QMessageBox::Question, LiteralWindowTitle(caption), text, QMessageBox::NoButton,
+                  ShownParent(parent));
+  box.setTextFormat(Qt::PlainText);
+  QList<QAbstractButton*> shown;
+  for (qsizetype i = 0; i < buttons.size(); ++i) {
+    const bool last = i + 1 == buttons.size() && buttons.size() > 1;
+    shown.append(box.addButton(
+        buttons.at(i), last ? QMessageBox::RejectRole
+                            : (i == 0 ? QMessageBox::AcceptRole : QMessageBox::ActionRole)));
+  }
+  if (!shown.isEmpty()) {
+    box.setDefaultButton(qobject_cast<QPushButton*>(shown.front()));
+    box.setEscapeButton(shown.back());
+  }
+  box.exec();
+  const qsizetype index = shown.indexOf(box.clickedButton());
+  if (index < 0) return std::nullopt;
+  return static_cast<int>(index);
 }
 
 std::optional<int> TQtPrompts::ChooseFromList(QWidget* parent, const QString& caption,

@@ -16,7 +16,8 @@ QStringList ImportDialogFilters();
 // The prompts over Qt's own dialogs.
 class TQtPrompts final : public TPrompts {
  public:
-  TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) override;
+  TAnswer AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text,
+                         TAnswer defaultAnswer = paYes) override;
   std::optional<QString> OpenFileName(QWidget* parent, TFileDialogState& state,
                                       const QString& fileName) override;
   std::optional<QString> SaveFileName(QWidget* parent, TFileDialogState& state,
@@ -29,6 +30,8 @@ class TQtPrompts final : public TPrompts {
                                         const QString& fileName) override;
   std::optional<QString> ImportFileName(QWidget* parent, TFileDialogState& state) override;
   std::optional<int> ChooseExportScope(QWidget* parent, int last) override;
+  std::optional<int> AskChoice(QWidget* parent, const QString& caption, const QString& text,
+                               const QStringList& buttons) override;
   std::optional<int> ChooseFromList(QWidget* parent, const QString& caption, const QString& label,
                                     const QStringList& rows) override;
 };

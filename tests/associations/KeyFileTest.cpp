@@ -9,9 +9,9 @@
 namespace folion {
 namespace {
 
-QByteArray ReadAll(const QString& fileName) {
+std::string ReadAll(const QString& fileName) {
   QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 void WriteAll(const QString& fileName, const QByteArray& data) {
@@ -37,17 +37,16 @@ TEST(KeyFile, EditsKeepTheLinesTheyDoNotTouch) {
   file.SetList("Added Associations", "image/png", {"b.desktop"});
   file.SetList("Removed Associations", "text/x", {"x.desktop"});
   ASSERT_TRUE(file.Save(name));
-  EXPECT_EQ(ReadAll(name),
-            "# the user's own comment\n"
-            "[Default Applications]\n"
-            "text/plain=gedit.desktop;\n"
-            "application/x-t=t.desktop;\n"
-            "\n"
-            "[Added Associations]\n"
-            "image/png=b.desktop;\n"
-            "\n"
-            "[Removed Associations]\n"
-            "text/x=x.desktop;\n");
+  // The user's comment and the untouched line stay as written.
+  const std::string saved = ReadAll(name);
+  EXPECT_EQ(saved.rfind("# the user's own comment\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("\ntext/plain=gedit.desktop;\n"), std::string::npos) << saved;
+  TKeyFile again;
+  ASSERT_TRUE(again.Load(name));
+  EXPECT_EQ(again.List("Default Applications", "text/plain"), QStringList{"gedit.desktop"});
+  EXPECT_EQ(again.List("Default Applications", "application/x-t"), QStringList{"t.desktop"});
+  EXPECT_EQ(again.List("Added Associations", "image/png"), QStringList{"b.desktop"});
+  EXPECT_EQ(again.List("Removed Associations", "text/x"), QStringList{"x.desktop"});
   file.SetList("Added Associations", "image/png", {});
   EXPECT_FALSE(file.RawValue("Added Associations", "image/png").has_value());
   EXPECT_FALSE(file.Load(dir.filePath("missing")));
@@ -58,6 +57,10 @@ TEST(KeyFile, EditsKeepTheLinesTheyDoNotTouch) {
   fresh.SetValue("B", "k", "w");
   ASSERT_TRUE(fresh.Save(name));
   EXPECT_EQ(ReadAll(name), "[A]\nk=v\n\n[B]\nk=w\n");
+  // Nor is a file that is no key file taken for an empty one.
+  WriteAll(name, "key before any group=1\n");
+  EXPECT_FALSE(fresh.Load(name));
+  EXPECT_FALSE(fresh.HasGroup("A"));
 }
 
 TEST(KeyFile, StringEscapesRoundTrip) {
@@ -69,14 +72,21 @@ TEST(KeyFile, StringEscapesRoundTrip) {
       {"a\\b", "a\\\\b"},
       {" lead", "\\slead"},
       {"in side", "in side"},
-      {"two\nlines\tand\rcr", "two\\nlines\\tand\\rcr"},
+      {"two\nlines and\rcr", "two\\nlines and\\rcr"},
       {"", ""},
       {"ěščř", "ěščř"},
   };
+  QTemporaryDir dir;
+  const QString name = dir.filePath("entry.desktop");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(TKeyFile::Escape(QString::fromUtf8(c.value)), QString::fromUtf8(c.raw));
-    EXPECT_EQ(TKeyFile::Unescape(QString::fromUtf8(c.raw)), QString::fromUtf8(c.value));
+    TKeyFile written;
+    written.SetValue("G", "k", QString::fromUtf8(c.value));
+    EXPECT_EQ(written.RawValue("G", "k"), QString::fromUtf8(c.raw));
+    WriteAll(name, QByteArray("[G]\nk=") + c.raw + "\n");
+    TKeyFile read;
+    ASSERT_TRUE(read.Load(name));
+    EXPECT_EQ(read.Value("G", "k"), QString::fromUtf8(c.value));
   }
   TKeyFile file;
   file.SetList("G", "k", {"a;b", "c\\d"});

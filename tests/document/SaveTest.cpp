@@ -15,6 +15,7 @@
 #include <string>
 
 #include "AppDocument.h"
+#include "BinaryFileOs.h"
 #include "TestSupport.h"
 
 namespace folion {
@@ -74,6 +75,39 @@ TEST(Save, NewFileHonoursTheUmask) {
   SavedDefault(path);
   ::umask(previous);
   EXPECT_EQ(ModeOf(path), 0640u);
+#endif
+}
+
+// Another user watching the folder must not read a private document
+// through its temporary in the moment before its mode is set: the temporary
+// is born no more open than the file it becomes.
+TEST(Save, TheTemporaryIsNeverMoreOpenThanTheSavedFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no permission bits on Windows";
+#else
+  for (const mode_t mask : {022, 077, 0}) {
+    // 0: no file yet.
+    for (const mode_t replaced : {0600, 0640, 0644, 0604, 0}) {
+      SCOPED_TRACE("umask " + std::to_string(mask) + ", replaced " + std::to_string(replaced));
+      TempDir dir;
+      const std::string path = dir / "doc.fld";
+      if (replaced != 0) {
+        test::WriteFile(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), replaced), 0);
+      }
+      const mode_t previous = ::umask(mask);
+      const os::Target target = os::ExamineTarget(path);
+      os::Path temporary;
+      const os::Handle handle = os::CreateBeside(path, target, temporary);
+      ::umask(previous);
+      struct stat born {};
+      ASSERT_EQ(::fstat(handle, &born), 0);
+      os::CloseQuietly(handle);
+      os::RemoveQuietly(temporary);
+      const mode_t saved = replaced != 0 ? replaced : (0666 & ~mask);
+      EXPECT_EQ(born.st_mode & 0777 & ~saved, 0u) << "born " << (born.st_mode & 0777);
+    }
+  }
 #endif
 }
 

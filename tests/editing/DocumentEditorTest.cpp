@@ -64,7 +64,7 @@ class DocumentEditor : public ::testing::Test {
     return p.Item == -1 ? group.Text : group.Items.Get(p.Item).Text;
   }
   void Type(TPosition at, std::int32_t offset, const std::string& text) {
-    editor.ReplaceText(at, offset, 0, text, TTextInput::tiTyping);
+    editor.ReplaceText({at, offset, 0, text, TTextInput::tiTyping});
   }
 
   TAppDocument document;
@@ -166,7 +166,7 @@ TEST_F(DocumentEditor, EveryCommandIsUndoneAndRedoneExactly) {
       {"replace text",
        {0, 1},
        [](TDocumentEditor& e) {
-         e.ReplaceText({0, 1}, 5, 4, "X", TTextInput::tiSingle);
+         e.ReplaceText({{0, 1}, 5, 4, "X", TTextInput::tiSingle});
        },
        "A[a0,a1] B[b0] C[]",
        {0, 1},
@@ -369,7 +369,7 @@ TEST_F(DocumentEditor, ObserversHearEachChangeAroundItAndOnceItIsDone) {
       {"one step of two edits settles once",
        [&] {
          TStepScope step(editor);
-         editor.ReplaceText({2, -1}, 0, 0, "a", TTextInput::tiSingle);
+         editor.ReplaceText({{2, -1}, 0, 0, "a", TTextInput::tiSingle});
          editor.SetExpanded(2, true);
        },
        {"c 2 -1 1", "c. 2 -1 1", "applied " + kinds(TEditKind::ekReplaceText) + " 0 -1", "c 2 -1 3",
@@ -396,8 +396,8 @@ TEST_F(DocumentEditor, ABadIndexFailsBeforeAnyoneHearsOfIt) {
   editor.AddObserver(log);
   const std::string before = Snapshot(document);
   EXPECT_THROW(editor.Rename({5, -1}, "x"), EListError);
-  EXPECT_THROW(editor.ReplaceText({0, 9}, 0, 0, "x", TTextInput::tiTyping), EListError);
-  EXPECT_THROW(editor.ReplaceText({0, -1}, 3, 100, "x", TTextInput::tiTyping), std::out_of_range);
+  EXPECT_THROW(editor.ReplaceText({{0, 9}, 0, 0, "x", TTextInput::tiTyping}), EListError);
+  EXPECT_THROW(editor.ReplaceText({{0, -1}, 3, 100, "x", TTextInput::tiTyping}), std::out_of_range);
   EXPECT_THROW(editor.SetExpanded(3, true), EListError);
   TEdit move;
   move.Kind = TEditKind::ekMoveGroup;
@@ -425,8 +425,15 @@ TEST_F(DocumentEditor, TypingMergesUntilSomethingElseHappens) {
       {"another record and back", [&] { editor.SetPosition(a1), editor.SetPosition(a0); }, 2},
       {"undo then redo", [&] { editor.Undo(), editor.Redo(); }, 2},
       {"a save", [&] { editor.MarkSaved(true); }, 2},
-      {"a paste", [&] { editor.ReplaceText(a0, 0, 0, "p", TTextInput::tiSingle); }, 3},
-      {"typing over a selection", [&] { editor.ReplaceText(a0, 0, 1, "s", TTextInput::tiTyping); },
+      {"a paste",
+       [&] {
+         editor.ReplaceText({a0, 0, 0, "p", TTextInput::tiSingle});
+       },
+       3},
+      {"typing over a selection",
+       [&] {
+         editor.ReplaceText({a0, 0, 1, "s", TTextInput::tiTyping});
+       },
        2},
   };
   for (const auto& c : cases) {
@@ -435,14 +442,14 @@ TEST_F(DocumentEditor, TypingMergesUntilSomethingElseHappens) {
       FillThree(d, 0, 0);
       d.Groups.Get(0).Items.Get(0).Text.clear();
     });
-    editor.ReplaceText(a0, 0, 0, "x", TTextInput::tiTyping);
+    editor.ReplaceText({a0, 0, 0, "x", TTextInput::tiTyping});
     clock.Now += 100ms;
     c.Between();
     editor.SetPosition(a0);
     const std::int32_t end = static_cast<std::int32_t>(TextAt(a0).size());
-    editor.ReplaceText(a0, end, 0, "y", TTextInput::tiTyping);
+    editor.ReplaceText({a0, end, 0, "y", TTextInput::tiTyping});
     clock.Now += 100ms;
-    editor.ReplaceText(a0, end + 1, 0, "z", TTextInput::tiTyping);
+    editor.ReplaceText({a0, end + 1, 0, "z", TTextInput::tiTyping});
     EXPECT_EQ(editor.StepCount(), c.Steps);
     // However merged, undoing everything gives the empty text back.
     while (editor.Undo()) {
@@ -497,10 +504,10 @@ TEST_F(DocumentEditor, TypedRunsUndoWithTheirCaretAndPosition) {
   const std::string start = Snapshot(document);
   Type(b0, 2, "c");
   Type(b0, 3, "d");
-  editor.ReplaceText(b0, 3, 1, "", TTextInput::tiTyping);  // rubs out "d"
-  editor.ReplaceText(b0, 2, 1, "", TTextInput::tiTyping);  // and "c"
-  editor.ReplaceText(b0, 1, 1, "", TTextInput::tiTyping);  // and "b"
-  Type(b0, 1, "\xE8");                                     // a Czech letter, one byte
+  editor.ReplaceText({b0, 3, 1, "", TTextInput::tiTyping});  // rubs out "d"
+  editor.ReplaceText({b0, 2, 1, "", TTextInput::tiTyping});  // and "c"
+  editor.ReplaceText({b0, 1, 1, "", TTextInput::tiTyping});  // and "b"
+  Type(b0, 1, "\xE8");                                       // a Czech letter, one byte
   EXPECT_EQ(TextAt(b0), "a\xE8");
   editor.SetSelection(b0, 0, 2);
   const std::string typed = Snapshot(document);
@@ -518,7 +525,7 @@ TEST_F(DocumentEditor, ASelectionComesBackWithItsDirection) {
   editor.SetSelection(a0, 2, 3, true);
   EXPECT_TRUE(editor.SelectionBackward(a0));
   EXPECT_FALSE(editor.SelectionBackward({0, 1}));
-  editor.ReplaceText(a0, 2, 3, "x", TTextInput::tiTyping);  // typed over it
+  editor.ReplaceText({a0, 2, 3, "x", TTextInput::tiTyping});  // typed over it
   EXPECT_FALSE(editor.SelectionBackward(a0));
   ASSERT_TRUE(editor.Undo());
   EXPECT_TRUE(editor.SelectionBackward(a0));
@@ -617,10 +624,10 @@ TEST_F(DocumentEditor, AStepOfManyEditsUndoesAtOnce) {
   {
     TStepScope all(editor);
     for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
-      editor.ReplaceText({g, -1}, 0, 4, "TEXT", TTextInput::tiSingle);
+      editor.ReplaceText({{g, -1}, 0, 4, "TEXT", TTextInput::tiSingle});
       TStepScope nested(editor);
       for (std::int32_t i = 0; i < document.Groups.Get(g).Items.Count(); ++i)
-        editor.ReplaceText({g, i}, 0, 4, "PAGE", TTextInput::tiTyping);
+        editor.ReplaceText({{g, i}, 0, 4, "PAGE", TTextInput::tiTyping});
     }
     EXPECT_EQ(editor.StepCount(), 0u);  // not yet a step
     EXPECT_FALSE(editor.Undo());
@@ -655,8 +662,8 @@ TEST_F(DocumentEditor, TheHistoryDropsItsOldestStepsBeyondItsLimit) {
   editor.SetHistoryLimit(10 * (big.size() + sizeof(TEdit)));
   for (int i = 0; i < 30; ++i) {
     // Replacing the whole text each time keeps a thousand bytes per step.
-    editor.ReplaceText(a0, 0, static_cast<std::int32_t>(TextAt(a0).size()), big + std::to_string(i),
-                       TTextInput::tiSingle);
+    editor.ReplaceText({a0, 0, static_cast<std::int32_t>(TextAt(a0).size()),
+                        big + std::to_string(i), TTextInput::tiSingle});
   }
   EXPECT_LE(editor.HistoryBytes(), editor.HistoryLimit());
   EXPECT_GE(editor.StepCount(), 8u);
@@ -853,15 +860,15 @@ TEST(DocumentEditorModel, RandomRunsUndoRedoAndReplayExactly) {
           typedIn = at;
           if (pick(5) == 0) {
             if (offset == 0) break;
-            editor.ReplaceText(at, offset - 1, 1, "", TTextInput::tiTyping);  // a backspace
+            editor.ReplaceText({at, offset - 1, 1, "", TTextInput::tiTyping});  // a backspace
             caret = offset - 1;
           } else if (pick(5) == 0) {
-            editor.ReplaceText(at, offset, removed, "\r\npasted", TTextInput::tiSingle);
+            editor.ReplaceText({at, offset, removed, "\r\npasted", TTextInput::tiSingle});
             caret = offset + 8;
           } else {
             // A burst of keys, each its own report as the text box sends them.
             for (std::int32_t k = pick(6); k >= 0; --k) {
-              editor.ReplaceText(at, offset, 0, "k", TTextInput::tiTyping);
+              editor.ReplaceText({at, offset, 0, "k", TTextInput::tiTyping});
               caret = ++offset;
             }
           }
@@ -881,7 +888,7 @@ TEST(DocumentEditorModel, RandomRunsUndoRedoAndReplayExactly) {
         case 13: {
           TStepScope all(editor);
           for (std::int32_t g = 0; g < document.Groups.Count(); ++g)
-            editor.ReplaceText({g, -1}, 0, 0, "*", TTextInput::tiSingle);
+            editor.ReplaceText({{g, -1}, 0, 0, "*", TTextInput::tiSingle});
           break;
         }
       }

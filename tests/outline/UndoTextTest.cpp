@@ -81,8 +81,8 @@ class UndoText : public TEditorFixture {
         Type(action.Typed);
       }
     } else {
-      editor->Editing().ReplaceText({0, 0}, action.Offset, action.Removed, action.Bytes,
-                                    TTextInput::tiSingle);
+      editor->Editing().ReplaceText(
+          {{0, 0}, action.Offset, action.Removed, action.Bytes, TTextInput::tiSingle});
     }
   }
   // After an undo or redo: the box shows the record, and only a range of it

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -34,7 +37,7 @@ struct TRun {
   }
   void Type(const std::string& text) {
     const std::int32_t at = static_cast<std::int32_t>(doc.Groups.Get(0).Items.Get(0).Text.size());
-    editor.ReplaceText({0, 0}, at, 0, text, TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, at, 0, text, TTextInput::tiTyping});
   }
   std::string Text() const { return doc.Groups.Get(0).Items.Get(0).Text; }
 };
@@ -250,6 +253,77 @@ TEST_F(DocumentSessionTest, ASaveRemovesTheTemporariesOfAnInterruptedOne) {
   run.Type("a");
   run.Save();
   EXPECT_FALSE(fs::exists(stale));
+}
+
+}  // namespace
+}  // namespace folion
+
+namespace folion {
+namespace {
+
+// Journals no program of ours wrote: each is recovered from what it may be
+// trusted with, or refused, and none holds the start.
+TEST_F(DocumentSessionTest, HostileJournalHeaders) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no devices or FIFOs by name on Windows";
+#else
+  const std::string recovery = state + "/recovery";
+  const std::string base = recovery + "/b.base.fld";
+  const std::string fifo = recovery + "/f.base.fld";
+  const std::string gone = dir / "gone.fld";
+  const struct {
+    const char* name;
+    bool named;
+    std::string documentPath;
+    std::string baseName;
+    TPosition position;  // where the records leave it
+    bool recovered;      // or refused as having no usable base
+  } cases[] = {
+      {"names a device as the document", true, "/dev/zero", "", {0, 0}, false},
+      // The document is gone: only the base could bring it back.
+      {"names a FIFO as its base", true, gone, "f.base.fld", {0, 0}, false},
+      {"a base longer than recorded", true, gone, "b.base.fld", {0, 0}, false},
+      {"leaves the position outside the outline", false, "(beze jména)", "", {999, 5}, true},
+      {"leaves the page outside its group", false, "(beze jména)", "", {0, 999}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(recovery);
+    fs::create_directories(recovery);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    test::Put(base, test::Get(path) + "and more");
+    TJournalHeader header;
+    header.Named = c.named;
+    header.DocumentPath = c.documentPath;
+    header.BaseName = c.baseName;
+    // The bytes of the document as saved: a base of another size is not them.
+    header.Identity = IdentityOfFile(path);
+    if (c.documentPath == "/dev/zero") header.Identity.stat.size = 0;
+    TAppDocument made;
+    test::FillDocument(made, {{"Skupina", {"Strana"}}}, 0, 0);
+    TEdit position;
+    position.Kind = TEditKind::ekSetPosition;
+    position.Position = c.position;
+    std::string bytes = EncodeJournalHeader(header);
+    bytes += EncodeJournalRecord({0, NowNs(), EncodeEdit(position, made)});
+    test::Put(recovery + "/1-1-hostile.journal", bytes);
+
+    TRun next(state);
+    next.editor.Reset([](TAppDocument& d) { d.New(); });
+    auto orphans = next.session.Orphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    if (!c.recovered) {
+      EXPECT_THROW(next.session.Recover(orphans[0], "(beze jména)"), EJournalBaseError);
+      continue;
+    }
+    next.session.Recover(orphans[0], "(beze jména)");
+    const TPosition at = next.editor.Position();
+    ASSERT_GE(at.Group, 0);
+    ASSERT_LT(at.Group, next.doc.Groups.Count());
+    EXPECT_GE(at.Item, -1);
+    EXPECT_LT(at.Item, next.doc.Groups.Get(at.Group).Items.Count());
+  }
+#endif
 }
 
 }  // namespace

@@ -51,9 +51,9 @@ class EditJournalTest : public ::testing::Test {
 
   // Every kind of change, through the one edit path.
   void EditEverything() {
-    editor.ReplaceText({0, 0}, 0, 0, "Nakoupit", TTextInput::tiTyping);
-    editor.ReplaceText({0, 0}, 8, 0, " mléko", TTextInput::tiTyping);
-    editor.ReplaceText({0, 0}, 0, 3, "X", TTextInput::tiSingle, 0, 1);
+    editor.ReplaceText({{0, 0}, 0, 0, "Nakoupit", TTextInput::tiTyping});
+    editor.ReplaceText({{0, 0}, 8, 0, " mléko", TTextInput::tiTyping});
+    editor.ReplaceText({{0, 0}, 0, 3, "X", TTextInput::tiSingle, 0, 1});
     auto group = std::make_unique<TFLDGroup>();
     group->Name = "Nová";
     group->Text = "text skupiny";
@@ -77,7 +77,7 @@ class EditJournalTest : public ::testing::Test {
     editor.Redo();
     editor.SetSelection({0, 0}, 2, 3);
     editor.SetPosition({0, -1});
-    editor.ReplaceText({0, -1}, 0, 0, "Skupina\r\nřádek", TTextInput::tiTyping);
+    editor.ReplaceText({{0, -1}, 0, 0, "Skupina\r\nřádek", TTextInput::tiTyping});
   }
 };
 
@@ -97,7 +97,7 @@ TEST_F(EditJournalTest, BegunByAChangeEndedBySaveOrUndo) {
   editor.SetSelection({0, 0}, 1, 0);
   editor.SetExpanded(0, true);
   EXPECT_FALSE(journal.Active()) << "view state alone is no change";
-  editor.ReplaceText({0, 0}, 0, 0, "a", TTextInput::tiTyping);
+  editor.ReplaceText({{0, 0}, 0, 0, "a", TTextInput::tiTyping});
   EXPECT_TRUE(journal.Active());
   const std::string first = journal.Path();
   EXPECT_TRUE(fs::exists(first));
@@ -113,7 +113,7 @@ TEST_F(EditJournalTest, BegunByAChangeEndedBySaveOrUndo) {
   editor.MarkSaved(true);
   journal.Restart(Base());
   EXPECT_FALSE(fs::exists(second));
-  editor.ReplaceText({0, 0}, 0, 0, "b", TTextInput::tiSingle);
+  editor.ReplaceText({{0, 0}, 0, 0, "b", TTextInput::tiSingle});
   EXPECT_TRUE(journal.Active());
   ASSERT_TRUE(journal.Flush());
   journal.End();
@@ -140,7 +140,7 @@ TEST_F(EditJournalTest, OnlyWorkToLoseBeginsAJournal) {
       {"colour", [](auto& e) { e.ChangeTag(0); }, false},
       {"text",
        [](auto& e) {
-         e.ReplaceText({0, 1}, 0, 0, "a", TTextInput::tiTyping);
+         e.ReplaceText({{0, 1}, 0, 0, "a", TTextInput::tiTyping});
        },
        true},
       {"name",
@@ -191,7 +191,7 @@ TEST_F(EditJournalTest, AnUnnamedDocumentStartsFromTheNewOne) {
   {
     TDocumentJournal journal(editor, folder, nullptr);
     journal.Restart({false, "Nový dokument", "", {}});
-    editor.ReplaceText({0, 0}, 0, 0, "Nikdy neuloženo", TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, 0, 0, "Nikdy neuloženo", TTextInput::tiTyping});
     editor.Rename({0, -1}, "Jméno");
   }
   auto orphans = folder.Orphans();
@@ -216,7 +216,7 @@ TEST_F(EditJournalTest, AFaultIsReportedOnceAndEditingGoesOn) {
     reported.push_back(message);
   });
   journal.Restart(Base());
-  for (int i = 0; i < 20; ++i) editor.ReplaceText({0, 0}, 0, 0, "x", TTextInput::tiTyping);
+  for (int i = 0; i < 20; ++i) editor.ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
   EXPECT_FALSE(journal.Active());
   EXPECT_EQ(doc.Groups.Get(0).Items.Get(0).Text, std::string(20, 'x'));
   std::lock_guard lock(mutex);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -128,6 +131,30 @@ TEST(JournalFormat, ABadHeaderIsNoJournal) {
       {"header damaged", whole.substr(0, 30) + static_cast<char>(whole[30] ^ 1) + whole.substr(31)},
   };
   for (const auto& c : cases) EXPECT_THROW(DecodeJournal(c.bytes), EJournalError) << c.name;
+}
+
+TEST(JournalFormat, ABaseNameOutsideItsFolderIsDamage) {
+  const struct {
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"x.base.fld", true}, {"../x.fld", false},  {"../../home/eva/x.fld", false},
+      {"/dev/zero", false}, {"sub/x.fld", false}, {"..", false},
+      {".", false},         {"C:x.fld", false},   {"a\\b.fld", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJournalHeader header = SampleHeader();
+    header.BaseName = c.name;
+    const std::string bytes = EncodeJournalHeader(header);
+    if (c.plain)
+      EXPECT_EQ(DecodeJournal(bytes).Header.BaseName, c.name);
+    else
+      EXPECT_THROW(DecodeJournal(bytes), EJournalError);
+  }
+  TJournalHeader header = SampleHeader();
+  header.BaseName = std::string("x\0.fld", 6);
+  EXPECT_THROW(DecodeJournal(EncodeJournalHeader(header)), EJournalError) << "a NUL in the name";
 }
 
 // A journal file whose writes or syncs fail from a given call on.
@@ -366,6 +393,41 @@ TEST_F(RecoveryFolderTest, AnUnreadableJournalIsSetAside) {
   test::Put(folder.Folder() + "/junk.journal", "not a journal at all");
   EXPECT_TRUE(folder.Orphans().empty());
   EXPECT_TRUE(fs::exists(fs::path(folder.Folder()) / "discarded/junk.journal"));
+}
+
+TEST_F(RecoveryFolderTest, AJournalOfANewerVersionIsLeftForItsProgram) {
+  fs::create_directories(folder.Folder());
+  std::string bytes = SampleJournal(2);
+  bytes[8] = static_cast<char>(kJournalVersion + 1);
+  const std::string path = folder.Folder() + "/newer.journal";
+  test::Put(path, bytes);
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_TRUE(folder.Orphans().empty());
+    ASSERT_EQ(folder.NewerJournals().size(), 1u);
+    EXPECT_TRUE(fs::equivalent(folder.NewerJournals()[0], path));
+    folder.PurgeDiscarded(NowNs() + 8LL * 24 * 3600 * 1'000'000'000);
+    EXPECT_EQ(test::Get(path), bytes) << "left where it is, untouched";
+    EXPECT_FALSE(fs::exists(fs::path(folder.Folder()) / "discarded"));
+  }
+}
+
+TEST_F(RecoveryFolderTest, WhatIsNoJournalFileIsLeftAlone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no FIFOs by name on Windows";
+#else
+  fs::create_directories(folder.Folder());
+  const std::string fifo = folder.Folder() + "/fifo.journal";
+  const std::string sub = folder.Folder() + "/folder.journal";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(sub);
+  // Neither is read (a FIFO nobody writes would hold the start for ever).
+  EXPECT_TRUE(folder.Orphans().empty());
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_directory(sub));
+  const std::string log = test::Get(folder.Folder() + "/log");
+  EXPECT_NE(log.find("fifo.journal"), std::string::npos) << log;
+  EXPECT_NE(log.find("folder.journal"), std::string::npos) << log;
+#endif
 }
 
 }  // namespace

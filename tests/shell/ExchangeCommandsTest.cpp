@@ -57,6 +57,8 @@ TEST_F(ExchangeCommands, ExportWritesTheScopeAndLeavesTheDocumentAlone) {
   TMainForm& window = StartEdited();
   window.RecentFiles().SetFiles({path_});
   const QString caption = ShownCaption();
+  // What was typed reaches the document (as any command makes it).
+  window.Outline().CommitText();
   const std::string before = window.Document().Groups.Get(1).Items.Get(0).Text;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);

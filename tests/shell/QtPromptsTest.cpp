@@ -86,6 +86,30 @@ TEST(QtPrompts, TheQuestionHasItsTextsButtonsAndAnswers) {
   }
 }
 
+TEST(QtPrompts, AQuestionsDefaultButtonIsTheOneAsked) {
+  const struct {
+    TPrompts::TAnswer Default;
+    QMessageBox::StandardButton Button;
+  } cases[] = {{TPrompts::paYes, QMessageBox::Yes},
+               {TPrompts::paNo, QMessageBox::No},
+               {TPrompts::paCancel, QMessageBox::Cancel}};
+  TQtPrompts prompts;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Default);
+    bool seen = false;
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+      seen = true;
+      EXPECT_EQ(box.defaultButton(), box.button(c.Button));
+      // Enter answers with it.
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
+    const TPrompts::TAnswer answer = prompts.AskYesNoCancel(
+        nullptr, QStringLiteral("Folion"), QStringLiteral("Přepsat ho?"), c.Default);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(answer, c.Default);
+  }
+}
+
 TEST(QtPrompts, AQuestionBeforeItsWindowShowsIsCentredOnTheScreen) {
   // The window at the start: placed, sized, not shown yet.
   QWidget window;

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSettings>
 #include <QStatusBar>
 #include <filesystem>
 
@@ -35,7 +36,7 @@ class Recovery : public TWindowTest {
       session.Loaded();
     }
     const auto at = static_cast<std::int32_t>(doc.Groups.Get(0).Items.Get(0).Text.size());
-    editor.ReplaceText({0, 0}, at, 0, Utf8ToCp1250(typed), TTextInput::tiTyping);
+    editor.ReplaceText({{0, 0}, at, 0, Utf8ToCp1250(typed), TTextInput::tiTyping});
   }
 
   std::string FirstPageText() {
@@ -117,7 +118,8 @@ TEST_F(Recovery, StartedWithADocumentOnlyItsOwnJournalsAreOffered) {
   EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Zadaný")});
   EXPECT_TRUE(window.Document().Named);
   EXPECT_EQ(Journals().size(), 2) << "left for a start without a document";
-  // Its own journal is offered.
+  // Its own journal is offered: that of a window that held it and crashed.
+  window_.reset();
   CrashWhileTyping(asked, " moje");
   startAnswers_ = {TPrompts::paYes};
   Start({asked});
@@ -195,7 +197,11 @@ TEST_F(Recovery, SaveAsksWhenAnotherProgramChangedTheFile) {
 TEST_F(Recovery, TwoWindowsOnOneFileTheSecondSaveAsks) {
   const QString path = WriteDocument(QStringLiteral("spolu.fld"), {{"Skupina", {"Strana"}}});
   TMainForm& first = Start({path});
-  TMainForm second(std::make_unique<TScriptedPrompts>(), [&] {
+  // The second is opened although the first has the file ("Přesto").
+  auto secondPrompts = std::make_unique<TScriptedPrompts>();
+  secondPrompts->ChoiceAnswers = {1};
+  TScriptedPrompts& asked = *secondPrompts;
+  TMainForm second(std::move(secondPrompts), [&] {
     TMainFormOptions options;
     options.Arguments = {path};
     options.Registry = std::make_unique<TMemoryRegistry>();
@@ -204,6 +210,8 @@ TEST_F(Recovery, TwoWindowsOnOneFileTheSecondSaveAsks) {
     options.StateFolder = dir_.filePath(QStringLiteral(".state"));
     return options;
   }());
+  ASSERT_EQ(asked.Choices.size(), 1u);
+  EXPECT_FALSE(second.ReadOnly());
   second.Document().Modified = true;
   second.FileSave();
   first.Document().Modified = true;
@@ -211,6 +219,7 @@ TEST_F(Recovery, TwoWindowsOnOneFileTheSecondSaveAsks) {
   first.FileSave();
   ASSERT_EQ(prompts_->Questions.size(), 1u);
   EXPECT_TRUE(prompts_->Questions[0].Text.contains(QStringLiteral("změnil jiný program")));
+  EXPECT_EQ(prompts_->Questions[0].Default, TPrompts::paCancel) << "Enter overwrites nothing";
 }
 
 TEST_F(Recovery, APreviousVersionOpensAsANewDocument) {
@@ -249,7 +258,7 @@ TEST_F(Recovery, TheWindowsChangesAreJournaledUntilGivenUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Start();
-    window.Editing().ReplaceText({0, 0}, 0, 0, "x", TTextInput::tiTyping);
+    window.Editing().ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
     ASSERT_TRUE(window.Session()->Journal().Flush());
     EXPECT_EQ(Journals().size(), 1);
     prompts_->Answers = {TPrompts::paNo};
@@ -271,7 +280,7 @@ TEST_F(Recovery, TheDocumentThatComesAfterNeIsNotWrittenIntoTheOldJournal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Start();
-    window.Editing().ReplaceText({0, 0}, 0, 0, "x", TTextInput::tiTyping);
+    window.Editing().ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
     ASSERT_TRUE(window.Session()->Journal().Flush());
     ASSERT_EQ(Journals().size(), 1);
     // A second name of the journal shows what is still written into it.
@@ -295,7 +304,7 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldOnceAndEditingGoesOn) {
   blocker.close();
   TMainForm& window = Start();
   for (int i = 0; i < 5; ++i) {
-    window.Editing().ReplaceText({0, 0}, i, 0, "x", TTextInput::tiTyping);
+    window.Editing().ReplaceText({{0, 0}, i, 0, "x", TTextInput::tiTyping});
     Settle();
   }
   // No box in the middle of typing: a note in the status bar, in Czech only.
@@ -309,6 +318,75 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldOnceAndEditingGoesOn) {
       << note->toolTip().toStdString();
   EXPECT_EQ(window.statusBar()->currentMessage(), note->toolTip());
   EXPECT_EQ(FirstPageText(), "xxxxx");
+}
+
+}  // namespace
+}  // namespace folion::testing
+
+namespace folion::testing {
+namespace {
+
+TEST_F(Recovery, AJournalOfANewerProgramIsLeftWithANote) {
+  CrashWhileTyping({}, "z novější verze");
+  ASSERT_EQ(Journals().size(), 1);
+  const QString journal = dir_.filePath(QStringLiteral(".state/recovery/") + Journals()[0]);
+  QFile file(journal);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  QByteArray bytes = file.readAll();
+  bytes[8] = static_cast<char>(kJournalVersion + 1);
+  file.seek(0);
+  file.write(bytes);
+  file.close();
+  TMainForm& window = Start();
+  EXPECT_TRUE(prompts_->Questions.empty()) << "nothing to offer or to discard";
+  EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("novější verze")))
+      << window.statusBar()->currentMessage().toStdString();
+  EXPECT_EQ(Journals().size(), 1);
+  EXPECT_TRUE(Discarded().isEmpty());
+  EXPECT_EQ(FileBytes(journal), bytes);
+}
+
+TEST_F(Recovery, ADamagedVersionIsShownSoAndNotOpened) {
+  const QString path = WriteDocument(QStringLiteral("verze.fld"), {{"První", {"Strana"}}});
+  TMainForm& window = Start({path});
+  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
+  window.Editing().Rename({0, -1}, Utf8ToCp1250("Druhá"));
+  Click(Actions().SaveItem);
+  const std::vector<TKeptVersion> versions = window.Session()->Versions();
+  ASSERT_EQ(versions.size(), 1u);
+  // What a full disk leaves of a copy.
+  std::filesystem::resize_file(versions[0].Path, versions[0].Size / 2);
+  prompts_->ListAnswers = {0};
+  Click(Actions().VersionsItem);
+  ASSERT_EQ(prompts_->Lists.size(), 1u);
+  ASSERT_EQ(prompts_->Lists[0].size(), 1);
+  EXPECT_TRUE(prompts_->Lists[0][0].endsWith(QStringLiteral("(poškozená)")));
+  ASSERT_EQ(prompts_->Errors.size(), 1u);
+  EXPECT_TRUE(prompts_->Errors[0].Text.contains(QStringLiteral("je poškozená")));
+  EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Druhá")});
+  EXPECT_TRUE(window.Document().Named);
+}
+
+}  // namespace
+}  // namespace folion::testing
+
+namespace folion::testing {
+namespace {
+
+TEST_F(Recovery, TheVersionsBudgetComesFromTheSettings) {
+  {
+    QSettings stored(QStringLiteral("Brenmoor Software"), QStringLiteral("Folion"));
+    stored.beginGroup(QStringLiteral("1.10/MainForm"));
+    stored.setValue(QStringLiteral("Versions/PerDocumentMB"), 3);
+    stored.setValue(QStringLiteral("Versions/TotalMB"), 5);
+    stored.setValue(QStringLiteral("Versions/FreeMarginMB"), 0);
+  }
+  TMainForm& window = Start();
+  ASSERT_NE(window.Session(), nullptr);
+  const TVersionBudget& budget = window.Session()->Store().Budget();
+  EXPECT_EQ(budget.PerDocument, std::uint64_t{3} << 20);
+  EXPECT_EQ(budget.Total, std::uint64_t{5} << 20);
+  EXPECT_EQ(budget.FreeMargin, 0u);
 }
 
 }  // namespace

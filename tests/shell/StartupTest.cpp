@@ -103,6 +103,17 @@ TEST_F(Startup, TheAssociationCheckRunsAfterTheSettingsAndBeforeTheDocumentOpens
   EXPECT_FALSE(window_->FileAssociations().CheckOnAppStart);
 }
 
+TEST_F(Startup, APortableCopyChecksNoAssociationUnlessAsked) {
+  portable_ = true;
+  TMainForm& window = Start();
+  EXPECT_TRUE(checkDialogRuns_.empty());
+  // The switch stays as it was for the installed program's next start.
+  EXPECT_TRUE(window.FileAssociations().CheckOnAppStart);
+  // Asked from the menu, the dialog comes.
+  window.ToolsFileAssoc();
+  EXPECT_EQ(checkDialogRuns_.size(), 1u);
+}
+
 TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
   const QString plan =
       WriteDocument(QStringLiteral("Poznámky/plán.fld"), {{"Skupina", {"Strana"}}});

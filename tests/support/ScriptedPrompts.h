@@ -24,6 +24,8 @@ class TScriptedPrompts final : public TPrompts {
   struct TMessage {
     QString Caption;
     QString Text;
+    // The answer Enter gives (questions only).
+    TAnswer Default = paYes;
   };
   struct TFileDialog {
     TFileDialogState State;  // as the dialog opened
@@ -43,6 +45,7 @@ class TScriptedPrompts final : public TPrompts {
   std::deque<std::optional<QString>> ExportAnswers;
   std::deque<std::optional<QString>> ImportAnswers;
   std::deque<std::optional<int>> ScopeAnswers;
+  std::deque<std::optional<int>> ChoiceAnswers;
 
   std::vector<TMessage> Questions;
   std::vector<TFileDialog> OpenDialogs;
@@ -53,9 +56,15 @@ class TScriptedPrompts final : public TPrompts {
   std::vector<TFileDialog> ExportDialogs;
   std::vector<TFileDialog> ImportDialogs;
   std::vector<int> ScopeDialogs;  // the last choice each offered
+  struct TChoice {
+    QString Text;
+    QStringList Buttons;
+  };
+  std::vector<TChoice> Choices;
 
-  TAnswer AskYesNoCancel(QWidget*, const QString& caption, const QString& text) override {
-    Questions.push_back({caption, text});
+  TAnswer AskYesNoCancel(QWidget*, const QString& caption, const QString& text,
+                         TAnswer defaultAnswer = paYes) override {
+    Questions.push_back({caption, text, defaultAnswer});
     if (Answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << text.toStdString();
       return paCancel;
@@ -91,6 +100,18 @@ class TScriptedPrompts final : public TPrompts {
 
   void ShowError(QWidget*, const QString& caption, const QString& text) override {
     Errors.push_back({caption, text});
+  }
+
+  std::optional<int> AskChoice(QWidget*, const QString&, const QString& text,
+                               const QStringList& buttons) override {
+    Choices.push_back({text, buttons});
+    if (ChoiceAnswers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text.toStdString();
+      return std::nullopt;
+    }
+    const std::optional<int> answer = ChoiceAnswers.front();
+    ChoiceAnswers.pop_front();
+    return answer;
   }
 
   std::optional<int> ChooseFromList(QWidget*, const QString&, const QString&,

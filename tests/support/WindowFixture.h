@@ -85,6 +85,8 @@ class TWindowTest : public ::testing::Test {
     auto prompts = std::make_unique<TScriptedPrompts>();
     prompts->Answers = std::move(startAnswers_);
     startAnswers_.clear();
+    prompts->ChoiceAnswers = std::move(startChoices_);
+    startChoices_.clear();
     prompts_ = prompts.get();
     TMainFormOptions options;
     options.Arguments = std::move(arguments);
@@ -108,6 +110,7 @@ class TWindowTest : public ::testing::Test {
     options.RecentDocuments = std::make_unique<TRecordedRecentDocuments>(systemRecent_);
     // Journals and versions of this test alone.
     options.StateFolder = dir_.filePath(QStringLiteral(".state"));
+    options.Portable = portable_;
     window_ = std::make_unique<TMainForm>(std::move(prompts), std::move(options));
     return *window_;
   }
@@ -216,12 +219,16 @@ class TWindowTest : public ::testing::Test {
   QTemporaryDir settingsDir_;
   QStringList systemRecent_;
   std::vector<TCheckDialogRun> checkDialogRuns_;
+  // The next Start runs as a portable copy.
+  bool portable_ = false;
   QDialog::DialogCode checkDialogAnswer_ = QDialog::Rejected;
   std::function<void(TMemoryRegistry&)> prepareRegistry_;
   std::unique_ptr<TMainForm> window_;
   TScriptedPrompts* prompts_ = nullptr;
   // Answers to the questions of the next start (a journal to recover).
   std::deque<TPrompts::TAnswer> startAnswers_;
+  // Answers to the start's choices (a document another window has open).
+  std::deque<std::optional<int>> startChoices_;
 };
 
 }  // namespace folion::testing

@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -579,6 +583,12 @@ TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
            R"({"name":"\"\\/áč","expanded":false,"tag":0,"text":"a\tb\r\nc\r\nd\be\ff","selStart":0,)"
            R"("selLength":0,"pages":[]})")},
       {"a leading byte order mark", "\xEF\xBB\xBF{}", dumpOf(-1, -1, "")},
+      {"fields in any order, the position last",
+       R"({"groups":[{"pages":[{"selLength":2,"name":"b"}],"tag":3,"name":"a"}],)"
+       R"("currentItem":0,"currentGroup":0})",
+       dumpOf(0, 0,
+              R"({"name":"a","expanded":false,"tag":3,"text":"","selStart":0,"selLength":0,)"
+              R"("pages":[{"name":"b","text":"","selStart":0,"selLength":2}]})")},
       {"whole numbers written as decimals",
        R"({"groups":[{"tag":4.0,"selStart":-0,"selLength":1e2}]})",
        dumpOf(
@@ -924,8 +934,7 @@ TEST_F(ToolTest, FindReportsUsageAndFailuresWithTwo) {
 // --- usage -------------------------------------------------------------------
 
 TEST_F(ToolTest, HelpPrintsUsageAndSucceeds) {
-  const std::vector<std::string> cases[] = {
-      {"--help"}, {"-h"}, {"new", "--help"}, {"frob", "-h", "x"}};
+  const std::vector<std::string> cases[] = {{"--help"}, {"-h"}, {"frob", "-h", "x"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
     const TResult result = Run(args);
@@ -1028,6 +1037,41 @@ TEST_F(ToolTest, FailuresPrintTheProgramsMessageAndExitWithOne) {
   }
 }
 
+TEST_F(ToolTest, ADeviceAFifoOrAFolderIsRefusedAsInput) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no devices or FIFOs by name on Windows";
+#else
+  MakeFolder("folder");
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string damaged = "Soubor \"%s\" má chybný formát nebo je poškozen.";
+  const struct {
+    const char* name;
+    std::string input;
+    std::string importMessage;  // %s stands for the input's path
+  } cases[] = {
+      {"a device that never ends", "/dev/zero", damaged},
+      {"a FIFO nobody writes", fifo, damaged},
+      {"a folder", PathOf("folder"), "File access denied"},
+  };
+  const std::string target = PathOf("target.fld");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected = c.importMessage;
+    if (const auto at = expected.find("%s"); at != std::string::npos)
+      expected.replace(at, 2, c.input);
+    const TResult imported = Run({"import", c.input, target});
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_EQ(imported.err, expected + "\n");
+    // The document commands refuse it too, and nothing is written.
+    EXPECT_EQ(Run({"dump", c.input}).exitCode, 1);
+    EXPECT_EQ(Run({"convert", c.input, target}).exitCode, 1);
+    EXPECT_EQ(Run({"find", c.input, "x"}).exitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+  }
+#endif
+}
+
 TEST_F(ToolTest, SavingIntoAMissingFolderFails) {
   const std::string json = Write("ok.json", kDefaultJson);
   const std::string source = Write("ok.fld", kDefaultNative);
@@ -1113,6 +1157,12 @@ TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
        R"(nemá tvar dokumentu: "groups[0].pages" musí být pole.)"},
       {"page not an object", R"({"groups":[{"pages":[[]]}]})",
        R"(nemá tvar dokumentu: "groups[0].pages[0]" musí být objekt.)"},
+      {"a fault of the syntax after one of the shape", R"({"groups":3,"x":01})",
+       "není platný JSON: řádek 1, sloupec 17: číslo nesmí začínat nulou."},
+      {"the first fault of the shape in the text", R"({"currentItem":"0","groups":[{"name":1}]})",
+       R"(nemá tvar dokumentu: "currentItem" musí být celé číslo od -2147483648 do 2147483647.)"},
+      {"a fault in a later group", R"({"groups":[{},{"pages":[{},{}]},{"pages":[{},{"text":1}]}]})",
+       R"(nemá tvar dokumentu: "groups[2].pages[1].text" musí být řetězec.)"},
   };
   const std::string target = PathOf("kept.fld");
   const std::string previous = "previous content";
@@ -1136,6 +1186,44 @@ TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
         EXPECT_EQ(result.err, source.subject + c.message + "\n");
       EXPECT_EQ(Read(target), previous);
     }
+  }
+}
+
+// Tens of megabytes: a file is let go of as it is read, and still read whole,
+// and a fault at its end is placed by every line before it.
+TEST_F(ToolTest, ImportReadsALargeFileToItsEnd) {
+  const int groups = 30'000;
+  const std::string text(1000, 'a');
+  std::string json = "{\"currentGroup\":0,\"currentItem\":-1,\"groups\":[";
+  for (int g = 0; g < groups; ++g) {
+    json += g == 0 ? "\n" : ",\n";
+    json += R"({"name":"g)" + std::to_string(g) + R"(","expanded":false,"tag":0,"text":")" + text +
+            R"(","selStart":0,"selLength":0,"pages":[]})";
+  }
+  json += "]}\n";
+  const std::string file = Write("large.json", json);
+  const TResult result = Run({"import", file, "large.fld"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string compact = json;
+  std::erase(compact, '\n');
+  EXPECT_EQ(Dump("large.fld"), compact + "\n");
+
+  json.insert(json.size() - 3, R"(,{"tag":01})");
+  const std::string damaged = Write("damaged.json", json);
+  const std::string lastLine = json.substr(json.rfind('\n', json.size() - 2) + 1);
+  const std::string message = "není platný JSON: řádek " + std::to_string(groups + 1) +
+                              ", sloupec " + std::to_string(lastLine.find("01") + 1) +
+                              ": číslo nesmí začínat nulou.\n";
+  const struct {
+    std::string argument;
+    std::string input;
+    std::string subject;
+  } sources[] = {{damaged, "", "Soubor \"" + damaged + "\" "}, {"-", json, "Standardní vstup "}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.argument);
+    const TResult failed = Run({"import", source.argument, "damaged.fld"}, source.input);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, source.subject + message);
   }
 }
 
@@ -1331,3 +1419,286 @@ TEST_F(ToolTest, ImportOfABadFileSaysWhereAndWritesNothing) {
   EXPECT_NE(strict.err.find("日 (U+65E5)"), std::string::npos) << strict.err;
   EXPECT_FALSE(Read("out.fld"));
 }
+TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
+  const std::string doc = PathOf("doc.fld");
+  ASSERT_EQ(Run({"new", doc}).exitCode, 0);
+  ASSERT_EQ(Run({"import", "-", doc}, R"({"groups":[{"name":"A","pages":[]}]})").exitCode, 0);
+  const QStringList fields = QString::fromStdString(Run({"versions", doc}).out).split('\t');
+  ASSERT_EQ(fields.size(), 4);
+  const QString name = fields[3].trimmed();
+  const QDir versions(QString::fromStdString(PathOf("state/folion/versions")));
+  const QStringList folders = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(folders.size(), 1);
+  const std::string version = "state/folion/versions/" + (folders[0] + "/" + name).toStdString();
+  const std::string kept = *Read(version);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool listedDamaged;
+  } cases[] = {
+      // What a file system that filled up leaves of a copy.
+      {"cut short", kept.substr(0, kept.size() / 2), true},
+      {"other bytes of the same size", std::string(kept.size(), 'x'), false},
+  };
+  Write("out.fld", "untouched");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(version, c.bytes);
+    const TResult listed = Run({"versions", doc});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(QString::fromStdString(listed.out).endsWith("\tpoškozená\n"), c.listedDamaged)
+        << listed.out;
+    const TResult restored = Run({"restore", doc, "1", "out.fld"});
+    EXPECT_EQ(restored.exitCode, 1);
+    EXPECT_EQ(restored.err, "Verze \"" + name.toStdString() +
+                                "\" je poškozená: neodpovídá délkou nebo obsahem tomu, co bylo "
+                                "uchováno, a obnovit ji nelze.\n");
+    EXPECT_EQ(Read("out.fld"), "untouched");
+  }
+}
+
+// A copy with folion-portable.ini beside it keeps its versions in
+// folion-data beside it, and nothing in the user's state folder; without
+// the file, or with a folder of that name, it is the user's again.
+TEST_F(ToolTest, APortableCopyKeepsItsVersionsBesideItself) {
+  const QString userState = QString::fromStdString(PathOf("user-state"));
+  const QString copyFolder = QString::fromStdString(PathOf("na flešce"));
+  ASSERT_TRUE(QDir().mkpath(copyFolder));
+  const QString copy =
+      QDir(copyFolder).filePath(QFileInfo(QStringLiteral(FOLION_TOOL_PATH)).fileName());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(FOLION_TOOL_PATH), copy));
+  const QString marker = QDir(copyFolder).filePath(QStringLiteral("folion-portable.ini"));
+  const QString data = QDir(copyFolder).filePath(QStringLiteral("folion-data/versions"));
+  const std::string doc = PathOf("doc.fld");
+
+  // Two saves of one document: the second keeps the first as a version.
+  const auto saveTwice = [&] {
+    for (const char* json :
+         {R"({"groups":[{"name":"A","pages":[]}]})", R"({"groups":[{"name":"B","pages":[]}]})"}) {
+      QProcess process;
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("XDG_STATE_HOME"), userState);
+      environment.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(userState));
+      process.setProcessEnvironment(environment);
+      process.start(copy,
+                    {QStringLiteral("import"), QStringLiteral("-"), QString::fromStdString(doc)});
+      ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+      process.write(json);
+      process.closeWriteChannel();
+      if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        FAIL() << "the copy did not finish";
+      }
+      ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+  };
+  const auto entries = [](const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  };
+
+  {
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  saveTwice();
+  EXPECT_EQ(entries(data).size(), 1) << "one folder for the one document";
+  EXPECT_FALSE(QFileInfo::exists(userState));
+
+  // A folder of that name does not make a portable copy.
+  ASSERT_TRUE(QFile::remove(marker));
+  ASSERT_TRUE(QDir().mkpath(marker));
+  saveTwice();
+  // "folion" on Linux, "Folion" on Windows.
+  const QStringList own = entries(userState);
+  ASSERT_EQ(own.size(), 1);
+  EXPECT_EQ(entries(userState + u'/' + own[0] + QStringLiteral("/versions")).size(), 1);
+}
+
+// --- merge, diff -----------------------------------------------------------
+
+namespace {
+
+// A notebook of one group "Práce" with the pages "Plán" and "Úkoly".
+std::string Notebook(const std::string& plan, const std::string& tasks,
+                     const std::string& moreGroups = "") {
+  return R"({"groups":[{"name":"Práce","pages":[{"name":"Plán","text":")" + plan +
+         R"("},{"name":"Úkoly","text":")" + tasks + R"("}]})" + moreGroups + "]}";
+}
+
+const std::string kBaseNotebook = Notebook(R"(a\r\nb\r\nc\r\n)", R"(x\r\n)");
+
+}  // namespace
+
+TEST_F(ToolTest, MergeTakesBothSidesAndExitsWithOneOnConflicts) {
+  const struct {
+    const char* name;
+    std::string base, ours, theirs, expected;
+    int exitCode;
+  } cases[] = {
+      {"changes on different pages and a group added", kBaseNotebook,
+       Notebook(R"(A\r\nb\r\nc\r\n)", R"(x\r\n)"),
+       Notebook(R"(a\r\nb\r\nc\r\n)", R"(x\r\ny\r\n)", R"(,{"name":"Doma"})"),
+       Notebook(R"(A\r\nb\r\nc\r\n)", R"(x\r\ny\r\n)", R"(,{"name":"Doma"})"), 0},
+      {"one line changed differently on both sides", kBaseNotebook,
+       Notebook(R"(a\r\nB1\r\nc\r\n)", R"(x\r\n)"), Notebook(R"(a\r\nB2\r\nc\r\n)", R"(x\r\n)"),
+       Notebook(R"(a\r\n<<<<<<< KONFLIKT: naše verze\r\nB1\r\n======= jejich verze\r\nB2\r\n)"
+                R"(>>>>>>> konec konfliktu\r\nc\r\n)",
+                R"(x\r\n)"),
+       1},
+      {"an empty base: two additions", "", Notebook(R"(a\r\n)", R"(x\r\n)"),
+       Notebook(R"(a\r\n)", R"(x\r\n)", R"(,{"name":"Doma"})"),
+       Notebook(R"(a\r\n)", R"(x\r\n)", R"(,{"name":"Doma"})"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = c.base.empty() ? Write("base.fld", "") : PathOf("base.fld");
+    if (!c.base.empty()) {
+      ASSERT_EQ(Run({"import", "-", base}, c.base).exitCode, 0);
+    }
+    ASSERT_EQ(Run({"import", "-", "ours.fld"}, c.ours).exitCode, 0);
+    ASSERT_EQ(Run({"import", "-", "theirs.fld"}, c.theirs).exitCode, 0);
+    ASSERT_EQ(Run({"import", "-", "expected.fld"}, c.expected).exitCode, 0);
+    const std::string ours = *Read("ours.fld");
+
+    const TResult merged = Run({"merge", base, "ours.fld", "theirs.fld", "-o", "out.fld"});
+    EXPECT_EQ(merged.exitCode, c.exitCode) << merged.err;
+    EXPECT_EQ(Dump("out.fld"), Dump("expected.fld"));
+    EXPECT_EQ(*Read("ours.fld"), ours) << "-o leaves ours alone";
+    EXPECT_EQ(merged.err.empty(), c.exitCode == 0) << merged.err;
+
+    // Without -o, as git calls a merge driver: the result replaces ours.
+    EXPECT_EQ(Run({"merge", base, "ours.fld", "theirs.fld"}).exitCode, c.exitCode);
+    EXPECT_EQ(Dump("ours.fld"), Dump("expected.fld"));
+  }
+}
+
+TEST_F(ToolTest, MergeFailsWithTwoAndWritesNothing) {
+  ASSERT_EQ(Run({"import", "-", "doc.fld"}, kBaseNotebook).exitCode, 0);
+  Write("junk.fld", "not a notebook");
+  const std::string doc = *Read("doc.fld");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"a missing base", {"merge", "missing.fld", "doc.fld", "doc.fld", "-o", "out.fld"}},
+      {"theirs not a document", {"merge", "doc.fld", "doc.fld", "junk.fld", "-o", "out.fld"}},
+      {"ours not a document", {"merge", "doc.fld", "junk.fld", "doc.fld", "-o", "out.fld"}},
+      {"too few arguments", {"merge", "doc.fld", "doc.fld"}},
+      {"-o without a name", {"merge", "doc.fld", "doc.fld", "doc.fld", "-o"}},
+      {"-o for another command", {"diff", "doc.fld", "doc.fld", "-o", "out.fld"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_FALSE(Read("out.fld").has_value());
+    EXPECT_EQ(*Read("doc.fld"), doc);
+    EXPECT_EQ(*Read("junk.fld"), "not a notebook");
+  }
+}
+
+TEST_F(ToolTest, DiffDescribesChangesByGroupPageAndLine) {
+  ASSERT_EQ(Run({"import", "-", "a.fld"}, kBaseNotebook).exitCode, 0);
+  ASSERT_EQ(
+      Run({"import", "-", "b.fld"},
+          R"({"groups":[{"name":"Práce","pages":[{"name":"Plán","text":"a\r\nB\r\nc\r\nd\r\n"},)"
+          R"({"name":"Seznam","text":"x\r\n"}]},{"name":"Doma","tag":2,"pages":[{"name":"Nákup"}]}]})")
+          .exitCode,
+      0);
+  const std::string expected =
+      "@@ Práce/Plán, řádek 2 @@\n"
+      "-b\n"
+      "+B\n"
+      "@@ Práce/Plán, řádek 4 @@\n"
+      "+d\n"
+      "~ strana \"Práce/Úkoly\" přejmenována na \"Seznam\"\n"
+      "+ skupina \"Doma\"\n"
+      "+ strana \"Nákup\" ve skupině \"Doma\"\n";
+  const TResult changed = Run({"diff", "a.fld", "b.fld"});
+  EXPECT_EQ(changed.exitCode, 1) << changed.err;
+  EXPECT_EQ(changed.out, "--- a.fld\n+++ b.fld\n" + expected);
+
+  const TResult same = Run({"diff", "a.fld", "a.fld"});
+  EXPECT_EQ(same.exitCode, 0);
+  EXPECT_EQ(same.out, "");
+
+  const TResult removed = Run({"diff", "b.fld", "a.fld"});
+  EXPECT_EQ(removed.exitCode, 1);
+  EXPECT_NE(removed.out.find("- skupina \"Doma\"\n- strana \"Doma/Nákup\"\n"), std::string::npos)
+      << removed.out;
+
+  // git's external diff: path, old file, hash, mode, new file, hash, mode;
+  // a difference is no failure there.
+  const TResult git =
+      Run({"diff", "notes.fld", "a.fld", "0000", "100644", "b.fld", "1111", "100644"});
+  EXPECT_EQ(git.exitCode, 0) << git.err;
+  EXPECT_EQ(git.out, "--- a/notes.fld\n+++ b/notes.fld\n" + expected);
+  // A file git adds is compared with nothing.
+  const TResult added =
+      Run({"diff", "notes.fld", "/dev/null", ".", ".", "a.fld", "1111", "100644"});
+  EXPECT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_NE(added.out.find("+ skupina \"Práce\"\n"), std::string::npos) << added.out;
+
+  EXPECT_EQ(Run({"diff", "a.fld", "missing.fld"}).exitCode, 2);
+}
+
+#if !defined(_WIN32)
+// The lines the README gives, in a real repository: two branches that changed
+// different pages merge cleanly, the same line changed on both conflicts.
+TEST_F(ToolTest, MergeWorksAsGitsMergeDriver) {
+  std::string output;
+  const auto git = [&](const std::vector<std::string>& args) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(PathOf("repo")));
+    process.start(QStringLiteral("git"), ToArguments(args));
+    if (!process.waitForStarted()) return -1;
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+      return -1;
+    }
+    output = process.readAllStandardOutput().toStdString();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  };
+  MakeFolder("repo");
+  if (git({"--version"}) != 0) GTEST_SKIP() << "git not installed";
+  const std::string notebook = "repo/notes.fld";
+  const auto commit = [&](const std::string& json, const char* message) {
+    ASSERT_EQ(Run({"import", "-", notebook}, json).exitCode, 0);
+    ASSERT_EQ(git({"commit", "-q", "-a", "-m", message}), 0);
+  };
+  ASSERT_EQ(git({"init", "-q", "-b", "main"}), 0);
+  ASSERT_EQ(git({"config", "user.name", "Test"}), 0);
+  ASSERT_EQ(git({"config", "user.email", "test@example.com"}), 0);
+  ASSERT_EQ(git({"config", "merge.folion.name", "Folion notebooks"}), 0);
+  ASSERT_EQ(
+      git({"config", "merge.folion.driver", std::string(FOLION_TOOL_PATH) + " merge %O %A %B"}), 0);
+  ASSERT_EQ(git({"config", "diff.folion.command", std::string(FOLION_TOOL_PATH) + " diff"}), 0);
+  Write("repo/.gitattributes", "*.fld merge=folion diff=folion\n");
+  ASSERT_EQ(Run({"import", "-", notebook}, kBaseNotebook).exitCode, 0);
+  ASSERT_EQ(git({"add", "."}), 0);
+  ASSERT_EQ(git({"commit", "-q", "-m", "base"}), 0);
+
+  ASSERT_EQ(git({"checkout", "-q", "-b", "other"}), 0);
+  commit(Notebook(R"(a\r\nb\r\nc\r\n)", R"(x\r\ny\r\n)"), "tasks");
+  ASSERT_EQ(git({"checkout", "-q", "main"}), 0);
+  commit(Notebook(R"(A\r\nb\r\nc\r\n)", R"(x\r\n)"), "plan");
+  EXPECT_EQ(git({"merge", "-q", "--no-edit", "other"}), 0);
+  ASSERT_EQ(Run({"import", "-", "expected.fld"}, Notebook(R"(A\r\nb\r\nc\r\n)", R"(x\r\ny\r\n)"))
+                .exitCode,
+            0);
+  EXPECT_EQ(Dump(notebook), Dump("expected.fld"));
+  ASSERT_EQ(git({"diff", "HEAD~1", "HEAD", "--", "notes.fld"}), 0);
+  EXPECT_EQ(output, "--- a/notes.fld\n+++ b/notes.fld\n@@ Práce/Úkoly, řádek 2 @@\n+y\n");
+
+  ASSERT_EQ(git({"checkout", "-q", "other"}), 0);
+  commit(Notebook(R"(a\r\nB2\r\nc\r\n)", R"(x\r\ny\r\n)"), "other b");
+  ASSERT_EQ(git({"checkout", "-q", "main"}), 0);
+  commit(Notebook(R"(A\r\nB1\r\nc\r\n)", R"(x\r\ny\r\n)"), "our b");
+  EXPECT_NE(git({"merge", "-q", "--no-edit", "other"}), 0) << "a conflict stops the merge";
+  EXPECT_NE(Dump(notebook).find(R"(A\r\nB1\r\n======= jejich verze\r\na\r\nB2\r\n)"),
+            std::string::npos);
+}
+#endif

@@ -10,9 +10,10 @@ namespace folion {
 // The current user's settings store, everything of the program below it:
 // on Windows the registry key HKEY_CURRENT_USER\Software\<company>\<software>,
 // elsewhere Qt's settings file of the same names. Groups are subkeys there.
+// A portable copy (PortableMode.h) keeps them in its folion-portable.ini.
 QSettings OpenSettingsStore();
 
-// The system's list of recently used documents.
+// The system's list of recently used documents; none for a portable copy.
 std::unique_ptr<TRecentDocuments> SystemRecentDocuments();
 
 // What two spellings of one document's path have in common, so that the

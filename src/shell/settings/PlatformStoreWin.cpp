@@ -8,6 +8,7 @@
 
 #include "FormSettings.h"
 #include "PlatformStore.h"
+#include "PortableMode.h"
 
 namespace folion {
 
@@ -27,6 +28,8 @@ class TShellRecentDocuments final : public TRecentDocuments {
 }  // namespace
 
 QSettings OpenSettingsStore() {
+  if (const TPortableMode portable = PortableMode(); portable.Active)
+    return QSettings(QString::fromStdString(portable.SettingsFile), QSettings::IniFormat);
   // Named in full, so that nothing is read from HKEY_LOCAL_MACHINE instead.
   return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\%1\\%2")
                        .arg(QString::fromLatin1(kCompanyName), QString::fromLatin1(kSoftwareName)),
@@ -34,6 +37,7 @@ QSettings OpenSettingsStore() {
 }
 
 std::unique_ptr<TRecentDocuments> SystemRecentDocuments() {
+  if (PortableMode().Active) return std::make_unique<TNoRecentDocuments>();
   return std::make_unique<TShellRecentDocuments>();
 }
 

@@ -12,6 +12,12 @@ class TRecentDocuments {
   virtual void AddDocument(const QString& path) = 0;
 };
 
+// No list: a portable copy of the program leaves the system's alone.
+class TNoRecentDocuments final : public TRecentDocuments {
+ public:
+  void AddDocument(const QString& /*path*/) override {}
+};
+
 // The freedesktop.org list (recently-used.xbel in the user's data folder),
 // merged with what other programs put there.
 class TXbelRecentDocuments final : public TRecentDocuments {

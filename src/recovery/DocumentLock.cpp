@@ -1,0 +1,56 @@
+#include "DocumentLock.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "BinaryFile.h"
+#include "Checksum.h"
+#include "VersionStore.h"
+
+namespace folion {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LockName(const std::string& fullPath) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%016llx.lock",
+                static_cast<unsigned long long>(TContentHash::Of(fullPath)));
+  return text.data();
+}
+
+}  // namespace
+
+std::unique_ptr<TDocumentLock> TDocumentLock::Take(const std::string& locksFolder,
+                                                   const std::string& documentPath) {
+  const std::string fullPath = FullPathOf(documentPath);
+  const fs::path folder = platform::FsPath(locksFolder);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw EInOutError::FromErrno(error.value());
+  const std::string path = platform::Utf8Of(folder / LockName(fullPath));
+  // The files stay when released: removing one could part the lock of a
+  // window that opened it meanwhile from the name the next one opens.
+  std::unique_ptr<platform::TLockedFile> file;
+  for (int attempt = 0; attempt < 2 && !file; ++attempt) {
+    if (platform::StatFile(path).exists) {
+      file = platform::TakeLocked(path);
+      if (!file) return nullptr;
+    } else {
+      try {
+        file = platform::CreateLocked(path);
+      } catch (const EInOutError&) {
+        // Another window created it first: its lock decides.
+        if (attempt > 0 || !platform::StatFile(path).exists) throw;
+      }
+    }
+  }
+  // What it names, for a person who looks into the folder.
+  file->Truncate(0);
+  file->Write(std::to_string(platform::CurrentProcessId()) + "\t" + fullPath + "\n");
+  return std::unique_ptr<TDocumentLock>(new TDocumentLock(fullPath, std::move(file)));
+}
+
+}  // namespace folion
