@@ -1,6 +1,15 @@
 #include "ToolCommands.h"
 
+#if defined(_WIN32)
 #include <QGuiApplication>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -19,6 +28,7 @@
 #include "Console.h"
 #include "DocumentJson.h"
 #include "ExchangeFiles.h"
+#include "ExportWriter.h"
 #include "MappedFile.h"
 #include "NativeFormat.h"
 #include "OutlineDiff.h"
@@ -255,23 +265,60 @@ void CommandImport(const std::vector<std::string>& args, bool strict) {
   Save(document, args[1]);
 }
 
-void CommandExport(const std::vector<std::string>& args, TExportFormat format, TExportScope scope,
-                   int argc, char** argv) {
+#if defined(_WIN32)
+int ExportPdf(const std::vector<std::string>& args, TExportScope scope, int argc, char** argv) {
   TAppDocument document;
   Load(document, args[0]);
-  std::optional<QGuiApplication> fonts;
-  if (format == TExportFormat::Pdf) {
-    // The PDF writer lays text out with the system's fonts: a GUI
-    // application without a window, which needs no display.
-#if !defined(_WIN32)
-    // Windows always has its desktop; elsewhere there may be no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  CheckExportScope(document.Groups, scope);
+  // The PDF writer lays text out with the system's fonts: a GUI application
+  // without a window.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  QGuiApplication fonts(argc, argv);
+  ExportFile(TExportFormat::Pdf, document.Groups, document.Title, scope, args[1]);
+  return teSuccess;
+}
+#else
+// The helper beside this program (the build) or in its libexec folder (the
+// installation).
+std::string PdfHelper() {
+  std::error_code ignored;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  for (const std::filesystem::path& candidate :
+       {self.parent_path() / "folion-pdf",
+        self.parent_path().parent_path() / "libexec" / "folion" / "folion-pdf"})
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  throw std::runtime_error(
+      "Chybí pomocný program folion-pdf (vedle folion-tool nebo v "
+      "../libexec/folion/).");
+}
+
+// Runs the helper, which reports its own errors; its status is the tool's.
+int ExportPdf(const std::vector<std::string>& args, TExportScope scope, int /*argc*/,
+              char** /*argv*/) {
+  const std::string helper = PdfHelper();
+  std::vector<std::string> words = {helper, args[0], args[1], std::to_string(scope.Group),
+                                    std::to_string(scope.Page)};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  if (const int err = ::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ))
+    throw EInOutError::FromErrno(err);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) throw EInOutError::FromErrno(errno);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? teSuccess : teFailure;
+}
 #endif
-    // Its notes (no runtime folder, say) are not the tool's to print.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    fonts.emplace(argc, argv);
-  }
-  ExportFile(format, document.Groups, document.Title, scope, args[1]);
+
+int CommandExport(const std::vector<std::string>& args, TExportFormat format, TExportScope scope,
+                  int argc, char** argv) {
+  if (format == TExportFormat::Pdf) return ExportPdf(args, scope, argc, argv);
+  TAppDocument document;
+  Load(document, args[0]);
+  ExportTextFile(format, document.Groups, document.Title, scope, args[1]);
+  return teSuccess;
 }
 
 TVersionStore Versions() {
@@ -708,8 +755,7 @@ int RunTool(int argc, char** argv) {
       if (!format)
         throw EUsageError("Formát exportu nelze určit z přípony \"" + args[1] +
                           "\"; zadejte --format.");
-      CommandExport(args, *format, {line.group - 1, line.page - 1}, argc, argv);
-      return teSuccess;
+      return CommandExport(args, *format, {line.group - 1, line.page - 1}, argc, argv);
     }
     if (line.exportOption)
       throw EUsageError("Přepínače --format, --group a --page patří jen k příkazu \"export\".");

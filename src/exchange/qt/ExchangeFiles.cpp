@@ -12,15 +12,6 @@ namespace folion {
 
 namespace {
 
-class TFileSink final : public TExportSink {
- public:
-  explicit TFileSink(TBinaryFile& file) : file_(file) {}
-  void Write(std::string_view bytes) override { file_.WriteString(bytes); }
-
- private:
-  TBinaryFile& file_;
-};
-
 std::string ReadWholeFile(const std::string& fileName) {
   QFile file(QString::fromStdString(fileName));
   if (!file.open(QIODevice::ReadOnly)) {
@@ -51,18 +42,6 @@ TImportResult ImportFile(const std::string& fileName) {
   if (!format)
     throw ImportError(fileName, "Neznámý formát (lze importovat .txt, .md, .opml, .ctd a .trln).");
   return ImportBytes(*format, ReadWholeFile(fileName), fileName);
-}
-
-void ExportFile(TExportFormat format, const TFLDGroups& groups, const std::string& title,
-                TExportScope scope, const std::string& fileName) {
-  CheckExportScope(groups, scope);
-  TBinaryFile file(fileName, bmWrite);
-  TFileSink sink(file);
-  if (format == TExportFormat::Pdf)
-    WritePdfExport(groups, title, scope, sink);
-  else
-    WriteTextExport(format, groups, title, scope, sink);
-  file.Commit();
 }
 
 }  // namespace folion

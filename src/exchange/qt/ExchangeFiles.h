@@ -20,7 +20,8 @@ TImportResult ImportFile(const std::string& fileName);
 TImportResult ImportBytes(TImportFormat format, std::string_view bytes, const std::string& source);
 
 // Writes fileName atomically in format (any, PDF too). PDF needs a
-// QGuiApplication for its fonts.
+// QGuiApplication for its fonts. This and the PDF writer are in
+// folion_exchange_pdf, which links Qt GUI; the rest needs Qt Core only.
 void ExportFile(TExportFormat format, const TFLDGroups& groups, const std::string& title,
                 TExportScope scope, const std::string& fileName);
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "BinaryFile.h"
 #include "CodePage1250.h"
 #include "ExchangeFiles.h"
 
@@ -238,6 +239,31 @@ int WritePdfExport(const TFLDGroups& groups, const std::string& title, TExportSc
   const int count = pages.Finish();
   painter.end();
   return count;
+}
+
+namespace {
+
+class TFileSink final : public TExportSink {
+ public:
+  explicit TFileSink(TBinaryFile& file) : file_(file) {}
+  void Write(std::string_view bytes) override { file_.WriteString(bytes); }
+
+ private:
+  TBinaryFile& file_;
+};
+
+}  // namespace
+
+void ExportFile(TExportFormat format, const TFLDGroups& groups, const std::string& title,
+                TExportScope scope, const std::string& fileName) {
+  CheckExportScope(groups, scope);
+  TBinaryFile file(fileName, bmWrite);
+  TFileSink sink(file);
+  if (format == TExportFormat::Pdf)
+    WritePdfExport(groups, title, scope, sink);
+  else
+    WriteTextExport(format, groups, title, scope, sink);
+  file.Commit();
 }
 
 }  // namespace folion
