@@ -39,7 +39,12 @@ printf '\x1c\xe8erven\xe1 a \xc8ERVENA, \x9alo to\r\n' >"$corpus/seeds/search/cz
 printf '\x0baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' >"$corpus/seeds/search/repeats"
 
 status=0
-for reader in native legacy json search journal; do
+# The text imports: the first byte picks plain text (even) or Markdown (odd).
+mkdir -p "$corpus/seeds/textimport"
+printf '\x00G\r\n===\r\n\r\nřádek\r\n\\===\r\n\r\nP\r\n---\r\n\r\n\r\n' >"$corpus/seeds/textimport/text"
+printf '\x01# G\r\n\r\n\\# a<br>\r\n&#32;b\r\n\r\n## P\r\n### Q\r\n' >"$corpus/seeds/textimport/markdown"
+
+for reader in native legacy json search journal textimport; do
   mkdir -p "$corpus/$reader"
   cp -n "$corpus/seeds/$reader"/* "$corpus/$reader/" 2>/dev/null || true
   echo "== fuzzing the $reader reader for $seconds s"

@@ -180,12 +180,12 @@ std::string OneLine(std::string_view name) {
   return line;
 }
 
+// Each record: its name, the underline, a blank line, the text's lines and a
+// blank line that ends the record (also the last one, so that a text ending
+// in a break reads back whole).
 void WritePlainText(const TFLDGroups& groups, TExportScope scope, TChunkedOut& out) {
-  bool first = true;
   ForEachRecord(groups, scope, [&](const TFLDGroup& group, const TFLDItem* page) {
     std::string& buffer = out.Buffer();
-    if (!first) buffer += "\r\n";
-    first = false;
     const std::string name = OneLine(page != nullptr ? page->Name : group.Name);
     AppendTextLine(buffer, name);
     buffer += "\r\n";
@@ -203,6 +203,7 @@ void WritePlainText(const TFLDGroups& groups, TExportScope scope, TChunkedOut& o
       AppendUtf8(buffer, text);
       buffer += "\r\n";
     }
+    buffer += "\r\n";
     out.MaybeFlush();
   });
 }

@@ -116,6 +116,9 @@ inline const std::vector<TRoundTripCase>& RoundTripCases() {
        {{{EveryCharacter(), EveryCharacter()}, {{EveryCharacter(), EveryCharacter()}}}}},
       {"empty names and texts", {{{"", ""}, {{"", ""}, {"", "x"}, {"y", ""}}}, {{"", ""}, {}}}},
       {"group without pages", {{{"A", "a"}, {}}, {{"B", "b"}, {{"p", "q"}}}}},
+      // The last record is followed by nothing that could tell its end.
+      {"last text ends in breaks", {{{"A", "a"}, {{"P", "x\r\n\r\n"}}}}},
+      {"lone CR in the last text", {{{"", "r\rb\r\n"}, {}}}},
       {"breaks",
        {{{"G", "CR LF\r\nLF\nCR\rend"},
          {{"only CR LF", "\r\n"},
