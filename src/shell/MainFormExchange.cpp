@@ -1,6 +1,7 @@
 // The main window's export and import.
 #include <QStatusBar>
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 
 #include "DocumentEditor.h"
@@ -44,6 +45,11 @@ void TMainForm::FileExport() {
   const std::size_t chosen = static_cast<std::size_t>(
       std::clamp(exportDlg_.FilterIndex, 1, static_cast<int>(std::size(kDialogFormats))) - 1);
   const TExportFormat format = ExportFormatOfFile(fileName).value_or(kDialogFormats[chosen]);
+  // An export never takes the place of the document it was made from.
+  std::error_code same;
+  if (document_.Named && std::filesystem::equivalent(fileName, document_.FileName, same))
+    throw EExportScopeError("Export nemůže přepsat otevřený dokument \"" + document_.FileName +
+                            "\"; zvolte jiné jméno.");
   ExportFile(format, document_.Groups, document_.Title, scope, fileName);
   exportDlg_.InitialDir = FromFileName(DialogFolder(FolderPart(fileName)));
   statusBar()->showMessage(QStringLiteral("Exportováno do souboru \"%1\".").arg(*path));

@@ -90,6 +90,18 @@ TEST_F(ExchangeCommands, ExportFormatFollowsTheFilterWhenTheNameHasNoKnownExtens
   EXPECT_TRUE(FileBytes(Path(QStringLiteral("výstup.v2"))).startsWith("<!DOCTYPE html>"));
 }
 
+TEST_F(ExchangeCommands, ExportNeverOverwritesTheOpenDocument) {
+  TMainForm& window = StartEdited();
+  const QByteArray before = FileBytes(path_);
+  prompts_->ScopeAnswers.push_back(0);
+  prompts_->ExportAnswers.push_back(path_);
+  Click(Actions().ExportItem);
+  ASSERT_EQ(prompts_->Errors.size(), 1U);
+  EXPECT_TRUE(prompts_->Errors[0].Text.contains(QStringLiteral("nemůže přepsat")));
+  EXPECT_EQ(FileBytes(path_), before);
+  EXPECT_TRUE(window.Document().Modified);
+}
+
 TEST_F(ExchangeCommands, CancelledExportWritesNothing) {
   for (const bool atScope : {true, false}) {
     SCOPED_TRACE(atScope ? "scope" : "file");

@@ -1369,6 +1369,9 @@ TEST_F(ToolTest, ExportRefusesWhatItCannotDo) {
       {{"export", "d.fld", "a.txt", "--group", "3"}, 1, "Dokument nemá skupinu 3."},
       {{"export", "d.fld", "a.txt", "--group", "2", "--page", "2"}, 1, "Skupina 2 nemá stranu 2."},
       {{"export", "chybí.fld", "a.txt"}, 1, "File not found"},
+      {{"export", "--format", "txt", "d.fld", "./d.fld"},
+       1,
+       "Export nemůže přepsat svůj vstup \"d.fld\"."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
