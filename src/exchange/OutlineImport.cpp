@@ -29,16 +29,25 @@ std::string StoredText(std::string_view utf8, TImportReport& report) {
   return Utf8ToStored(utf8, &report.Lost);
 }
 
-std::string WindowsBreaks(std::string_view text) {
-  std::string out;
+std::string StoredText(std::u16string_view utf16, TImportReport& report) {
+  return Utf16ToStored(utf16, &report.Lost);
+}
+
+namespace {
+
+template <class C>
+std::basic_string<C> BreaksAsCrLf(std::basic_string_view<C> text) {
+  std::basic_string<C> out;
   out.reserve(text.size() + text.size() / 16);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
+    const C c = text[i];
+    if (c == C('\r')) {
+      out += C('\r');
+      out += C('\n');
+      if (i + 1 < text.size() && text[i + 1] == C('\n')) ++i;
+    } else if (c == C('\n')) {
+      out += C('\r');
+      out += C('\n');
     } else {
       out += c;
     }
@@ -46,15 +55,31 @@ std::string WindowsBreaks(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
+std::string WindowsBreaks(std::string_view text) { return BreaksAsCrLf(text); }
+std::u16string WindowsBreaks(std::u16string_view text) { return BreaksAsCrLf(text); }
+
 void TOutlineBuilder::Begin(std::string_view name, std::string_view text, bool exactBreaks,
                             std::optional<std::uint8_t> tag) {
+  Add(name, StoredText(exactBreaks ? std::string(text) : WindowsBreaks(text), result_.Report), tag);
+}
+
+void TOutlineBuilder::Begin(std::string_view name, std::u16string_view text, bool exactBreaks,
+                            std::optional<std::uint8_t> tag) {
+  Add(name,
+      exactBreaks ? StoredText(text, result_.Report)
+                  : StoredText(WindowsBreaks(text), result_.Report),
+      tag);
+}
+
+void TOutlineBuilder::Add(std::string_view name, std::string stored,
+                          std::optional<std::uint8_t> tag) {
   TImportReport& report = result_.Report;
-  const std::string stored =
-      StoredText(exactBreaks ? std::string(text) : WindowsBreaks(text), report);
   if (path_.empty()) {
     auto group = std::make_unique<TFLDGroup>();
     group->Name = StoredText(name, report);
-    group->Text = stored;
+    group->Text = std::move(stored);
     // Shown open, as a page list opens: what came in is in view.
     group->Expanded = true;
     if (tag) group->Tag = *tag;
@@ -71,7 +96,7 @@ void TOutlineBuilder::Begin(std::string_view name, std::string_view text, bool e
   path_.emplace_back(name);
   auto item = std::make_unique<TFLDItem>();
   item->Name = StoredText(pageName, report);
-  item->Text = stored;
+  item->Text = std::move(stored);
   result_.Groups.Get(result_.Groups.Count() - 1).Items.Add(std::move(item));
 }
 

@@ -48,8 +48,11 @@ struct TImportResult {
 // UTF-8 text as a record stores it (the text boundary's rules), counting what
 // cannot be stored into report. Every importer's text goes through here.
 std::string StoredText(std::string_view utf8, TImportReport& report);
+// The same from UTF-16, as Qt's readers deliver text.
+std::string StoredText(std::u16string_view utf16, TImportReport& report);
 // Line breaks of any convention (LF, CR, CR LF) as CR LF.
 std::string WindowsBreaks(std::string_view text);
+std::u16string WindowsBreaks(std::u16string_view text);
 
 // Builds a document from a tree of any depth, read front to back: a node at
 // the top becomes a group (expanded) with its own text; every node below it a page of
@@ -59,11 +62,16 @@ class TOutlineBuilder final {
   // Names and texts UTF-8; texts with exactBreaks false get CR LF breaks.
   void Begin(std::string_view name, std::string_view text, bool exactBreaks = false,
              std::optional<std::uint8_t> tag = std::nullopt);
+  // The text in UTF-16: no conversion to UTF-8 on the way.
+  void Begin(std::string_view name, std::u16string_view text, bool exactBreaks = false,
+             std::optional<std::uint8_t> tag = std::nullopt);
   void End();
   std::size_t Depth() const { return path_.size(); }
   TImportResult Finish();
 
  private:
+  void Add(std::string_view name, std::string stored, std::optional<std::uint8_t> tag);
+
   TImportResult result_;
   std::vector<std::string> path_;  // names below the group, UTF-8
 };

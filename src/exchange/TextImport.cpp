@@ -259,7 +259,7 @@ TImportResult ReadMarkdownImport(std::string_view bytes, const std::string& sour
       builder.End();
       builder.Begin(name, text, true);
     } else {
-      if (builder.Depth() == 0) builder.Begin({}, {}, true);
+      if (builder.Depth() == 0) builder.Begin({}, std::string_view(), true);
       builder.Begin(name, text, true);
       builder.End();
     }

@@ -18,6 +18,11 @@ namespace folion {
 namespace {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
+// A view of Qt's UTF-16 for the builder, which stores it without a detour
+// through UTF-8.
+std::u16string_view Utf16(QStringView text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
 std::string Utf8(QStringView text) { return text.toString().toStdString(); }
 
 // The XML reader's common rules: no DTD (so no entity of its own, internal
@@ -88,12 +93,12 @@ class TXmlInput {
   }
 
   // The text inside the current element, which holds no elements.
-  std::string ElementText() {
-    const QString text = reader_.readElementText(QXmlStreamReader::IncludeChildElements);
+  QString ElementText() {
+    QString text = reader_.readElementText(QXmlStreamReader::IncludeChildElements);
     CheckError();
     --depth_;  // readElementText consumed the end element
     CheckSize(text.size());
-    return Utf8(text);
+    return text;
   }
 
   void CheckRoot(const char* root, const char* kind) {
@@ -106,16 +111,17 @@ class TXmlInput {
     throw ImportError(source_, message, reader_.lineNumber(), reader_.columnNumber());
   }
 
- private:
-  void CheckError() {
-    if (!reader_.hasError()) return;
-    Fail("Chybný zápis XML (" + Utf8(reader_.errorString()) + ").");
-  }
   void CheckSize(qsizetype size) {
     // UTF-16 units; each is at least one byte of the stored text.
     if (static_cast<std::size_t>(size) > kMaxImportValue)
       Fail("Hodnota je příliš dlouhá (více než " + std::to_string(kMaxImportValue >> 20) +
            " MiB).");
+  }
+
+ private:
+  void CheckError() {
+    if (!reader_.hasError()) return;
+    Fail("Chybný zápis XML (" + Utf8(reader_.errorString()) + ").");
   }
 
   QByteArray data_;
@@ -144,7 +150,10 @@ TImportResult ReadOpml(std::string_view bytes, const std::string& source) {
         const uint value = QString::fromStdString(xml.Attribute("folionTag")).toUInt(&ok);
         if (ok && value < 256) tag = static_cast<std::uint8_t>(value);
       }
-      builder.Begin(xml.Attribute("text"), xml.Attribute("_note"), ours, tag);
+      const QXmlStreamAttributes attributes = xml.Reader().attributes();
+      const QStringView note = attributes.value(QLatin1String("_note"));
+      xml.CheckSize(note.size());
+      builder.Begin(xml.Attribute("text"), Utf16(note), ours, tag);
       exact.push_back(ours);
     } else if (xml.IsEnd("outline")) {
       builder.End();
@@ -163,14 +172,14 @@ TImportResult ReadCherryTree(std::string_view bytes, const std::string& source) 
   // its first child or its end.
   struct TPending {
     std::string Name;
-    std::string Text;
+    QString Text;
     bool Made = false;
   };
   std::vector<TPending> open;
   const auto make = [&] {
     TPending& node = open.back();
     if (node.Made) return;
-    builder.Begin(node.Name, node.Text);
+    builder.Begin(node.Name, Utf16(node.Text));
     node.Made = true;
   };
   while (xml.Next()) {
@@ -186,17 +195,17 @@ TImportResult ReadCherryTree(std::string_view bytes, const std::string& source) 
       open.back().Text += xml.ElementText();
     } else if (!open.empty() && xml.IsStart("codebox")) {
       // A code box stands on lines of its own.
-      std::string& text = open.back().Text;
-      if (!text.empty() && text.back() != '\n') text += '\n';
+      QString& text = open.back().Text;
+      if (!text.isEmpty() && text.back() != QLatin1Char('\n')) text += QLatin1Char('\n');
       text += xml.ElementText();
-      text += '\n';
+      text += QLatin1Char('\n');
     } else if (!open.empty() && xml.IsStart("cell")) {
-      std::string& text = open.back().Text;
+      QString& text = open.back().Text;
       text += xml.ElementText();
-      text += '\t';
+      text += QLatin1Char('\t');
     } else if (!open.empty() && xml.IsEnd("row")) {
-      std::string& text = open.back().Text;
-      if (!text.empty() && text.back() == '\t') text.back() = '\n';
+      QString& text = open.back().Text;
+      if (!text.isEmpty() && text.back() == QLatin1Char('\t')) text.back() = QLatin1Char('\n');
     }
   }
   return builder.Finish();
@@ -206,7 +215,7 @@ TImportResult ReadCherryTree(std::string_view bytes, const std::string& source) 
 
 // TreeLine keeps its text fields as HTML: breaks as <br />, markup for
 // bold and the like, entities for "<", "&"...
-std::string PlainOfHtml(const QString& html) {
+QString PlainOfHtml(const QString& html) {
   QString text = html;
   static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>\\n?|</p>\\s*|</div>\\s*"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -240,7 +249,7 @@ std::string PlainOfHtml(const QString& html) {
     last = m.capturedEnd();
   }
   out += QStringView(text).mid(last);
-  return Utf8(out);
+  return out;
 }
 
 // line and column of a byte offset.
@@ -349,13 +358,13 @@ TImportResult ReadTreeLine(std::string_view bytes, const std::string& source) {
     QStringList rest;
     for (const QString& field : format.Fields)
       if (!used.contains(field) && data.contains(field)) rest << field;
-    std::string text;
+    QString text;
     for (const QString& field : rest) {
-      if (!text.empty()) text += '\n';
-      if (rest.size() > 1) text += Utf8(field) + ": ";
+      if (!text.isEmpty()) text += QLatin1Char('\n');
+      if (rest.size() > 1) text += field + QLatin1String(": ");
       text += PlainOfHtml(data.value(field).toString());
     }
-    builder.Begin(PlainOfHtml(title), text);
+    builder.Begin(Utf8(PlainOfHtml(title)), Utf16(text));
     stack.push_back({node.value(QStringLiteral("children")).toArray(), 0});
   };
   const QJsonArray top = root.value(QStringLiteral("properties"))
