@@ -98,7 +98,8 @@ TEST_F(ProgramCommandLine, HelpVersionAndUsageErrorsNeedNoDisplay) {
 
 // Each command's help is its own: its synopsis and the options that are its.
 TEST_F(ProgramCommandLine, EveryToolCommandHasItsHelp) {
-  const QStringList commands = {"new", "convert", "dump", "import", "versions", "restore", "find"};
+  const QStringList commands = {"new",     "convert", "dump",  "import", "versions",
+                                "restore", "find",    "merge", "diff"};
   for (const QString& command : commands) {
     SCOPED_TRACE(command.toStdString());
     for (const QString& option : {QStringLiteral("--help"), QStringLiteral("-h")}) {
