@@ -322,9 +322,8 @@ std::string TBinaryFile::ReadString(std::int32_t length) {
   }
 }
 
-std::string_view TBinaryFile::ReadView(std::int32_t length) {
-  if (length < 0) throw std::invalid_argument("ReadView: negative length");
-  const auto wanted = static_cast<std::size_t>(length);
+std::string_view TBinaryFile::ReadView(std::size_t length) {
+  const std::size_t wanted = length;
   Impl& d = *impl_;
   if (wanted > d.Buffered()) {
     // A length the file cannot hold claims no memory for it.
