@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -15,7 +16,9 @@ namespace folion {
 // change of the file once it has stood still: its size, times and identity
 // the same over two looks kSettleMs apart, so that a file still being written
 // is never reported half done, and a burst of changes is reported once. A
-// look every kPollMs besides catches what the system's notices miss.
+// file renamed into place (a sync tool's way) is complete as it arrives and
+// is reported at once, unless it comes in a burst. A look every kPollMs
+// besides catches what the system's notices miss.
 class TDiskWatch final : public QObject {
   Q_OBJECT
  public:
@@ -55,6 +58,7 @@ class TDiskWatch final : public QObject {
   platform::TFileStat reported_;
   platform::TFileStat looked_;
   bool settling_ = false;
+  QElapsedTimer lastReport_;
   // Reported even when it looks as last reported (LookAgain).
   bool again_ = false;
 };
