@@ -23,6 +23,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, eventually, wait_for  # noqa: E402
+from test_folion import Run  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
 FOLION = os.path.join(BUILD, "src", "shell", "folion")
@@ -34,21 +35,6 @@ FOLDER_ID = "sesity"
 # Long enough for Syncthing to notice (its watcher waits a second), send and
 # for the other side to take the file in.
 SYNC_TIMEOUT = 90
-
-
-class Run:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, what, condition, detail=""):
-        if condition:
-            self.passed += 1
-            print(f"ok: {what}")
-        else:
-            self.failed += 1
-            print(f"FAILED: {what} {detail}")
-        return condition
 
 
 def free_port():
