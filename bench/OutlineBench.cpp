@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeView>
@@ -152,6 +153,64 @@ void BM_Keystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Keystroke)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+
+// A burst: 50 letters queued at once (a key held down, a fast typist, a
+// macro), pressed and released, in the middle of a page; the clock stops
+// when the event loop has handled them all and the record holds them.
+// Argument 1: the program's box; 0: a bare QPlainTextEdit, the floor.
+constexpr int kBurstLetters = 50;
+
+void PostBurst(QWidget* box) {
+  for (int i = 0; i < kBurstLetters; ++i) {
+    const auto key = static_cast<Qt::Key>(Qt::Key_A + i % 26);
+    const QString letter(QChar(u'a' + i % 26));
+    QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, letter));
+    QCoreApplication::postEvent(box,
+                                new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, letter));
+  }
+}
+
+void BM_Burst(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  const bool program = state.range(1) != 0;
+  TEditorHarness harness;
+  harness.Fill(1, 1, bytes, true);
+  harness.editor->RefreshView();
+  QPlainTextEdit plain;
+  QPlainTextEdit* box = harness.editor->PageText();
+  if (!program) {
+    // Configured as the program's box is: wrapped at the width, no undo of
+    // its own.
+    plain.setFont(harness.editor->PageTextFont());
+    plain.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    plain.setUndoRedoEnabled(false);
+    plain.resize(800, 700);
+    plain.setPlainText(RecordToBoxText(PageText(bytes)));
+    plain.show();
+    box = &plain;
+  }
+  box->setFocus();
+  QTextCursor middle(box->document());
+  middle.setPosition(box->document()->characterCount() / 2);
+  box->setTextCursor(middle);
+  QCoreApplication::processEvents();
+  const std::string& record = harness.document.Groups.Get(0).Items.Get(0).Text;
+  for (auto _ : state) {
+    PostBurst(box);
+    QCoreApplication::processEvents();
+    if (program) harness.editor->CommitText();
+    benchmark::DoNotOptimize(record.size());
+  }
+  const std::size_t expected = bytes + static_cast<std::size_t>(state.iterations()) * kBurstLetters;
+  if (program && record.size() != expected) {
+    state.SkipWithError("the record did not take every letter");
+  }
+  if (box->document()->characterCount() - 1 !=
+      RecordToBoxText(PageText(bytes)).size() + state.iterations() * kBurstLetters) {
+    state.SkipWithError("the box did not take every letter");
+  }
+}
+BENCHMARK(BM_Burst)->ArgsProduct({{10 << 20}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Undo (redo) of one typed character at the end of a page, through the
 // window's Edit command, until the box shows the record again. The other

@@ -164,17 +164,23 @@ void BM_SaveLarge(benchmark::State& state) {
   doc.SetFileName(path);
   doc.Save();
   TVersionStore store((Scratch() / "versions").string());
+  // What the window knows of the file it saved: its stat and the hash the
+  // save worked out.
+  TFileIdentity saved{platform::StatFile(path), doc.FileHash};
   doc.BeforeReplace = nullptr;
   double keepMs = 0;
   if (keep)
     doc.BeforeReplace = [&] {
       const auto start = Clock::now();
-      benchmark::DoNotOptimize(store.Keep(path, NowNs()));
+      benchmark::DoNotOptimize(store.Keep(path, NowNs(), &saved));
       keepMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       // Not kept for long: 15 versions of 100 MB would fill the disk.
       for (const TKeptVersion& version : store.List(path)) fs::remove(version.Path);
     };
-  for (auto _ : state) doc.Save();
+  for (auto _ : state) {
+    doc.Save();
+    saved = {platform::StatFile(path), doc.FileHash};
+  }
   state.counters["keep_ms"] = keep ? keepMs / static_cast<double>(state.iterations()) : 0.0;
   doc.BeforeReplace = nullptr;
 }

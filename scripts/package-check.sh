@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what a user installs: the staged install passes desktop-file-validate
-# and the MIME database knows the document type, and the Debian package
-# builds, installs with its dependencies, starts, and uninstalls again.
+# and appstreamcli validate, its manual pages render and the tool's completion
+# is in place, the MIME database knows the document type, and the Debian
+# package builds, installs with its dependencies, starts, and uninstalls again.
 #   bash scripts/package-check.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,23 @@ echo "-- staged install"
 cmake --install "$build" --prefix "$work/stage/usr" >/dev/null
 desktop-file-validate "$work/stage/usr/share/applications/folion.desktop"
 echo "ok: the desktop entry is valid"
+metainfo=$(ls "$work"/stage/usr/share/metainfo/*.metainfo.xml)
+appstreamcli validate --no-net --pedantic "$metainfo"
+echo "ok: the AppStream metadata is valid"
+
+# The manual pages render, and the tool's completion is where bash-completion
+# looks for it (a file named as the command).
+for page in folion folion-tool; do
+  for dir in man1 cs/man1; do
+    rendered=$(MANWIDTH=80 man -l "$work/stage/usr/share/man/$dir/$page.1" 2>"$work/man.err")
+    if [ -s "$work/man.err" ] || ! grep -q "^ *$page " <<<"$rendered"; then
+      echo "man -l $dir/$page.1:"; cat "$work/man.err"; exit 1
+    fi
+  done
+done
+test -s "$work/stage/usr/share/bash-completion/completions/folion-tool"
+bash -n "$work/stage/usr/share/bash-completion/completions/folion-tool"
+echo "ok: the manual pages render and the completion is installed"
 
 # The install itself leaves the desktop's caches for its prefix up to date.
 grep -q application/x-folion-document "$work/stage/usr/share/mime/mime.cache"
@@ -35,12 +53,22 @@ echo "ok: the MIME type is found by the name *.fld and by the magic"
 echo "-- Debian package"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$build"/folion_*.deb | head -n 1)
-dpkg-deb --field "$deb" Package Version Depends
+dpkg-deb --field "$deb" Package Version Depends Recommends
+recommends=$(dpkg-deb --field "$deb" Recommends)
+for wanted in qt6-wayland qt6-xdgdesktopportal-platformtheme qt6-gtk-platformtheme; do
+  grep -qw "$wanted" <<<"$recommends" || { echo "the package does not recommend $wanted"; exit 1; }
+done
+for file in ./usr/share/man/man1/folion.1 ./usr/share/man/man1/folion-tool.1 \
+    ./usr/share/bash-completion/completions/folion-tool; do
+  dpkg-deb -c "$deb" | grep -q " $file\$" || { echo "the package lacks $file"; exit 1; }
+done
 # The system's caches belong to its own triggers, not to the package.
 if dpkg-deb -c "$deb" | grep -E 'mime\.cache|mimeinfo\.cache|icon-theme\.cache|/mime/(globs|magic)'; then
   echo "the package holds a cache file"; exit 1
 fi
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "$(realpath "$deb")" >/dev/null
+# What it recommends is the desktop's choice, not this check's.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+  "$(realpath "$deb")" >/dev/null
 trap '"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y folion >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 test -x /usr/bin/folion && test -x /usr/bin/folion-tool
 /usr/bin/folion-tool new "$work/new.fld"
@@ -55,6 +83,8 @@ if [ "$status" -ne 124 ]; then
   echo "the installed program ended by itself with status $status:"; cat "$work/run.log"; exit 1
 fi
 echo "ok: the package installs, and its program starts and runs"
+man -w folion >/dev/null && man -w folion-tool >/dev/null
+echo "ok: man finds the installed pages"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y folion >/dev/null
 test ! -e /usr/bin/folion
 echo "ok: the package uninstalls"

@@ -15,6 +15,7 @@
 #include "PageTextEdit.h"
 #include "Prompts.h"
 #include "SearchPanel.h"
+#include "SearchPattern.h"
 #include "TextCodec.h"
 
 namespace folion {
@@ -105,9 +106,20 @@ bool TFindController::eventFilter(QObject* watched, QEvent* event) {
 TFindController::~TFindController() { editing_.RemoveObserver(*this); }
 
 std::optional<std::string> TFindController::BarPattern() const {
-  std::optional<std::string> pattern = PatternFromUtf8(bar_.Pattern().toStdString());
-  if (pattern && pattern->empty()) return std::nullopt;
-  return pattern;
+  TSearchPattern pattern = PrepareSearchPattern(PatternText(bar_.Pattern()), bar_.Options());
+  if (pattern.State != psReady || pattern.Bytes.empty()) return std::nullopt;
+  return std::move(pattern.Bytes);
+}
+
+std::string TFindController::ReplacementBytes() {
+  TTextLoss loss;
+  std::string bytes = QStringToBytes(bar_.Replacement(), &loss);
+  ReportLostCharacters(loss);
+  return bytes;
+}
+
+void TFindController::ReportLostCharacters(const TTextLoss& loss) {
+  if (!loss.Empty()) emit CharactersLost(LostCharactersNote(loss));
 }
 
 std::string_view TFindController::CurrentText() const {
@@ -249,6 +261,10 @@ void TFindController::UpdateCount() {
   }
   const std::optional<std::string> pattern = BarPattern();
   const std::size_t hits = pattern ? TMatcher(*pattern, bar_.Options()).Count(CurrentText()) : 0;
+  if (hits == 0 && PatternNeverFound(bar_.Pattern(), bar_.Options())) {
+    bar_.SetInfo(NeverFoundNote());
+    return;
+  }
   bar_.SetInfo(hits == 0
                    ? QStringLiteral("Nenalezeno")
                    : Count(hits, "výskyt", "výskyty", "výskytů") + QStringLiteral(" na stránce"));
@@ -265,7 +281,7 @@ void TFindController::Replace() {
   // is selected, so that each press replaces one.
   if (static_cast<std::size_t>(end - start) == matcher.Size() &&
       matcher.MatchesAt(CurrentText(), start)) {
-    const std::string replacement = QStringToBytes(bar_.Replacement());
+    const std::string replacement = ReplacementBytes();
     ++replacing_;
     editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
                           .Offset = start,
@@ -287,8 +303,9 @@ void TFindController::ReplaceAll() {
   const TMatcher matcher(*pattern, bar_.Options());
   const std::string_view text = CurrentText();
   std::size_t count = 0;
+  TTextLoss loss;
   std::string replaced =
-      folion::ReplaceAll(text, matcher, QStringToBytes(bar_.Replacement()), &count);
+      folion::ReplaceAll(text, matcher, QStringToBytes(bar_.Replacement(), &loss), &count);
   if (count == 0) {
     UpdateCount();
     return;
@@ -303,6 +320,7 @@ void TFindController::ReplaceAll() {
                           .SelStart = 0,
                           .SelLength = 0});
   }
+  ReportLostCharacters(loss);
   UpdateCount();
   bar_.SetInfo(QStringLiteral("Nahrazeno: ") + Count(count, "výskyt", "výskyty", "výskytů"));
 }
@@ -338,7 +356,7 @@ void TFindController::ReplaceEverywhere() {
   if (prompts_.AskYesNoCancel(dialogParent_, QStringLiteral("Nahradit ve všech stránkách"),
                               question) != TPrompts::paYes)
     return;
-  const std::string replacement = QStringToBytes(bar_.Replacement());
+  const std::string replacement = ReplacementBytes();
   {
     TStepScope step(editing_);
     for (const TRecordHits& r : records) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DocumentEditor.h"
+#include "TextBoundary.h"
 #include "TextSearch.h"
 
 class QDockWidget;
@@ -44,6 +45,11 @@ class TFindController final : public QObject, private TEditObserver {
   // Shows a hit: selects its record and, in a text, the hit in the box.
   void ShowHit(const folion::TSearchHit& hit, std::size_t length);
 
+ signals:
+  // A replacement held characters the code page cannot; note: the status
+  // bar's words for them.
+  void CharactersLost(const QString& note);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -54,6 +60,9 @@ class TFindController final : public QObject, private TEditObserver {
 
   // The bar's pattern in the code page, when there is one that can match.
   std::optional<std::string> BarPattern() const;
+  // The replacement as the record will hold it; what it loses is told of.
+  std::string ReplacementBytes();
+  void ReportLostCharacters(const TTextLoss& loss);
   std::string_view CurrentText() const;
   // The box's selection in record offsets.
   std::pair<std::int32_t, std::int32_t> CurrentSelection() const;

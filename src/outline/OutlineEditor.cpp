@@ -174,9 +174,9 @@ void TOutlineEditor::Impl::ConnectViews() {
   connections.push_back(ConnectGuarded(model, &TPageTreeModel::NameEdited, &owner,
                                        [this](TPosition position) { PageTreeEdited(position); }));
   connections.push_back(
-      ConnectGuarded(text, &TPageTextEdit::KeyReleased, &owner, [this] { binding->SaveCaret(); }));
+      ConnectGuarded(text, &TPageTextEdit::KeyReleased, &owner, [this] { binding->CaretMoved(); }));
   connections.push_back(ConnectGuarded(text, &TPageTextEdit::MouseReleased, &owner,
-                                       [this] { binding->SaveCaret(); }));
+                                       [this] { binding->CaretMoved(); }));
   // Called from the view's event handlers; a drop and a rename reach the
   // document like a command.
   tree->OnDragOver = [this](const QPoint& point) { return owner.PageTreeDragOver(point); };

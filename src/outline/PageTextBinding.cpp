@@ -34,9 +34,18 @@ TPageTextBinding::TPageTextBinding(TDocumentEditor& editor, TPageTextEdit& box)
   contentsChange_ = ConnectGuarded(
       box_.document(), &QTextDocument::contentsChange, &box_,
       [this](int position, int removed, int added) { ContentsChanged(position, removed, added); });
+  passOn_.setSingleShot(true);
+  passOn_.setInterval(0);
+  ConnectGuarded(&passOn_, &QTimer::timeout, &box_, [this] { PassOnTyping(); });
+  // A cut, paste, drop or delete is a step of its own, after the typing.
+  singleEdit_ =
+      ConnectGuarded(&box_, &TPageTextEdit::SingleEditBeginning, &box_, [this] { PassOnTyping(); });
 }
 
-TPageTextBinding::~TPageTextBinding() { QObject::disconnect(contentsChange_); }
+TPageTextBinding::~TPageTextBinding() {
+  QObject::disconnect(contentsChange_);
+  QObject::disconnect(singleEdit_);
+}
 
 TPageTextBinding::TRecord TPageTextBinding::Current() const {
   const TFLDGroup& group = document_.Groups.Get(document_.CurrentGroup);
@@ -58,6 +67,11 @@ void TPageTextBinding::Replace(std::size_t start, std::size_t end, std::string b
 int TPageTextBinding::BoxLength() const { return box_.document()->characterCount() - 1; }
 
 void TPageTextBinding::Show() {
+  // Every way to another record commits first; what is left belongs to a
+  // record shown afresh now.
+  typed_ = false;
+  caretMoved_ = false;
+  passOn_.stop();
   if (document_.CurrentGroup == -1) {
     {
       QScopedValueRollback<bool> loading(loading_, true);
@@ -101,7 +115,7 @@ void TPageTextBinding::ShowSelection() {
 
 bool TPageTextBinding::ShowEdit(const TEdit& edit) {
   const TPosition record{edit.Group, edit.Item};
-  if (!bound_ || edit.Kind != TEditKind::ekReplaceText || !(record == shown_) ||
+  if (typed_ || !bound_ || edit.Kind != TEditKind::ekReplaceText || !(record == shown_) ||
       !(edit.Position == shown_) || BoxLength() != length_) {
     return false;
   }
@@ -180,10 +194,83 @@ void TPageTextBinding::ContentsChanged(int position, int removed, int added) {
   const int length = BoxLength();
   const bool consistent = position >= 0 && removed >= 0 && added >= 0 &&
                           position + removed <= length_ && length_ - removed + added == length;
+  // The first change of a pass goes on at once, as a lone keystroke; the
+  // ones that follow it in the same pass are gathered.
+  if (consistent && canonical_ && !box_.SingleEdit() && (typed_ || passOn_.isActive())) {
+    Gather(position, removed);
+    length_ = length;
+    return;
+  }
+  // The typing before a cut, paste or drop went on when it began; only a box
+  // out of step comes here with typing left, which the whole box then takes.
+  if (typed_ && !(consistent && canonical_)) {
+    typed_ = false;
+    passOn_.stop();
+  }
+  if (typed_) {
+    Gather(position, removed);
+    length_ = length;
+    PassOnTyping();
+    return;
+  }
   if (!(consistent && canonical_ && ApplyChange(*record.Text, position, removed, added))) {
     FullSync(*record.Text);
   }
   length_ = length;
+  if (!box_.SingleEdit()) passOn_.start();
+}
+
+void TPageTextBinding::Gather(int position, int removed) {
+  // length_ is still the box's length before this change.
+  const int tail = length_ - (position + removed);
+  if (!typed_) {
+    typed_ = true;
+    typedStart_ = position;
+    typedTail_ = tail;
+    return;
+  }
+  typedStart_ = std::min(typedStart_, position);
+  typedTail_ = std::min(typedTail_, tail);
+}
+
+void TPageTextBinding::PassOnTyping() {
+  if (!typed_) return;
+  typed_ = false;
+  passOn_.stop();
+  if (!bound_ || document_.CurrentGroup == -1) return;
+  const std::string& text = *Current().Text;
+  const QTextDocument* document = box_.document();
+  const int end = BoxLength() - typedTail_;
+  // Breaks are CR LF throughout: a box position is its record offset less
+  // the breaks before it; the unchanged tail holds its own breaks.
+  const std::size_t start =
+      static_cast<std::size_t>(typedStart_) +
+      static_cast<std::size_t>(document->findBlock(typedStart_).blockNumber());
+  const std::size_t tailBytes =
+      static_cast<std::size_t>(typedTail_) +
+      static_cast<std::size_t>(document->blockCount() - 1 - document->findBlock(end).blockNumber());
+  if (end < typedStart_ || start > text.size() || tailBytes > text.size() - start) {
+    FullSync(text);
+  } else {
+    QTextCursor range(box_.document());
+    range.setPosition(typedStart_);
+    range.setPosition(end, QTextCursor::KeepAnchor);
+    std::string typed = BoxToRecordText(range.selectedText());
+    const std::size_t replacedEnd = text.size() - tailBytes;
+    // What was rubbed out and what was typed go as two edits: a replace
+    // would start a step of its own, as typing over a selection does, where
+    // the same keys one by one all join the typing step.
+    if (replacedEnd > start && !typed.empty()) {
+      Replace(start, replacedEnd, {});
+      Replace(start, start, std::move(typed));
+    } else {
+      Replace(start, replacedEnd, std::move(typed));
+    }
+  }
+  if (caretMoved_) {
+    caretMoved_ = false;
+    SaveCaret();
+  }
 }
 
 int TPageTextBinding::MakeStorable(int position, int added) {
@@ -202,11 +289,13 @@ int TPageTextBinding::MakeStorable(int position, int added) {
   if (storable) return added;
   // Replaced without being applied again: the record gets the '?' from the
   // replaced range below.
-  const QString replaced = StorableText(text);
+  TTextLoss loss;
+  const QString replaced = StorableText(text, &loss);
   {
     QScopedValueRollback<bool> loading(loading_, true);
     range.insertText(replaced);
   }
+  box_.ReportLostCharacters(loss);
   return ClampToInt(replaced.size());
 }
 
@@ -239,6 +328,7 @@ void TPageTextBinding::FullSync(const std::string& text) {
 
 void TPageTextBinding::Commit() {
   if (!bound_ || document_.CurrentGroup == -1) return;
+  PassOnTyping();
   // A change the box did not report (its signals blocked, say) shows in its
   // length; bring the record back in step then.
   if (BoxLength() != length_) {
@@ -253,6 +343,14 @@ std::int32_t TPageTextBinding::RecordOffset(const std::string& text, int boxPosi
       qsizetype{boxPosition} + box_.document()->findBlock(boxPosition).blockNumber();
   return static_cast<std::int32_t>(
       std::min<qsizetype>(offset, std::numeric_limits<std::int32_t>::max()));
+}
+
+void TPageTextBinding::CaretMoved() {
+  if (typed_) {
+    caretMoved_ = true;
+    return;
+  }
+  SaveCaret();
 }
 
 void TPageTextBinding::SaveCaret() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QTimer>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class TPageTextBinding final {
   TPosition Shown() const { return shown_; }
   // Stores the box's caret and selection into the record, in record offsets.
   void SaveCaret();
+  // The caret moved with a key or a button released: stored as SaveCaret
+  // does, after the typing still to be passed on when there is some.
+  void CaretMoved();
   // Makes sure the record holds exactly what the box shows.
   void Commit();
   // The record shown is gone (the document was refilled): nothing in the box
@@ -58,6 +62,11 @@ class TPageTextBinding final {
   // the range's new length.
   int MakeStorable(int position, int added);
   bool ApplyChange(const std::string& text, int position, int removed, int added);
+  // Typing reported by the box waits for the end of the event loop's pass
+  // (or the next Commit) and goes to the editor as one replace: a burst of
+  // keys moves the record's bytes once, not once a key.
+  void Gather(int position, int removed);
+  void PassOnTyping();
   void FullSync(const std::string& text);
   void ShowSelection();
   // The box position of a record offset, as RecordToBoxOffset gives it; from
@@ -71,6 +80,7 @@ class TPageTextBinding final {
   TPageTextEdit& box_;
   bool reporting_ = false;
   QMetaObject::Connection contentsChange_;
+  QMetaObject::Connection singleEdit_;
   bool loading_ = false;
   // The box shows a record (and not the empty state).
   bool bound_ = false;
@@ -80,6 +90,15 @@ class TPageTextBinding final {
   bool canonical_ = true;
   // The box's length as of the last change applied.
   int length_ = 0;
+  // Typing not yet passed on: the box's text from typedStart_ to
+  // typedTail_ characters before its end replaces what the record holds
+  // between the same unchanged head and tail.
+  bool typed_ = false;
+  int typedStart_ = 0;
+  int typedTail_ = 0;
+  // A caret to store once the typing is passed on.
+  bool caretMoved_ = false;
+  QTimer passOn_;
 };
 
 }  // namespace folion

@@ -8,7 +8,10 @@
 #include "TextCodec.h"
 
 namespace folion {
+
 namespace {
+
+bool IsCombiningMark(QChar c) { return c.unicode() >= 0x300 && c.unicode() < 0x370; }
 
 bool IsUndoKey(const QKeyEvent& key) {
   const QKeyCombination combination = key.keyCombination();
@@ -129,12 +132,18 @@ void TPageTextEdit::keyPressEvent(QKeyEvent* event) {
   }
   const QString text = event->text();
   if (!text.isEmpty() && text.at(0).unicode() >= 0x20) {
-    const QString storable = StorableText(text);
+    if (ComposeWithPrevious(text)) {
+      event->accept();
+      return;
+    }
+    TTextLoss loss;
+    const QString storable = StorableText(text, &loss);
     if (storable != text) {
       QKeyEvent replaced(event->type(), event->key(), event->modifiers(), storable,
                          event->isAutoRepeat(), static_cast<ushort>(event->count()));
       QPlainTextEdit::keyPressEvent(&replaced);
       event->setAccepted(replaced.isAccepted());
+      ReportLostCharacters(loss);
       return;
     }
   }
@@ -152,7 +161,13 @@ void TPageTextEdit::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TPageTextEdit::inputMethodEvent(QInputMethodEvent* event) {
-  const QString storable = StorableText(event->commitString());
+  if (event->preeditString().isEmpty() && event->replacementLength() == 0 &&
+      ComposeWithPrevious(event->commitString())) {
+    event->accept();
+    return;
+  }
+  TTextLoss loss;
+  const QString storable = StorableText(event->commitString(), &loss);
   if (storable == event->commitString()) {
     QPlainTextEdit::inputMethodEvent(event);
     return;
@@ -161,6 +176,7 @@ void TPageTextEdit::inputMethodEvent(QInputMethodEvent* event) {
   replaced.setCommitString(storable, event->replacementStart(), event->replacementLength());
   QPlainTextEdit::inputMethodEvent(&replaced);
   event->setAccepted(replaced.isAccepted());
+  ReportLostCharacters(loss);
 }
 
 bool TPageTextEdit::canInsertFromMimeData(const QMimeData* source) const {
@@ -169,10 +185,36 @@ bool TPageTextEdit::canInsertFromMimeData(const QMimeData* source) const {
 
 void TPageTextEdit::insertFromMimeData(const QMimeData* source) {
   if (!source->hasText()) return;
+  TTextLoss loss;
   QMimeData storable;
-  storable.setText(StorableText(source->text()));
-  TSingleEditScope single(*this);
-  QPlainTextEdit::insertFromMimeData(&storable);
+  storable.setText(StorableText(source->text(), &loss));
+  {
+    TSingleEditScope single(*this);
+    QPlainTextEdit::insertFromMimeData(&storable);
+  }
+  ReportLostCharacters(loss);
+}
+
+bool TPageTextEdit::ComposeWithPrevious(const QString& typed) {
+  if (typed.isEmpty() || !IsCombiningMark(typed.at(0)) || isReadOnly()) return false;
+  QTextCursor cursor = textCursor();
+  if (cursor.hasSelection() || cursor.atBlockStart()) return false;
+  cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+  const QString joined = cursor.selectedText() + typed;
+  // Nothing composes: the mark goes in as any typed character does.
+  if (joined.normalized(QString::NormalizationForm_C).size() >= joined.size()) return false;
+  // A letter the code page lacks would take the one before with it: the
+  // mark alone is lost then.
+  TTextLoss loss;
+  const QString composed = StorableText(joined, &loss);
+  if (!loss.Empty()) return false;
+  cursor.insertText(composed);
+  setTextCursor(cursor);
+  return true;
+}
+
+void TPageTextEdit::ReportLostCharacters(const TTextLoss& loss) {
+  if (!loss.Empty()) emit CharactersLost(LostCharactersNote(loss));
 }
 
 }  // namespace folion

@@ -2,10 +2,14 @@
 
 #include <QPlainTextEdit>
 
+#include "TextBoundary.h"
+
 namespace folion {
 
-// The page text box. It only lets in what the code page can hold: a character
-// it cannot is typed, pasted or dropped as '?'. Tab types a tab. It keeps no
+// The page text box. It only lets in what the code page can hold: text typed,
+// pasted or dropped is composed and brought to its nearest forms
+// (TextBoundary.h), and a character the code page still cannot hold becomes
+// '?', which CharactersLost reports. Tab types a tab. It keeps no
 // undo of its own: Ctrl+Z and Ctrl+Y go to the window's commands.
 class TPageTextEdit final : public QPlainTextEdit {
   Q_OBJECT
@@ -22,12 +26,20 @@ class TPageTextEdit final : public QPlainTextEdit {
   // True while a cut, paste, drop or delete changes the text: such a change
   // is one undo step, never merged with typing.
   bool SingleEdit() const { return single_ > 0; }
-  void BeginSingleEdit() { ++single_; }
+  void BeginSingleEdit() {
+    if (single_++ == 0) emit SingleEditBeginning();
+  }
   void EndSingleEdit() { --single_; }
+  // Tells of characters a change could not store (nothing when none).
+  void ReportLostCharacters(const TTextLoss& loss);
 
  signals:
   void KeyReleased();
+  // Before the text changes with a cut, paste, drop or delete.
+  void SingleEditBeginning();
   void MouseReleased();
+  // note: the status bar's words for what was lost.
+  void CharactersLost(const QString& note);
 
  protected:
   bool event(QEvent* event) override;
@@ -43,6 +55,11 @@ class TPageTextEdit final : public QPlainTextEdit {
   void SetTabStops();
   void UsePointSizedDocumentFont();
   void SetColours();
+  // A combining mark typed right after a letter composes with it ("c", then
+  // U+030C, is "č"); the letter and the mark are replaced as one. False when
+  // the mark does not compose with what is before the caret into something
+  // the code page holds.
+  bool ComposeWithPrevious(const QString& typed);
 
   bool bound_ = false;
   QColor textColor_;

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -28,21 +29,25 @@ bool IsLineBreak(QChar c) {
   return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-// A name takes only what the code page holds; anything else shows as '?' at
-// once, as it would be stored. A name is one line: text put in by any means
+// A name takes only what the code page holds, by the rules of typed text
+// (TextBoundary.h); anything else shows as '?' at once, as it would be
+// stored, and the view tells of it. A name is one line: text put in by any means
 // (paste, drop) keeps only what comes before its first line break. The name
 // the editor opens with is taken whole.
 class TStorableValidator final : public QValidator {
  public:
-  using QValidator::QValidator;
+  TStorableValidator(QObject* parent, TPageTreeView* view) : QValidator(parent), view_(view) {}
   State validate(QString& input, int& position) const override {
     if (primed_) CutInsertedAtLineBreak(input, position);
-    const QString storable = StorableText(input);
+    TTextLoss loss;
+    const QString storable = StorableText(input, &loss);
     if (storable != input) {
       position -=
           static_cast<int>(input.left(position).size() - StorableText(input.left(position)).size());
       input = storable;
     }
+    // What became '?' stays '?': each lost character is told of once.
+    if (!loss.Empty() && view_ != nullptr) emit view_->CharactersLost(LostCharactersNote(loss));
     last_ = input;
     primed_ = true;
     return Acceptable;
@@ -71,6 +76,7 @@ class TStorableValidator final : public QValidator {
     }
   }
 
+  TPageTreeView* view_;
   mutable QString last_;
   mutable bool primed_ = false;
 };
@@ -82,8 +88,33 @@ class TNameDelegate final : public QStyledItemDelegate {
                         const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor))
-      line->setValidator(new TStorableValidator(line));
+      line->setValidator(
+          new TStorableValidator(line, qobject_cast<TPageTreeView*>(QObject::parent())));
     return editor;
+  }
+
+  // The node's picture is the same whether it is selected and whether the
+  // tree has the focus: the style's focus frame, which some styles fill
+  // with a tint, goes round the name only, after the picture is drawn.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const bool focused = (item.state & QStyle::State_HasFocus) != 0;
+    item.state &= ~QStyle::State_HasFocus;
+    const QWidget* widget = item.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    if (!focused) return;
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(item);
+    frame.state |= QStyle::State_HasFocus;
+    frame.rect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+    const QPalette::ColorGroup group =
+        (item.state & QStyle::State_Enabled) != 0 ? QPalette::Normal : QPalette::Disabled;
+    frame.backgroundColor = item.palette.color(
+        group, (item.state & QStyle::State_Selected) != 0 ? QPalette::Highlight : QPalette::Base);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
   }
 
   // A name cut short with "…" shows whole as the tool-tip; one shown whole
@@ -146,7 +177,9 @@ TPageTreeView::TPageTreeView(QWidget* parent) : QTreeView(parent) {
   setAcceptDrops(true);
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
-  setAllColumnsShowFocus(true);
+  // The focus frame is the delegate's, round the name: a frame round the
+  // whole row would be drawn over the node's picture.
+  setAllColumnsShowFocus(false);
   setItemDelegate(new TNameDelegate(this));
   // The selection stays as visible as with the focus.
   QPalette colours = palette();

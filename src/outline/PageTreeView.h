@@ -29,6 +29,13 @@ class TPageTreeView final : public QTreeView {
   void CommitNameEditor();
   // Closes the name editor and drops what it holds, as Escape does.
   void CloseNameEditor();
+
+ signals:
+  // The name editor turned characters the code page cannot hold into '?';
+  // note: the status bar's words for it.
+  void CharactersLost(const QString& note);
+
+ public:
   // The node drawn as the drop target during a drag.
 
  protected:

@@ -174,7 +174,9 @@ void TSearchPanel::Start() {
   continue_.stop();
   search_.reset();
   truncated_ = false;
-  const std::optional<std::string> pattern = PatternFromUtf8(edit_->text().toStdString());
+  const std::optional<std::string> pattern =
+      PatternFromUtf8(PatternText(edit_->text()),
+                      TSearchOptions{matchCase_->isChecked(), matchDiacritics_->isChecked()});
   matchable_ = pattern.has_value() && !pattern->empty();
   pattern_ = pattern.value_or(std::string());
   model_->Clear(pattern_.size());
@@ -249,7 +251,10 @@ void TSearchPanel::ShowStatus() {
                      Count(hits, "výskytu", "výskytů", "výskytů") +
                      QStringLiteral(", další už ne"));
   } else if (hits == 0) {
-    status_->setText(QStringLiteral("Nenalezeno"));
+    status_->setText(PatternNeverFound(edit_->text(), TSearchOptions{matchCase_->isChecked(),
+                                                                     matchDiacritics_->isChecked()})
+                         ? NeverFoundNote()
+                         : QStringLiteral("Nenalezeno"));
   } else {
     const auto records = static_cast<std::size_t>(model_->RecordCount());
     status_->setText(Count(hits, "výskyt", "výskyty", "výskytů") + QStringLiteral(" na ") +

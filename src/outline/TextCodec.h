@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "SearchFolding.h"
+#include "TextBoundary.h"
+
 namespace folion {
 
 // Names and texts are Windows-1250 bytes; the controls show them through the
@@ -14,15 +17,29 @@ namespace folion {
 // where a record holds CR LF, or a lone CR or LF as some files have.
 
 QString BytesToQString(std::string_view bytes);
-// Characters the code page cannot hold become '?', a surrogate pair one '?'.
-std::string QStringToBytes(QStringView text);
+// Text typed, pasted or dropped as bytes, by the rules of TextBoundary.h
+// after Qt's own canonical composition (NFC): nearest forms, '?' for what
+// the code page cannot hold (a surrogate pair one '?'). loss (optional)
+// receives what was lost.
+std::string QStringToBytes(QStringView text, TTextLoss* loss = nullptr);
 
 // True when the character at i (a surrogate pair counts from its first half)
-// can be stored; width receives the number of UTF-16 units it takes.
+// can be stored as it is; width receives the number of UTF-16 units it takes.
 bool IsStorable(QStringView text, qsizetype i, qsizetype* width);
-// text with every character that cannot be stored replaced by '?'; a line or
-// paragraph separator becomes '\n' so that it stays a line break.
-QString StorableText(QStringView text);
+// text as a record would hold it, by the same rules as QStringToBytes; a line
+// or paragraph separator becomes '\n' so that it stays a line break.
+QString StorableText(QStringView text, TTextLoss* loss = nullptr);
+
+// The status bar's note of what a change could not store: the count and the
+// first few characters.
+QString LostCharactersNote(const TTextLoss& loss);
+
+// A typed search pattern as UTF-8 for PrepareSearchPattern, composed (NFC).
+std::string PatternText(const QString& typed);
+// The typed pattern holds a character no document can contain.
+bool PatternNeverFound(const QString& typed, TSearchOptions options);
+// What the find bar and the results panel say then.
+QString NeverFoundNote();
 
 // A record's text as the box shows it: every line break becomes '\n'.
 // canonical (optional) tells whether every break was CR LF, so that box

@@ -360,10 +360,11 @@ std::unique_ptr<TJournalWriter> TRecoveryFolder::Start(TJournalHeader header,
     const std::string baseName = stem + ".base" + std::string(ExtractFileExt(baseFile));
     const std::string basePath = Utf8Of(folder / FsPath(baseName));
     // A copy, not a link: a link is the document file itself, and another
-    // program writing that in place would change the base with it. Copied
-    // by the journal's thread, so the first keystroke does not wait for the
-    // bytes; a copy that is not of the bytes the records are made on is
-    // dropped.
+    // program writing that in place would change the base with it. Where the
+    // file system can, the copy shares the bytes (a reflink, which a write
+    // in place does not reach). Made by the journal's thread, so the first
+    // keystroke does not wait for the bytes; a copy that is not of the bytes
+    // the records are made on is dropped.
     prepare = [from = baseFile, basePath, hash = header.Identity.hash] {
       try {
         if (platform::CopyFileAside(from, basePath) && HashOfFile(basePath) == hash) return true;
@@ -391,7 +392,7 @@ std::unique_ptr<TJournalWriter> TRecoveryFolder::Continue(TOrphanJournal& orphan
 
 void TRecoveryFolder::MakePrivateFolders() const {
   const fs::path folder = FsPath(folder_);
-  if (folder.has_parent_path()) platform::MakePrivateFolder(Utf8Of(folder.parent_path()));
+  if (folder.has_parent_path()) platform::MakePrivateFolder(Utf8Of(folder.parent_path()), true);
   platform::MakePrivateFolder(folder_);
 }
 

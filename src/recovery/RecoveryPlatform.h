@@ -107,14 +107,15 @@ class EForeignEntry : public std::runtime_error {
 
 // Creates folder, and each missing folder above it, readable by this user
 // alone (0700); found more open, the folder itself is narrowed to 0700.
-// Throws EForeignEntry when folder is a link or no folder, EInOutError when
-// it cannot be made.
-void MakePrivateFolder(const std::string& folder);
+// Throws EForeignEntry when folder is a link (unless top: the state folder
+// itself may be one the user made, to another disk, say) or no folder,
+// EInOutError when it cannot be made.
+void MakePrivateFolder(const std::string& folder, bool top = false);
 
 // Creates path, which must not exist (a link there counts as existing),
-// 0600 from the first byte, with bytes in it, on the disk before it returns.
-// Throws EInOutError; a part written is removed.
-void WritePrivateFile(const std::string& path, std::string_view bytes);
+// 0600 from the first byte, with bytes in it, on the disk before it returns
+// when sync. Throws EInOutError; a part written is removed.
+void WritePrivateFile(const std::string& path, std::string_view bytes, bool sync = true);
 // Puts bytes at path at once or not at all: a private temporary beside it,
 // synced, renamed over it (a link at path is replaced, never followed).
 void ReplacePrivateFile(const std::string& path, std::string_view bytes);

@@ -316,14 +316,14 @@ TEntryKind KindOf(const std::string& path) {
   return KindOfMode(st.st_mode);
 }
 
-void MakePrivateFolder(const std::string& folderPath) {
+void MakePrivateFolder(const std::string& folderPath, bool top) {
   const std::string folder = WithoutTrailingSlashes(folderPath);
   const auto slash = folder.find_last_of('/');
   if (slash != std::string::npos && slash > 0) MakeMissingFolders(folder.substr(0, slash));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw EInOutError::FromErrno(errno);
   // Opened without following a link, so that the mode is changed on the
   // folder that was checked and on nothing a link leads to.
-  const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY | (top ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     if (errno == ELOOP || errno == ENOTDIR) throw EForeignEntry(folder);
     throw EInOutError::FromErrno(errno);
@@ -341,12 +341,12 @@ void MakePrivateFolder(const std::string& folderPath) {
   if (err != 0) throw EInOutError::FromErrno(err);
 }
 
-void WritePrivateFile(const std::string& path, std::string_view bytes) {
+void WritePrivateFile(const std::string& path, std::string_view bytes, bool sync) {
   const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (fd < 0) throw EInOutError::FromErrno(errno);
   try {
     WriteAllTo(fd, bytes);
-    SyncFd(fd);
+    if (sync) SyncFd(fd);
   } catch (...) {
     ::close(fd);
     ::unlink(path.c_str());

@@ -75,6 +75,7 @@ class TVersionStore final {
   explicit TVersionStore(std::string root, TVersionBudget budget = {});
 
   const TVersionBudget& Budget() const noexcept { return budget_; }
+  void SetBudget(const TVersionBudget& budget) noexcept { budget_ = budget; }
 
   const std::string& Root() const noexcept { return root_; }
   std::string FolderFor(const std::string& documentPath) const;
@@ -112,7 +113,8 @@ class TVersionStore final {
  private:
   void MakePrivateFolders() const;
   TKeepResult PutVersion(const std::string& fullPath, const platform::TFileStat& current,
-                         std::uint64_t hash, const std::string& target) const;
+                         std::uint64_t hash, const std::string& target,
+                         const std::string& record) const;
   void RemoveLeftovers(const std::string& folder) const;
   // Room for size more bytes of versions beside the free-space margin, made
   // by removing the oldest versions of all documents when that is enough;

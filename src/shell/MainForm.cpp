@@ -26,6 +26,8 @@
 #include "MainActions.h"
 #include "MainFormNames.h"
 #include "OutlineEditor.h"
+#include "PageTextEdit.h"
+#include "PageTreeView.h"
 #include "PlatformStore.h"
 #include "RecentDocuments.h"
 #include "RecentFiles.h"
@@ -131,6 +133,10 @@ void TMainForm::CreateLayout() {
   recoveryOffNote_->setObjectName(QStringLiteral("RecoveryOffNote"));
   statusBar()->addPermanentWidget(recoveryOffNote_);
   recoveryOffNote_->hide();
+  lostCharactersNote_ = new QLabel(statusBar());
+  lostCharactersNote_->setObjectName(QStringLiteral("LostCharactersNote"));
+  statusBar()->addPermanentWidget(lostCharactersNote_, 1);
+  lostCharactersNote_->hide();
 
   standardBar_ = new QToolBar(QStringLiteral("Standartní"), this);
   standardBar_->setObjectName(QStringLiteral("StandardBar"));
@@ -216,6 +222,12 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.ReplaceItem, find_.get(), &TFindController::EditReplace);
   ConnectCommand(a.SearchAllItem, find_.get(), &TFindController::EditSearchAll);
 
+  connect(static_cast<TPageTextEdit*>(outline_->PageText()), &TPageTextEdit::CharactersLost, this,
+          &TMainForm::ShowLostCharacters);
+  connect(static_cast<TPageTreeView*>(outline_->PageTree()), &TPageTreeView::CharactersLost, this,
+          &TMainForm::ShowLostCharacters);
+  connect(find_.get(), &TFindController::CharactersLost, this, &TMainForm::ShowLostCharacters);
+
   ConnectCommand(a.StandardItem, this, &TMainForm::ViewStandardBar);
   ConnectCommand(a.StatusBarItem, this, &TMainForm::StatusBarItemClick);
   connect(standardBarFrame_, &TToolbarFrame::Closed, this, &TMainForm::StandardBarClose);
@@ -243,6 +255,13 @@ void TMainForm::RestoreSettings() {
   properties_.PageTextFont = outline_->PageTextFont();
   QStringList recent;
   settings_.Restore(properties_, *this, recent);
+  if (session_) {
+    constexpr int kMiB = 20;
+    session_->Store().SetBudget(
+        {static_cast<std::uint64_t>(properties_.VersionsPerDocumentMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsTotalMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsFreeMarginMB) << kMiB});
+  }
   openDlg_ = {properties_.OpenDlgInitialDir, properties_.OpenDlgFilterIndex};
   saveDlg_ = {properties_.SaveDlgInitialDir, properties_.SaveDlgFilterIndex};
   splitter_->setSizes(
@@ -421,6 +440,14 @@ void TMainForm::JournalFault() {
   recoveryOffNote_->setAccessibleDescription(text);
   recoveryOffNote_->show();
   statusBar()->showMessage(text);
+}
+
+void TMainForm::ShowLostCharacters(const QString& note) {
+  lostCharactersNote_->setText(note);
+  lostCharactersNote_->setToolTip(note);
+  lostCharactersNote_->setAccessibleName(QStringLiteral("Ztracené znaky"));
+  lostCharactersNote_->setAccessibleDescription(note);
+  lostCharactersNote_->show();
 }
 
 void TMainForm::UpdateCaption() {

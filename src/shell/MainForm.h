@@ -152,6 +152,9 @@ class TMainForm final : public QMainWindow {
   // A note in the status bar of journals left for a newer program.
   void NoteNewerJournals();
   void JournalFault();
+  // Text put in could not be stored whole: the note stays in the status bar
+  // until the next one or another document.
+  void ShowLostCharacters(const QString& note);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
   void ShowHint(const QString& hint);
@@ -173,6 +176,7 @@ class TMainForm final : public QMainWindow {
   // Save As.
   bool readOnly_ = false;
   QLabel* recoveryOffNote_ = nullptr;
+  QLabel* lostCharactersNote_ = nullptr;
   TFileDialogState openDlg_;
   TFileDialogState saveDlg_;
   TFormSettings settings_;

@@ -1,5 +1,6 @@
 // The main window's file commands: new, open, save, save as, quit and the
 // ways a file is opened besides the dialog.
+#include <QLabel>
 #include <optional>
 
 #include "Application.h"
@@ -65,6 +66,7 @@ void TMainForm::NewDocument() {
     document.New();
   });
   readOnly_ = false;
+  lostCharactersNote_->hide();
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(false);
@@ -92,6 +94,7 @@ bool TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
     if (session_) session_->CancelHold();
     throw;
   }
+  lostCharactersNote_->hide();
   if (listInRecentFiles) AddRecentFile(document_.FileName);
   if (sync_) sync_->KeepBase();
   if (session_) session_->Loaded();

@@ -50,10 +50,14 @@ void TEditorFixture::Type(const QString& text) {
     QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, key, Qt::NoModifier);
     i += width;
   }
+  // The keys arrived at once, as a burst does; the pass of the event loop
+  // they came in ends.
+  QCoreApplication::processEvents();
 }
 
 void TEditorFixture::TypeKey(int key, Qt::KeyboardModifiers modifiers) {
   QTest::keyClick(editor->PageText(), static_cast<Qt::Key>(key), modifiers);
+  QCoreApplication::processEvents();
 }
 
 QString TEditorFixture::BoxText() const {

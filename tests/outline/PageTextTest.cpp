@@ -2,16 +2,22 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeView>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "CodePage1250.h"
+#include "DocumentEditor.h"
 #include "OutlineTestSupport.h"
+#include "PageTextEdit.h"
 #include "TextCodec.h"
 
 namespace folion::test {
@@ -37,6 +43,19 @@ class PageText : public TEditorFixture {
   // The release of a key without text, as after moving with the keyboard.
   void ReleaseKey() { QTest::keyRelease(Box(), Qt::Key_Shift); }
   const TFLDItem& Page(int i) const { return document.Groups.Get(0).Items.Get(i); }
+  // Drops text at the caret, as a drag from another program does.
+  void Drop(const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    QWidget* viewport = Box()->viewport();
+    const QPoint at = Box()->cursorRect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+  }
 };
 
 TEST_F(PageText, TypingStoresTheWholeTextInTheRecordAtOnce) {
@@ -88,6 +107,82 @@ TEST_F(PageText, WhatTheCodePageCannotHoldIsShownAndStoredAsQuestionMark) {
       EXPECT_EQ(Page(0).Text, "a?b");
     }
   }
+}
+
+// Every way text comes into the box: composed, in the nearest form, and what
+// the code page still cannot hold as '?', told of in a note.
+TEST_F(PageText, TextComingInIsComposedOrLostAndTheLossIsTold) {
+  enum TRoute { rTyped, rInputMethod, rPasted, rDropped };
+  const struct {
+    const char* Name;
+    const char* Text;    // UTF-8
+    const char* Stored;  // UTF-8 of the record's bytes after "a"
+    bool Told;
+  } cases[] = {
+      {"decomposed caron", "c\u030Caj", "čaj", false},
+      {"decomposed acute on a capital", "E\u0301", "É", false},
+      {"comma below", "Ștefan", "Ştefan", false},
+      {"narrow no-break space", "5\u202Fkm", "5\u00A0km", false},
+      {"emoji", "😀", "?", true},
+      {"Cyrillic", "Привет", "??????", true},
+      {"a mark after nothing that composes", "\u0323", "?", true},
+  };
+  for (const TRoute route : {rTyped, rInputMethod, rPasted, rDropped}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " route " + std::to_string(route));
+      TwoPages("a");
+      Box()->setFocus();
+      Box()->moveCursor(QTextCursor::End);
+      QSignalSpy told(static_cast<TPageTextEdit*>(Box()), &TPageTextEdit::CharactersLost);
+      const QString text = QString::fromUtf8(c.Text);
+      if (route == rTyped) {
+        Type(text);
+      } else if (route == rInputMethod) {
+        // A decomposed letter comes as its letter, then its mark.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+          QInputMethodEvent composed;
+          const qsizetype width = text[i].isHighSurrogate() ? 2 : 1;
+          composed.setCommitString(text.mid(i, width));
+          QApplication::sendEvent(Box(), &composed);
+          i += width - 1;
+        }
+        // The pass of the event loop the commits came in ends.
+        QCoreApplication::processEvents();
+      } else if (route == rPasted) {
+        QApplication::clipboard()->setText(text);
+        editor->EditPaste();
+      } else {
+        Drop(text);
+      }
+      const std::string stored = "a" + Utf8ToCp1250(c.Stored);
+      EXPECT_EQ(Page(0).Text, stored);
+      EXPECT_EQ(BoxText(), BytesToQString(stored));
+      // Typed one key at a time, each lost character is told of as it comes.
+      EXPECT_EQ(!told.isEmpty(), c.Told);
+      if (c.Told) {
+        EXPECT_TRUE(told.last().at(0).toString().contains(QStringLiteral("(U+"))) << told.size();
+      }
+    }
+  }
+}
+
+TEST_F(PageText, APasteThatLosesCharactersIsOneStepUndoneAtOnce) {
+  TwoPages(Utf8ToCp1250("před"));
+  Box()->moveCursor(QTextCursor::End);
+  QSignalSpy told(static_cast<TPageTextEdit*>(Box()), &TPageTextEdit::CharactersLost);
+  QApplication::clipboard()->setText(QString::fromUtf8(" smajlík 😀 Привет €"));
+  editor->EditPaste();
+  EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před smajlík ? ?????? €"));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(
+      told.at(0).at(0).toString(),
+      QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (7 znaků): "
+                     "😀 (U+1F600), П (U+041F), р (U+0440), и (U+0438), в (U+0432), …"));
+  editor->EditUndo();
+  EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před"));
+  EXPECT_EQ(BoxText(), QString::fromUtf8("před"));
+  editor->EditRedo();
+  EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před smajlík ? ?????? €"));
 }
 
 TEST_F(PageText, PastedTextIsStoredWithCrLfAndQuestionMarks) {
@@ -324,8 +419,115 @@ TEST_F(PageText, LoadingARecordNeverCountsAsAnEdit) {
   EXPECT_EQ(Page(1).Text, "second");
 }
 
+// The text edits the editor reports, as a journal records them.
+class TRecordedEdits final : public TEditObserver {
+ public:
+  void Applied(const TEdit& edit) override {
+    if (edit.Kind != TEditKind::ekReplaceText && edit.Kind != TEditKind::ekSetSelection) return;
+    TEdit copy;
+    copy.Kind = edit.Kind;
+    copy.Group = edit.Group;
+    copy.Item = edit.Item;
+    copy.Offset = edit.Offset;
+    copy.Removed = edit.Removed;
+    copy.Bytes = edit.Bytes;
+    copy.SelStart = edit.SelStart;
+    copy.SelLength = edit.SelLength;
+    copy.SelBackward = edit.SelBackward;
+    copy.Position = edit.Position;
+    Edits.push_back(std::move(copy));
+  }
+  std::vector<TEdit> Edits;
+};
+
+// Keys that arrive in one pass of the event loop reach the editor together.
+// What they leave is what the same keys leave one pass each: the text, the
+// caret, the steps of undo, and the edits a journal records (replayed onto
+// the text they began on).
+TEST_F(PageText, ABurstOfKeysEndsAsTheSameKeysOneByOne) {
+  struct TKey {
+    Qt::Key Key;
+    QString Text;
+  };
+  const TKey back{Qt::Key_Backspace, {}};
+  const TKey del{Qt::Key_Delete, {}};
+  const TKey enter{Qt::Key_Return, QStringLiteral("\r")};
+  const auto letters = [](const char* utf8) {
+    std::vector<TKey> keys;
+    for (const QChar c : QString::fromUtf8(utf8)) keys.push_back({Qt::Key_unknown, QString(c)});
+    return keys;
+  };
+  const auto join = [](std::vector<std::vector<TKey>> parts) {
+    std::vector<TKey> keys;
+    for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+    return keys;
+  };
+  const std::string start = "first line\r\nsecond line\r\nthird";
+  const struct {
+    const char* Name;
+    int Caret;  // box position
+    std::vector<TKey> Keys;
+  } cases[] = {
+      {"letters at the end", 35, letters("dopsáno")},
+      {"letters and breaks in the middle", 14,
+       join({letters("ab"), {enter}, letters("čd"), {enter}})},
+      {"backspaces over what was typed and before it", 14,
+       join({letters("xyz"), {back, back, back, back, back}, letters("q")})},
+      {"Delete ahead, then letters", 5, join({{del, del, del}, letters("ř"), {del}})},
+      {"at the very start", 0, join({letters("na začátek"), {enter}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    struct TResult {
+      std::string Text;
+      std::int32_t SelStart = 0;
+      std::vector<std::string> UndoneTo;
+      std::string Replayed;
+    } results[2];
+    for (const bool burst : {false, true}) {
+      TwoPages(start);
+      TRecordedEdits recorded;
+      editor->Editing().AddObserver(recorded);
+      Box()->setFocus();
+      SetCursor(c.Caret, c.Caret);
+      for (const TKey& key : c.Keys) {
+        QTest::sendKeyEvent(QTest::Press, Box(), key.Key, key.Text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, Box(), key.Key, key.Text, Qt::NoModifier);
+        if (!burst) QCoreApplication::processEvents();
+      }
+      QCoreApplication::processEvents();
+      editor->Editing().RemoveObserver(recorded);
+      TResult& result = results[burst ? 1 : 0];
+      result.Text = Page(0).Text;
+      result.SelStart = Page(0).SelStart;
+      ASSERT_EQ(BoxToRecordText(Box()->document()->toRawText()), result.Text);
+
+      TAppDocument replayed;
+      FillDocument(replayed, {{"G", {"p0", "p1"}, true}}, 0, 0);
+      replayed.Groups.Get(0).Items.Get(0).Text = start;
+      TDocumentEditor replay(replayed);
+      for (TEdit& edit : recorded.Edits) replay.Apply(std::move(edit));
+      result.Replayed = replayed.Groups.Get(0).Items.Get(0).Text;
+
+      while (editor->Editing().CanUndo()) {
+        editor->EditUndo();
+        result.UndoneTo.push_back(Page(0).Text);
+      }
+    }
+    EXPECT_NE(results[0].Text, start);
+    EXPECT_EQ(results[1].Text, results[0].Text);
+    EXPECT_EQ(results[1].SelStart, results[0].SelStart);
+    EXPECT_EQ(results[1].Replayed, results[0].Text);
+    EXPECT_EQ(results[0].Replayed, results[0].Text);
+    EXPECT_EQ(results[1].UndoneTo, results[0].UndoneTo);
+    ASSERT_FALSE(results[0].UndoneTo.empty());
+    EXPECT_EQ(results[0].UndoneTo.back(), start);
+  }
+}
+
 // Every edit of the box, wherever it happens and whatever it spans, leaves the
-// record holding exactly the box's text.
+// record holding exactly the box's text once the pass of the event loop it
+// came in has ended.
 TEST_F(PageText, RecordFollowsEveryKindOfEdit) {
   TwoPages("start\r\nline two\r\n\r\nend");
   QRandomGenerator random(20240611);
@@ -369,6 +571,10 @@ TEST_F(PageText, RecordFollowsEveryKindOfEdit) {
         break;
     }
     ReleaseKey();
+    // Edits that come in one pass of the event loop reach the record
+    // together when it ends: sometimes several pile up first.
+    if (random.bounded(3) == 0) continue;
+    QCoreApplication::processEvents();
     ASSERT_EQ(Page(0).Text, BoxToRecordText(Box()->document()->toRawText()));
     const QTextCursor cursor = Box()->textCursor();
     ASSERT_EQ(Page(0).SelStart, BoxToRecordOffset(Page(0).Text, cursor.selectionStart()));

@@ -92,6 +92,58 @@ TEST(TextCodec, WhatTheCodePageCannotHoldBecomesOneQuestionMark) {
   EXPECT_EQ(StorableText(Box(u"a\u2028b\u2029c")), Box(u"a\nb\nc"));
 }
 
+// Text from outside is composed and brought to its nearest forms before it
+// is stored; what is still left is lost, and said so.
+TEST(TextCodec, TextComingInFollowsTheBoundaryAndReportsWhatIsLost) {
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    const char16_t* Storable;
+    std::size_t Lost;
+    std::u32string Sample;
+  } cases[] = {
+      {"decomposed letters compose", u"c\u030Caj a\u0301", u"čaj á", 0, U""},
+      {"comma below is the cedilla", u"Ștefan ț", u"Ştefan ţ", 0, U""},
+      {"typographic spaces and minus", u"a\u2009b \u22125", u"a b -5", 0, U""},
+      {"emoji and Cyrillic", u"Šipka → 😀 Привет €", u"Šipka ? ? ?????? €", 8,
+       U"\u2192\U0001F600\u041F\u0440\u0438"},
+      {"lone surrogate",
+       u"a\xD800"
+       u"b",
+       u"a?b", 1, U"\xD800"},
+      {"separators stay breaks", u"ș\u2028Ж\u2029", u"ş\n?\n", 1, U"Ж"},
+      // Beyond the core's marks Qt composes: the jamo are one syllable, one '?'.
+      {"Hangul jamo", u"a\u1100\u1161b", u"a?b", 1, U"\uAC00"},
+      {"Hebrew point", u"\u05E9\u05BC", u"??", 2, U"\u05E9\u05BC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTextLoss shown, stored;
+    EXPECT_EQ(StorableText(Box(c.Text), &shown), Box(c.Storable));
+    EXPECT_EQ(shown.Count, c.Lost);
+    EXPECT_EQ(shown.Sample, c.Sample);
+    // The bytes a name or a replacement gets, and the same report.
+    if (Box(c.Storable).contains(u'\n')) continue;
+    EXPECT_EQ(QStringToBytes(Box(c.Text), &stored), QStringToBytes(Box(c.Storable)));
+    EXPECT_EQ(stored.Count, c.Lost);
+  }
+}
+
+TEST(TextCodec, TheNoteNamesTheFirstLostCharactersAndTheirCount) {
+  TTextLoss few;
+  StorableText(Box(u"😀Ж"), &few);
+  EXPECT_EQ(
+      LostCharactersNote(few),
+      QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (2 znaky): "
+                     "😀 (U+1F600), Ж (U+0416)"));
+  TTextLoss many;
+  StorableText(Box(u"абвгдежз"), &many);
+  EXPECT_EQ(
+      LostCharactersNote(many),
+      QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (8 znaků): "
+                     "а (U+0430), б (U+0431), в (U+0432), г (U+0433), д (U+0434), …"));
+}
+
 struct TOffsetCase {
   const char* Name;
   std::string Record;

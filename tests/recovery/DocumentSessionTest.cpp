@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -262,6 +264,9 @@ namespace {
 // Journals no program of ours wrote: each is recovered from what it may be
 // trusted with, or refused, and none holds the start.
 TEST_F(DocumentSessionTest, HostileJournalHeaders) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no devices or FIFOs by name on Windows";
+#else
   const std::string recovery = state + "/recovery";
   const std::string base = recovery + "/b.base.fld";
   const std::string fifo = recovery + "/f.base.fld";
@@ -318,6 +323,7 @@ TEST_F(DocumentSessionTest, HostileJournalHeaders) {
     EXPECT_GE(at.Item, -1);
     EXPECT_LT(at.Item, next.doc.Groups.Get(at.Group).Items.Count());
   }
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -401,7 +403,8 @@ TEST_F(RecoveryFolderTest, AJournalOfANewerVersionIsLeftForItsProgram) {
   test::Put(path, bytes);
   for (int start = 0; start < 2; ++start) {
     EXPECT_TRUE(folder.Orphans().empty());
-    EXPECT_EQ(folder.NewerJournals(), std::vector<std::string>{path});
+    ASSERT_EQ(folder.NewerJournals().size(), 1u);
+    EXPECT_TRUE(fs::equivalent(folder.NewerJournals()[0], path));
     folder.PurgeDiscarded(NowNs() + 8LL * 24 * 3600 * 1'000'000'000);
     EXPECT_EQ(test::Get(path), bytes) << "left where it is, untouched";
     EXPECT_FALSE(fs::exists(fs::path(folder.Folder()) / "discarded"));
@@ -409,6 +412,9 @@ TEST_F(RecoveryFolderTest, AJournalOfANewerVersionIsLeftForItsProgram) {
 }
 
 TEST_F(RecoveryFolderTest, WhatIsNoJournalFileIsLeftAlone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no FIFOs by name on Windows";
+#else
   fs::create_directories(folder.Folder());
   const std::string fifo = folder.Folder() + "/fifo.journal";
   const std::string sub = folder.Folder() + "/folder.journal";
@@ -421,6 +427,7 @@ TEST_F(RecoveryFolderTest, WhatIsNoJournalFileIsLeftAlone) {
   const std::string log = test::Get(folder.Folder() + "/log");
   EXPECT_NE(log.find("fifo.journal"), std::string::npos) << log;
   EXPECT_NE(log.find("folder.journal"), std::string::npos) << log;
+#endif
 }
 
 }  // namespace

@@ -339,6 +339,7 @@ TEST(PrivateState, ADamagedVersionIsShownSoAndNeverPassesAsWhole) {
       {"record garbled", "=", "11 zz\n", true, false},
       {"record torn", "=", "11 0123", true, false},
       {"no record (an earlier build)", "=", "", false, true},
+      {"an empty record (what a crash leaves unsynced)", "=", "-", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,6 +356,8 @@ TEST(PrivateState, ADamagedVersionIsShownSoAndNeverPassesAsWhole) {
     if (c.version != "=") test::Put(version.Path, c.version);
     if (c.record.empty())
       fs::remove(record);
+    else if (c.record == "-")
+      test::Put(record, "");
     else if (c.record != "=")
       test::Put(record, c.record);
     version = store.List(doc).at(0);
@@ -403,6 +406,24 @@ TEST(PrivateState, ADamagedVersionTakesNoPlaceInTheRetention) {
   std::vector<std::string> left;
   for (const TKeptVersion& v : store.List(doc)) left.push_back(test::Get(v.Path));
   EXPECT_EQ(left, (std::vector<std::string>{"now", "older, whole"}));
+}
+
+// The state folder itself may be a link the user made (to another disk):
+// that one is followed, and what is inside it is private as ever.
+TEST(PrivateState, AStateFolderThatIsALinkIsTheUsersChoice) {
+  TScratch dir;
+  const std::string elsewhere = dir / "other-disk/folion";
+  fs::create_directories(elsewhere);
+  ::chmod(elsewhere.c_str(), 0755);
+  const std::string state = dir / "state";
+  fs::create_symlink(elsewhere, state);
+  const std::string doc = dir / "doc.fld";
+  test::Put(doc, "kept");
+  TVersionStore store(state + "/versions");
+  EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Linked);
+  EXPECT_EQ(store.List(doc).size(), 1u);
+  EXPECT_EQ(ModeOf(elsewhere), 0700u);
+  EXPECT_EQ(ModeOf(elsewhere + "/versions"), 0700u);
 }
 
 // Every name the program uses in its state folder, planted as a symbolic

@@ -211,6 +211,59 @@ TEST_F(Find, ReplaceAllInThePageIsOneStepOfUndo) {
   EXPECT_FALSE(window_->Document().Modified);
 }
 
+// A pattern is typed text: composed, in its nearest forms, letters from
+// outside the code page folded to their bare letter while diacritics are
+// ignored; one that still holds a character no document can contain finds
+// nothing, and the bar and the panel say why.
+TEST_F(Find, PatternsAreTakenAsADocumentWouldHoldThem) {
+  Open({{"Lidé", {{"Host", "Ştefan Popescu\r\nsenor Lopez\r\nčaj o páté"}}}});
+  const QString neverFound = QString::fromUtf8(
+      "Nenalezeno – hledaný text obsahuje znaky, které dokument nemůže obsahovat");
+  const struct {
+    const char* Name;
+    const char* Pattern;  // UTF-8
+    bool MatchDiacritics;
+    QString Info;
+  } cases[] = {
+      {"comma below", "Ștefan", true, QStringLiteral("1 výskyt na stránce")},
+      {"decomposed caron", "c\u030Caj", true, QStringLiteral("1 výskyt na stránce")},
+      {"tilde, diacritics ignored", "señor", false, QStringLiteral("1 výskyt na stránce")},
+      {"tilde, diacritics matched", "señor", true, neverFound},
+      {"Cyrillic", "Попеску", false, neverFound},
+      {"emoji", "😀", false, neverFound},
+  };
+  Click(Actions().FindItem);
+  Click(Actions().SearchAllItem);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bar().MatchDiacriticsBox()->setChecked(c.MatchDiacritics);
+    Bar().FindEdit()->setText(QString::fromUtf8(c.Pattern));
+    // The search from the last hit may wrap; the count comes first.
+    EXPECT_TRUE(Bar().Info().startsWith(c.Info)) << Bar().Info().toStdString();
+    Panel().MatchDiacriticsBox()->setChecked(c.MatchDiacritics);
+    Panel().SearchEdit()->setText(QString::fromUtf8(c.Pattern));
+    Panel().Finish();
+    EXPECT_EQ(Rows().size(), c.Info == neverFound ? 0 : 1);
+    if (c.Info == neverFound) {
+      EXPECT_EQ(Panel().StatusLabel()->text(), neverFound);
+    }
+  }
+}
+
+TEST_F(Find, AReplacementTheCodePageCannotHoldIsStoredWithQuestionMarksAndNoted) {
+  OpenNotebook();
+  Click(Actions().ReplaceItem);
+  QTest::keyClicks(Bar().FindEdit(), QStringLiteral("cervena"));
+  Bar().ReplaceEdit()->setText(QString::fromUtf8("Ș😀"));
+  Bar().ReplaceAllBtn()->click();
+  EXPECT_EQ(Text(0, 0), "Ş? stezka vede lesem.\r\nPak k červené chatě.\r\nŞ? je vidět.");
+  const auto* note = window_->findChild<QLabel*>(QStringLiteral("LostCharactersNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(), QString::fromUtf8("Znaky, které dokument nemůže obsahovat, jsou uloženy "
+                                            "jako „?“ (1 znak): 😀 (U+1F600)"));
+}
+
 TEST_F(Find, ReplaceChangesTheSelectedHitAndSelectsTheNext) {
   OpenNotebook();
   Click(Actions().ReplaceItem);

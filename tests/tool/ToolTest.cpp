@@ -583,6 +583,12 @@ TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
            R"({"name":"\"\\/áč","expanded":false,"tag":0,"text":"a\tb\r\nc\r\nd\be\ff","selStart":0,)"
            R"("selLength":0,"pages":[]})")},
       {"a leading byte order mark", "\xEF\xBB\xBF{}", dumpOf(-1, -1, "")},
+      {"fields in any order, the position last",
+       R"({"groups":[{"pages":[{"selLength":2,"name":"b"}],"tag":3,"name":"a"}],)"
+       R"("currentItem":0,"currentGroup":0})",
+       dumpOf(0, 0,
+              R"({"name":"a","expanded":false,"tag":3,"text":"","selStart":0,"selLength":0,)"
+              R"("pages":[{"name":"b","text":"","selStart":0,"selLength":2}]})")},
       {"whole numbers written as decimals",
        R"({"groups":[{"tag":4.0,"selStart":-0,"selLength":1e2}]})",
        dumpOf(
@@ -1151,6 +1157,12 @@ TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
        R"(nemá tvar dokumentu: "groups[0].pages" musí být pole.)"},
       {"page not an object", R"({"groups":[{"pages":[[]]}]})",
        R"(nemá tvar dokumentu: "groups[0].pages[0]" musí být objekt.)"},
+      {"a fault of the syntax after one of the shape", R"({"groups":3,"x":01})",
+       "není platný JSON: řádek 1, sloupec 17: číslo nesmí začínat nulou."},
+      {"the first fault of the shape in the text", R"({"currentItem":"0","groups":[{"name":1}]})",
+       R"(nemá tvar dokumentu: "currentItem" musí být celé číslo od -2147483648 do 2147483647.)"},
+      {"a fault in a later group", R"({"groups":[{},{"pages":[{},{}]},{"pages":[{},{"text":1}]}]})",
+       R"(nemá tvar dokumentu: "groups[2].pages[1].text" musí být řetězec.)"},
   };
   const std::string target = PathOf("kept.fld");
   const std::string previous = "previous content";
@@ -1174,6 +1186,44 @@ TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
         EXPECT_EQ(result.err, source.subject + c.message + "\n");
       EXPECT_EQ(Read(target), previous);
     }
+  }
+}
+
+// Tens of megabytes: a file is let go of as it is read, and still read whole,
+// and a fault at its end is placed by every line before it.
+TEST_F(ToolTest, ImportReadsALargeFileToItsEnd) {
+  const int groups = 30'000;
+  const std::string text(1000, 'a');
+  std::string json = "{\"currentGroup\":0,\"currentItem\":-1,\"groups\":[";
+  for (int g = 0; g < groups; ++g) {
+    json += g == 0 ? "\n" : ",\n";
+    json += R"({"name":"g)" + std::to_string(g) + R"(","expanded":false,"tag":0,"text":")" + text +
+            R"(","selStart":0,"selLength":0,"pages":[]})";
+  }
+  json += "]}\n";
+  const std::string file = Write("large.json", json);
+  const TResult result = Run({"import", file, "large.fld"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string compact = json;
+  std::erase(compact, '\n');
+  EXPECT_EQ(Dump("large.fld"), compact + "\n");
+
+  json.insert(json.size() - 3, R"(,{"tag":01})");
+  const std::string damaged = Write("damaged.json", json);
+  const std::string lastLine = json.substr(json.rfind('\n', json.size() - 2) + 1);
+  const std::string message = "není platný JSON: řádek " + std::to_string(groups + 1) +
+                              ", sloupec " + std::to_string(lastLine.find("01") + 1) +
+                              ": číslo nesmí začínat nulou.\n";
+  const struct {
+    std::string argument;
+    std::string input;
+    std::string subject;
+  } sources[] = {{damaged, "", "Soubor \"" + damaged + "\" "}, {"-", json, "Standardní vstup "}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.argument);
+    const TResult failed = Run({"import", source.argument, "damaged.fld"}, source.input);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, source.subject + message);
   }
 }
 
