@@ -73,7 +73,10 @@ TDiskSync::TDiskSync(TParts parts, QObject* parent)
   });
   ConnectGuarded(bar_, &TSyncBar::TheirsChosen, this, [this] { Choose(TChoice::cTheirs); });
   ConnectGuarded(bar_, &TSyncBar::KeepChosen, this, [this] { Choose(TChoice::cKeep); });
-  ConnectGuarded(bar_, &TSyncBar::Dismissed, this, [this] { bar_->hide(); });
+  ConnectGuarded(bar_, &TSyncBar::Dismissed, this, [this] {
+    bar_->hide();
+    FolderChanged();
+  });
 }
 
 TDiskSync::~TDiskSync() = default;
@@ -108,8 +111,6 @@ void TDiskSync::Follow() {
   watch_.Watch(document.FileName);
   FolderChanged();
 }
-
-void TDiskSync::CheckNow() { FileSettled(); }
 
 TFileIdentity TDiskSync::AfterKeep(const TFileIdentity& identity) const {
   platform::TFileStat now = StatOrNone(parts_.editing.Document().FileName);
@@ -330,12 +331,13 @@ void TDiskSync::Choose(TChoice choice) {
       Say(QStringLiteral("Ponechána vaše verze; Uložit se zeptá, zda přepsat soubor na disku."));
       break;
   }
+  FolderChanged();
 }
 
 void TDiskSync::FolderChanged() {
   const TAppDocument& document = parts_.editing.Document();
-  if (!document.Named || (!bar_->isHidden() && bar_->Shown() != TSyncBar::TOffer::oConflictCopy))
-    return;
+  // One thing at a time in the bar; a copy waits until it is free.
+  if (!document.Named || !bar_->isHidden()) return;
   const QFileInfo info(FromFileName(document.FileName));
   const std::string name = ToFileName(info.fileName());
   const QStringList entries = info.dir().entryList(QDir::Files, QDir::Name);
