@@ -1,5 +1,6 @@
 #include "DiskWatch.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <exception>
 
@@ -10,7 +11,7 @@ namespace folion {
 TDiskWatch::TDiskWatch(QObject* parent) : QObject(parent) {
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
-  poll_.setInterval(kPollMs);
+  poll_.setInterval(PollMs());
   folder_.setSingleShot(true);
   folder_.setInterval(kSettleMs);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TDiskWatch::Noticed);
@@ -21,6 +22,15 @@ TDiskWatch::TDiskWatch(QObject* parent) : QObject(parent) {
   connect(&settle_, &QTimer::timeout, this, &TDiskWatch::Look);
   connect(&poll_, &QTimer::timeout, this, [this] {
     if (!settling_ && !(StatNow() == reported_)) Noticed();
+    // Without the system's notices, the folder's time tells of files that
+    // came or went beside the document.
+    if (!UseSystemNotices()) {
+      const QDateTime stamp = QFileInfo(dir_).lastModified();
+      if (stamp != folderStamp_) {
+        folderStamp_ = stamp;
+        folder_.start();
+      }
+    }
   });
   connect(&folder_, &QTimer::timeout, this, &TDiskWatch::FolderChanged);
 }
@@ -49,6 +59,7 @@ void TDiskWatch::Watch(const std::string& path) {
   file_ = info.absoluteFilePath();
   dir_ = info.absolutePath();
   reported_ = StatNow();
+  folderStamp_ = QFileInfo(dir_).lastModified();
   Rewatch();
   poll_.start();
 }
@@ -56,6 +67,7 @@ void TDiskWatch::Watch(const std::string& path) {
 // A file replaced by a rename is a new file to the system: its watch went
 // with the old one.
 void TDiskWatch::Rewatch() {
+  if (!UseSystemNotices()) return;
   if (!watcher_.directories().contains(dir_)) watcher_.addPath(dir_);
   if (!watcher_.files().contains(file_) && QFileInfo::exists(file_)) watcher_.addPath(file_);
 }

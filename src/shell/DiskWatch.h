@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -24,6 +25,13 @@ class TDiskWatch final : public QObject {
  public:
   static constexpr int kSettleMs = 150;
   static constexpr int kPollMs = 1000;
+
+  // The platform's side (DiskWatchPosix.cpp, DiskWatchWin32.cpp): whether
+  // the system's notices may be used (on Windows a watch holds its folder
+  // open, so that nobody can delete or rename the folder meanwhile), and how
+  // often to look without them.
+  static bool UseSystemNotices() noexcept;
+  static int PollMs() noexcept;
 
   explicit TDiskWatch(QObject* parent = nullptr);
 
@@ -59,6 +67,7 @@ class TDiskWatch final : public QObject {
   platform::TFileStat looked_;
   bool settling_ = false;
   QElapsedTimer lastReport_;
+  QDateTime folderStamp_;
   // Reported even when it looks as last reported (LookAgain).
   bool again_ = false;
 };

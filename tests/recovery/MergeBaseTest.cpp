@@ -16,6 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 using test::TScratch;
 
+// Windows keeps the state folder private by the profile's access rules, not
+// by mode bits.
+#if defined(_WIN32)
+constexpr bool kPosixModes = false;
+#else
+constexpr bool kPosixModes = true;
+#endif
+
 class MergeBaseTest : public ::testing::Test {
  protected:
   TScratch dir;
@@ -73,14 +81,16 @@ TEST_F(MergeBaseTest, KeepsALinkOrACheckedCopyAndFindsOnlyTheSameBytes) {
     if (kept) {
       EXPECT_EQ(SameFile(*kept, doc), c.linked);
       EXPECT_EQ(test::Get(*kept), "loaded bytes");
-      if (!c.linked) {
+      if (kPosixModes && !c.linked) {
         EXPECT_EQ(fs::status(*kept).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
       }
     }
     if (c.afterKeep) c.afterKeep(doc);
     EXPECT_EQ(store.Find(doc, identity.hash).has_value(), c.found);
-    EXPECT_EQ(fs::status(store.Folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    if (kPosixModes) {
+      EXPECT_EQ(fs::status(store.Folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
   }
 }
 
@@ -98,6 +108,7 @@ TEST_F(MergeBaseTest, ForgetAndANewKeepReplaceTheBase) {
 }
 
 TEST_F(MergeBaseTest, NeverGoesThroughALinkAtTheFolder) {
+  if (!kPosixModes) GTEST_SKIP() << "no symbolic links for a plain user on Windows";
   fs::create_directories(dir / "elsewhere");
   fs::create_directories(dir / "state");
   fs::create_directory_symlink(dir / "elsewhere", dir / "state/merge");

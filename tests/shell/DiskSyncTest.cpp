@@ -8,13 +8,14 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTreeView>
-#include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "CodePage1250.h"
 #include "DiskSync.h"
 #include "DocumentSession.h"
 #include "FindController.h"
+#include "RecoveryPlatform.h"
 #include "SearchPanel.h"
 #include "SyncBar.h"
 #include "WindowFixture.h"
@@ -192,7 +193,7 @@ TEST_F(DiskSyncTest, ManyQuickChangesAreOneReload) {
       const std::vector<TGroupContent> version = {{"Verze " + std::to_string(i), {"Strana"}}};
       if (c.byRename) {
         const QString next = WriteDocument(QStringLiteral("next.fld"), version);
-        ASSERT_EQ(std::rename(Native(next).c_str(), Native(path_).c_str()), 0);
+        std::filesystem::rename(platform::FsPath(Native(next)), platform::FsPath(Native(path_)));
       } else {
         WriteInPlace(BytesOf(version));
       }
