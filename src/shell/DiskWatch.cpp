@@ -1,6 +1,5 @@
 #include "DiskWatch.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <exception>
 
@@ -11,7 +10,7 @@ namespace folion {
 TDiskWatch::TDiskWatch(QObject* parent) : QObject(parent) {
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
-  poll_.setInterval(PollMs());
+  poll_.setInterval(SystemNoticesHoldTheFolder() ? kLookOnlyPollMs : kPollMs);
   folder_.setSingleShot(true);
   folder_.setInterval(kSettleMs);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TDiskWatch::Noticed);
@@ -22,17 +21,23 @@ TDiskWatch::TDiskWatch(QObject* parent) : QObject(parent) {
   connect(&settle_, &QTimer::timeout, this, &TDiskWatch::Look);
   connect(&poll_, &QTimer::timeout, this, [this] {
     if (!settling_ && !(StatNow() == reported_)) Noticed();
-    // Without the system's notices, the folder's time tells of files that
-    // came or went beside the document.
-    if (!UseSystemNotices()) {
-      const QDateTime stamp = QFileInfo(dir_).lastModified();
-      if (stamp != folderStamp_) {
-        folderStamp_ = stamp;
+    if (SystemNoticesHoldTheFolder()) {
+      const platform::TFileStat folder = FolderNow();
+      if (!(folder == folderLooked_)) {
+        folderLooked_ = folder;
         folder_.start();
       }
     }
   });
   connect(&folder_, &QTimer::timeout, this, &TDiskWatch::FolderChanged);
+}
+
+platform::TFileStat TDiskWatch::FolderNow() const {
+  try {
+    return platform::StatFile(ToFileName(dir_));
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 platform::TFileStat TDiskWatch::StatNow() const {
@@ -59,7 +64,7 @@ void TDiskWatch::Watch(const std::string& path) {
   file_ = info.absoluteFilePath();
   dir_ = info.absolutePath();
   reported_ = StatNow();
-  folderStamp_ = QFileInfo(dir_).lastModified();
+  folderLooked_ = FolderNow();
   Rewatch();
   poll_.start();
 }
@@ -67,7 +72,7 @@ void TDiskWatch::Watch(const std::string& path) {
 // A file replaced by a rename is a new file to the system: its watch went
 // with the old one.
 void TDiskWatch::Rewatch() {
-  if (!UseSystemNotices()) return;
+  if (SystemNoticesHoldTheFolder()) return;
   if (!watcher_.directories().contains(dir_)) watcher_.addPath(dir_);
   if (!watcher_.files().contains(file_) && QFileInfo::exists(file_)) watcher_.addPath(file_);
 }
@@ -79,8 +84,8 @@ void TDiskWatch::Noticed() {
   settling_ = true;
   // A file renamed into place was whole before it got there: it is taken at
   // once, unless changes come in a burst (then they settle like writes).
-  const bool renamedIn =
-      looked_.exists && (looked_.file != reported_.file || looked_.device != reported_.device);
+  const bool renamedIn = looked_.exists && (looked_.file != reported_.file ||
+                                            looked_.device != reported_.device);
   const bool burst = lastReport_.isValid() && lastReport_.elapsed() < kPollMs;
   settle_.start(renamedIn && !burst ? 0 : kSettleMs);
 }

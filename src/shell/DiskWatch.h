@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -18,20 +17,17 @@ namespace folion {
 // the same over two looks kSettleMs apart, so that a file still being written
 // is never reported half done, and a burst of changes is reported once. A
 // file renamed into place (a sync tool's way) is complete as it arrives and
-// is reported at once, unless it comes in a burst. A look every kPollMs
-// besides catches what the system's notices miss.
+// is reported at once, unless it comes in a burst. A
+// look every kPollMs besides catches what the system's notices miss.
 class TDiskWatch final : public QObject {
   Q_OBJECT
  public:
   static constexpr int kSettleMs = 150;
   static constexpr int kPollMs = 1000;
-
-  // The platform's side (DiskWatchPosix.cpp, DiskWatchWin32.cpp): whether
-  // the system's notices may be used (on Windows a watch holds its folder
-  // open, so that nobody can delete or rename the folder meanwhile), and how
-  // often to look without them.
-  static bool UseSystemNotices() noexcept;
-  static int PollMs() noexcept;
+  // Where the system's notices keep a watched folder from being removed or
+  // renamed (Windows), the watch only looks, this often, file and folder.
+  static constexpr int kLookOnlyPollMs = 500;
+  static bool SystemNoticesHoldTheFolder() noexcept;
 
   explicit TDiskWatch(QObject* parent = nullptr);
 
@@ -54,6 +50,7 @@ class TDiskWatch final : public QObject {
   void Look();
   void Rewatch();
   platform::TFileStat StatNow() const;
+  platform::TFileStat FolderNow() const;
 
   QFileSystemWatcher watcher_;
   QTimer settle_;
@@ -65,9 +62,10 @@ class TDiskWatch final : public QObject {
   // What the last report (or Watch) saw, and the last look while settling.
   platform::TFileStat reported_;
   platform::TFileStat looked_;
-  bool settling_ = false;
+  // The folder as the last look saw it, where only looks tell of it.
   QElapsedTimer lastReport_;
-  QDateTime folderStamp_;
+  platform::TFileStat folderLooked_;
+  bool settling_ = false;
   // Reported even when it looks as last reported (LookAgain).
   bool again_ = false;
 };

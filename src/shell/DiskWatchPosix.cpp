@@ -2,9 +2,7 @@
 
 namespace folion {
 
-bool TDiskWatch::UseSystemNotices() noexcept { return true; }
-
-// The notices come at once; the look only catches what they miss.
-int TDiskWatch::PollMs() noexcept { return kPollMs; }
+// inotify holds nothing: a watched folder can be removed or renamed.
+bool TDiskWatch::SystemNoticesHoldTheFolder() noexcept { return false; }
 
 }  // namespace folion

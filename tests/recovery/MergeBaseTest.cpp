@@ -16,14 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TScratch;
 
-// Windows keeps the state folder private by the profile's access rules, not
-// by mode bits.
-#if defined(_WIN32)
-constexpr bool kPosixModes = false;
-#else
-constexpr bool kPosixModes = true;
-#endif
-
 class MergeBaseTest : public ::testing::Test {
  protected:
   TScratch dir;
@@ -81,16 +73,19 @@ TEST_F(MergeBaseTest, KeepsALinkOrACheckedCopyAndFindsOnlyTheSameBytes) {
     if (kept) {
       EXPECT_EQ(SameFile(*kept, doc), c.linked);
       EXPECT_EQ(test::Get(*kept), "loaded bytes");
-      if (kPosixModes && !c.linked) {
+#ifndef _WIN32
+      // Windows has no mode bits; the profile's security keeps the copy.
+      if (!c.linked) {
         EXPECT_EQ(fs::status(*kept).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
       }
+#endif
     }
     if (c.afterKeep) c.afterKeep(doc);
     EXPECT_EQ(store.Find(doc, identity.hash).has_value(), c.found);
-    if (kPosixModes) {
-      EXPECT_EQ(fs::status(store.Folder()).permissions() & fs::perms::all, fs::perms::owner_all);
-    }
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(store.Folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
   }
 }
 
@@ -108,10 +103,11 @@ TEST_F(MergeBaseTest, ForgetAndANewKeepReplaceTheBase) {
 }
 
 TEST_F(MergeBaseTest, NeverGoesThroughALinkAtTheFolder) {
-  if (!kPosixModes) GTEST_SKIP() << "no symbolic links for a plain user on Windows";
   fs::create_directories(dir / "elsewhere");
   fs::create_directories(dir / "state");
-  fs::create_directory_symlink(dir / "elsewhere", dir / "state/merge");
+  std::error_code error;
+  fs::create_directory_symlink(dir / "elsewhere", dir / "state/merge", error);
+  if (error) GTEST_SKIP() << "no symbolic links here";
   test::Put(doc, "bytes");
   const TFileIdentity identity = IdentityOfFile(doc);
   store.Keep(doc, identity);
