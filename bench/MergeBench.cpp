@@ -5,21 +5,17 @@
 //       documents, merges them and prints the peak resident size before and
 //       after the merge
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "AppDocument.h"
+#include "ChildProcess.h"
 #include "OutlineMerge.h"
-
-extern char** environ;
 
 namespace {
 
@@ -102,15 +98,8 @@ void BM_MergeLarge(benchmark::State& state) {
   state.counters["merged_records"] = merged;
 }
 
-long PeakResident() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  return -1;
-}
-
 int MeasureMergePeak() {
+  using folion::bench::PeakResident;
   const long start = PeakResident();
   Documents documents;
   const long loaded = PeakResident();
@@ -127,25 +116,9 @@ void BM_MergePeakMemory(benchmark::State& state) {
   double documents = 0;
   double withMerge = 0;
   for (auto _ : state) {
-    int channel[2];
-    if (::pipe(channel) != 0) return state.SkipWithError("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, channel[0]);
-    std::string self = "/proc/self/exe", flag = "--merge-peak";
-    char* argv[] = {self.data(), flag.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(channel[1]);
-    char text[128] = {};
-    const ssize_t got = spawned == 0 ? ::read(channel[0], text, sizeof text - 1) : -1;
-    ::close(channel[0]);
-    int status = 0;
-    if (spawned == 0) ::waitpid(child, &status, 0);
+    const std::optional<std::string> out = folion::bench::RunSelf({"--merge-peak"});
     long start = 0, loaded = 0, merged = 0;
-    if (got <= 0 || std::sscanf(text, "%ld %ld %ld", &start, &loaded, &merged) != 3 || status != 0)
+    if (!out || std::sscanf(out->c_str(), "%ld %ld %ld", &start, &loaded, &merged) != 3)
       return state.SkipWithError("measuring child failed");
     documents = static_cast<double>(loaded - start);
     withMerge = static_cast<double>(merged - start);

@@ -84,8 +84,8 @@ void TDiskWatch::Noticed() {
   settling_ = true;
   // A file renamed into place was whole before it got there: it is taken at
   // once, unless changes come in a burst (then they settle like writes).
-  const bool renamedIn = looked_.exists && (looked_.file != reported_.file ||
-                                            looked_.device != reported_.device);
+  const bool renamedIn =
+      looked_.exists && (looked_.file != reported_.file || looked_.device != reported_.device);
   const bool burst = lastReport_.isValid() && lastReport_.elapsed() < kPollMs;
   settle_.start(renamedIn && !burst ? 0 : kSettleMs);
 }
