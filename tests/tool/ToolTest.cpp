@@ -1262,11 +1262,24 @@ TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
   const QStringList fields = QString::fromStdString(Run({"versions", doc}).out).split('\t');
   ASSERT_EQ(fields.size(), 4);
   const QString name = fields[3].trimmed();
+  // Where the tool keeps them: the test's own state folder, on Windows the
+  // profile's.
+#if defined(_WIN32)
+  const QDir versions(qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("/Folion/versions"));
+#else
   const QDir versions(QString::fromStdString(PathOf("state/folion/versions")));
-  const QStringList folders = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  ASSERT_EQ(folders.size(), 1);
-  const std::string version = "state/folion/versions/" + (folders[0] + "/" + name).toStdString();
+#endif
+  std::string version;
+  for (const QString& folder : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (QFileInfo::exists(versions.filePath(folder + "/" + name)))
+      version = versions.filePath(folder + "/" + name).toStdString();
+  ASSERT_FALSE(version.empty());
   const std::string kept = *Read(version);
+  const auto overwrite = [&](const std::string& bytes) {
+    QFile file(QString::fromStdString(version));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  };
   const struct {
     const char* name;
     std::string bytes;
@@ -1279,7 +1292,7 @@ TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
   Write("out.fld", "untouched");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Write(version, c.bytes);
+    overwrite(c.bytes);
     const TResult listed = Run({"versions", doc});
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_EQ(QString::fromStdString(listed.out).endsWith("\tpoškozená\n"), c.listedDamaged)
