@@ -128,6 +128,7 @@ struct TBinaryFile::Impl {
   // Reading a large file: its hash, worked out from a handle of its own; the
   // reads then leave hash alone.
   std::future<std::uint64_t> hashAside;
+  bool hashing = false;
   std::uint64_t hashValue = 0;
   std::uint64_t written = 0;
   std::function<void()> beforeReplace;
@@ -138,7 +139,7 @@ struct TBinaryFile::Impl {
 
   std::size_t FetchFromSystem(char* into, std::size_t count) {
     const std::size_t got = os::ReadSome(handle, into, count);
-    if (!hashAside.valid()) hash.Update(into, got);
+    if (hashing && !hashAside.valid()) hash.Update(into, got);
     if (unread) *unread -= std::min<std::uint64_t>(*unread, got);
     return got;
   }
@@ -233,14 +234,15 @@ struct TBinaryFile::Impl {
 
 TBinaryFile::TBinaryFile(std::string fileName, TBinaryFileMode mode)
     : fileName_(std::move(fileName)), mode_(mode), impl_(std::make_unique<Impl>()) {
-  if (mode_ == bmRead) {
+  if (mode_ != bmWrite) {
     impl_->handle = os::OpenForReading(fileName_, impl_->unread);
+    impl_->hashing = mode_ == bmRead;
     try {
       // A small file needs no more buffer than its size.
       const std::uint64_t known = impl_->unread.value_or(kBufferSize);
       impl_->Allocate(
           static_cast<std::size_t>(std::clamp<std::uint64_t>(known + 1, 4096, kBufferSize)));
-      if (impl_->unread && *impl_->unread >= kHashAsideFrom) {
+      if (impl_->hashing && impl_->unread && *impl_->unread >= kHashAsideFrom) {
         std::optional<std::uint64_t> size;
         impl_->hashAside = HashAside(os::OpenForReading(fileName_, size));
       }
@@ -313,6 +315,35 @@ std::string TBinaryFile::ReadString(std::int32_t length) {
   }
 }
 
+std::string_view TBinaryFile::ReadView(std::int32_t length) {
+  if (length < 0) throw std::invalid_argument("ReadView: negative length");
+  const auto wanted = static_cast<std::size_t>(length);
+  Impl& d = *impl_;
+  if (wanted > d.Buffered()) {
+    // A length the file cannot hold claims no memory for it.
+    if (d.unread && wanted > d.KnownLeft()) throw EInOutError(100);
+    const std::size_t kept = d.Buffered();
+    if (wanted > d.capacity) {
+      auto bigger = std::make_unique_for_overwrite<char[]>(wanted);
+      std::memcpy(bigger.get(), d.buffer.get() + d.position, kept);
+      d.buffer = std::move(bigger);
+      d.capacity = wanted;
+    } else {
+      std::memmove(d.buffer.get(), d.buffer.get() + d.position, kept);
+    }
+    d.position = 0;
+    d.end = kept;
+    while (d.end < wanted) {
+      const std::size_t got = d.FetchFromSystem(d.buffer.get() + d.end, d.capacity - d.end);
+      if (got == 0) throw EInOutError(100);
+      d.end += got;
+    }
+  }
+  const std::string_view view(d.buffer.get() + d.position, wanted);
+  d.position += wanted;
+  return view;
+}
+
 void TBinaryFile::WriteByte(std::uint8_t value) {
   const char byte = static_cast<char>(value);
   impl_->Write(&byte, 1);
@@ -332,8 +363,8 @@ void TBinaryFile::WriteString(std::string_view value) {
 
 void TBinaryFile::Commit() {
   if (impl_->handle == os::kNoHandle) return;
-  if (mode_ == bmRead) {
-    impl_->HashTheRest();
+  if (mode_ != bmWrite) {
+    if (mode_ == bmRead) impl_->HashTheRest();
     impl_->CloseHandle();
     return;
   }

@@ -35,11 +35,13 @@ class EInOutError : public std::runtime_error {
   int errorCode_;
 };
 
-enum TBinaryFileMode : std::uint8_t { bmRead = 0, bmWrite = 1 };
+enum TBinaryFileMode : std::uint8_t { bmRead = 0, bmWrite = 1, bmScan = 2 };
 
 // One disk file read or written front to back through six typed primitives.
 //
 // bmRead opens an existing file read-only (shared with other processes).
+// bmScan reads as bmRead does, without working out the content hash: for a
+// reader that only looks through the file.
 // bmWrite never touches the target until Commit(): the bytes go to a new
 // temporary file in the same folder, which Commit() flushes to disk and renames
 // over the target. Destroying an uncommitted writer removes the temporary, so a
@@ -59,12 +61,16 @@ class TBinaryFile final {
   // length must not be negative; a huge length in a short file fails with
   // "Read beyond end of file" without allocating the whole length first.
   std::string ReadString(std::int32_t length);
+  // The next length bytes where they lie in the read buffer, valid until the
+  // next read; the buffer grows for a longer one. Fails as ReadString does.
+  std::string_view ReadView(std::int32_t length);
 
   void WriteByte(std::uint8_t value);
   void WriteInteger(std::int32_t value);
   void WriteString(std::string_view value);
 
-  // bmWrite: flush, sync and replace the target; bmRead: close. Reports its error.
+  // bmWrite: flush, sync and replace the target; bmRead, bmScan: close.
+  // Reports its error.
   void Commit();
 
   // bmWrite: called by Commit once the new file is complete on the disk, just

@@ -121,4 +121,52 @@ void ReadNativeDocument(TBinaryFile& file, TOutlineContent& content) {
   FitPosition(content);
 }
 
+namespace {
+
+std::string_view ScanText(TBinaryFile& file) {
+  const std::int32_t length = file.ReadInteger();
+  if (length < 0) throw DamagedFileError(file.FileName());
+  return file.ReadView(length);
+}
+
+}  // namespace
+
+void ScanNativeDocument(TBinaryFile& file, const std::function<void(const TNativeField&)>& visit) {
+  if (file.ReadView(static_cast<std::int32_t>(kMagic.size())) != kMagic)
+    throw DamagedFileError(file.FileName());
+  if (file.ReadInteger() != kVersion)
+    throw EDocumentError("Soubor \"" + file.FileName() + "\" má chybné číslo verze.");
+  const std::int32_t groups = file.ReadInteger();
+  TNativeField field;
+  for (std::int32_t g = 0; g < groups; ++g) {
+    field.Group = g;
+    field.Item = -1;
+    field.IsName = true;
+    field.Bytes = file.ReadView(file.ReadByte());
+    visit(field);
+    file.ReadByte();  // expanded
+    file.ReadByte();  // tag
+    field.IsName = false;
+    field.Bytes = ScanText(file);
+    visit(field);
+    file.ReadInteger();  // caret and selection
+    file.ReadInteger();
+    const std::int32_t pages = file.ReadInteger();
+    for (std::int32_t i = 0; i < pages; ++i) {
+      field.Item = i;
+      field.IsName = true;
+      field.Bytes = file.ReadView(file.ReadByte());
+      visit(field);
+      field.IsName = false;
+      field.Bytes = ScanText(file);
+      visit(field);
+      file.ReadInteger();
+      file.ReadInteger();
+    }
+  }
+  // The position: read, so that a file cut short there fails as a load does.
+  file.ReadInteger();
+  file.ReadInteger();
+}
+
 }  // namespace folion

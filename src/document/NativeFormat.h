@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,21 @@ void WriteNativeDocument(TBinaryFile& file, const TFLDGroups& groups, std::int32
 // Reads a whole file into content; a stored position that does not fit the
 // outline read is replaced by one that does.
 void ReadNativeDocument(TBinaryFile& file, TOutlineContent& content);
+
+// One name or text as a scan meets it.
+struct TNativeField {
+  std::int32_t Group = 0;
+  // -1 for the group's own name and text.
+  std::int32_t Item = -1;
+  bool IsName = true;
+  // Where the bytes lie in the file's read buffer: valid during the call.
+  std::string_view Bytes;
+};
+
+// Hands every name and text of a native file to visit in the file's order
+// (a group's name, its text, then each page's name and text), without
+// building the outline; fails as ReadNativeDocument does on a damaged file,
+// after the fields before the damage.
+void ScanNativeDocument(TBinaryFile& file, const std::function<void(const TNativeField&)>& visit);
 
 }  // namespace folion

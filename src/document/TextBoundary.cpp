@@ -85,6 +85,12 @@ inline bool IsTableMark(char32_t c) noexcept {
   return c >= 0x300 && c < 0x370 && kMarkClass[c - 0x300] != 0;
 }
 
+constexpr char16_t kFirstMark = 0x300;
+
+// A UTF-16 unit in U+0300..U+036F (a mark of the tables, or one of the few
+// there that expand).
+inline bool IsTableMarkUnit(char16_t u) noexcept { return u >= kFirstMark && u < 0x370; }
+
 inline std::uint8_t MarkClass(char32_t c) noexcept { return kMarkClass[c - 0x300]; }
 
 char32_t ComposePair(char32_t first, char32_t mark) noexcept {
@@ -342,19 +348,44 @@ std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
   TStoredEmit emit(result, loss);
   TComposer<TStoredEmit> composer(emit);
 
+  const auto& table = FlatTable();
+  // The lead byte of U+0300..U+037F: the marks, and a few Greek characters
+  // that take the slow way with them.
+  const auto markAt = [&](std::size_t k) { return k < n && (in[k] == 0xCC || in[k] == 0xCD); };
   std::size_t i = 0;
   while (i < n) {
-    // Plain ASCII goes eight bytes at a time; its last byte waits, as a mark
-    // may follow it.
-    if (i + 8 <= n && AsciiWord(utf8.data() + i)) {
-      composer.Flush();
-      char*& out = emit.Out(7);
-      std::memcpy(out, in + i, 7);
-      out += 7;
-      composer.Put(in[i + 7]);
-      i += 8;
-      continue;
+    // A run of ASCII and two-byte characters below the marks that no mark
+    // follows, a byte each straight from the table: most of a European text.
+    // What waits in the composer is complete once a character that is no
+    // mark comes.
+    if (!markAt(i)) composer.Flush();
+    char*& out = emit.Out(n - i);
+    while (i < n && composer.Idle()) {
+      const unsigned char b = in[i];
+      if (b < 0x80) {
+        if (i + 8 <= n && AsciiWord(utf8.data() + i) && !markAt(i + 8)) {
+          std::memcpy(out, in + i, 8);
+          out += 8;
+          i += 8;
+        } else if (!markAt(i + 1)) {
+          *out++ = static_cast<char>(b);
+          ++i;
+        } else {
+          break;
+        }
+      } else if (b >= 0xC2 && b < 0xCC && i + 1 < n && IsContinuation(in[i + 1]) &&
+                 !markAt(i + 2)) {
+        const char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F);
+        const int stored = FlatByte(table, c);
+        *out++ = stored >= 0 ? static_cast<char>(stored) : '?';
+        if (stored < 0 && loss) loss->Add(c);
+        i += 2;
+      } else {
+        break;
+      }
     }
+    if (i == n) break;
+    // Anything else, one character through composition.
     char32_t c = 0;
     bool valid = true;
     i += DecodeAt(in + i, n - i, c, valid);
@@ -370,7 +401,22 @@ std::string Utf16ToStored(std::u16string_view utf16, TTextLoss* loss) {
   std::string result(n, '\0');
   TStoredEmit emit(result, loss);
   TComposer<TStoredEmit> composer(emit);
+  const auto& table = FlatTable();
   for (std::size_t i = 0; i < n; ++i) {
+    // A run of characters below the marks that no mark follows, a byte each
+    // straight from the table: most of a European text.
+    if (utf16[i] < kFirstMark && (i + 1 == n || !IsTableMarkUnit(utf16[i + 1]))) {
+      composer.Flush();
+      char*& out = emit.Out(n - i);
+      do {
+        const char16_t u = utf16[i];
+        const int b = FlatByte(table, u);
+        *out++ = b >= 0 ? static_cast<char>(b) : '?';
+        if (b < 0 && loss) loss->Add(u);
+        ++i;
+      } while (i < n && utf16[i] < kFirstMark && (i + 1 == n || !IsTableMarkUnit(utf16[i + 1])));
+      if (i == n) break;
+    }
     char32_t c = utf16[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 &&
         utf16[i + 1] <= 0xDFFF) {

@@ -193,6 +193,12 @@ void TFindController::EditSearchAll() {
   panel_.FocusPattern();
 }
 
+void TFindController::SearchAllFor(const QString& pattern) {
+  dock_.show();
+  lastUsed_ = TStepper::sPanel;
+  panel_.SearchEdit()->setText(pattern);
+}
+
 // Before either was used, the panel goes first when it shows.
 bool TFindController::StepsInPanel() const {
   return dock_.isVisible() && lastUsed_ != TStepper::sBar;

@@ -38,6 +38,9 @@ class TFindController final : public QObject, private TEditObserver {
   void EditFindPrevious();
   void EditReplace();
   void EditSearchAll();
+  // Lists every hit of pattern in the results panel and lets F3 walk them
+  // (the conflicts a merge left, say), without taking the focus.
+  void SearchAllFor(const QString& pattern);
 
   // Shows a hit: selects its record and, in a text, the hit in the box.
   void ShowHit(const folion::TSearchHit& hit, std::size_t length);

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -92,6 +93,30 @@ class TNameDelegate final : public QStyledItemDelegate {
     return editor;
   }
 
+  // The node's picture is the same whether it is selected and whether the
+  // tree has the focus: the style's focus frame, which some styles fill
+  // with a tint, goes round the name only, after the picture is drawn.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const bool focused = (item.state & QStyle::State_HasFocus) != 0;
+    item.state &= ~QStyle::State_HasFocus;
+    const QWidget* widget = item.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    if (!focused) return;
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(item);
+    frame.state |= QStyle::State_HasFocus;
+    frame.rect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+    const QPalette::ColorGroup group =
+        (item.state & QStyle::State_Enabled) != 0 ? QPalette::Normal : QPalette::Disabled;
+    frame.backgroundColor = item.palette.color(
+        group, (item.state & QStyle::State_Selected) != 0 ? QPalette::Highlight : QPalette::Base);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
+  }
+
   // A name cut short with "…" shows whole as the tool-tip; one shown whole
   // has none.
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -152,7 +177,9 @@ TPageTreeView::TPageTreeView(QWidget* parent) : QTreeView(parent) {
   setAcceptDrops(true);
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
-  setAllColumnsShowFocus(true);
+  // The focus frame is the delegate's, round the name: a frame round the
+  // whole row would be drawn over the node's picture.
+  setAllColumnsShowFocus(false);
   setItemDelegate(new TNameDelegate(this));
   // The selection stays as visible as with the focus.
   QPalette colours = palette();

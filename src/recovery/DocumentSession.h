@@ -48,6 +48,9 @@ class TDocumentSession final {
 
   // Whether the file at the document's name is still the one loaded or saved.
   TDiskChange CheckDiskFile();
+  // The document took in the file now on disk (merged it): Save writes over
+  // that one without asking. The journal goes on from where it started.
+  void TakeDiskFile(const TFileIdentity& identity) { identity_ = identity; }
   // Before a save replaces the file at the document's name.
   TKeepResult KeepVersion();
   std::vector<TKeptVersion> Versions() const;

@@ -275,20 +275,53 @@ TLine LineAt(std::string_view text, std::size_t offset) noexcept {
   return TLineCursor(text).At(offset);
 }
 
+namespace {
+
+// The first character in text[from, to) after which a line begins (a LF, or
+// a CR that no LF follows), or npos: found with memchr, not byte by byte.
+std::size_t NextLineEnd(std::string_view text, std::size_t from, std::size_t to) noexcept {
+  if (from >= to) return std::string_view::npos;
+  const char* base = text.data();
+  const auto* lf = static_cast<const char*>(std::memchr(base + from, '\n', to - from));
+  const std::size_t lfAt = lf != nullptr ? static_cast<std::size_t>(lf - base) : to;
+  const auto* cr = static_cast<const char*>(std::memchr(base + from, '\r', lfAt - from));
+  if (cr == nullptr) return lf != nullptr ? lfAt : std::string_view::npos;
+  const auto crAt = static_cast<std::size_t>(cr - base);
+  // CR LF ends its line at the LF, which may lie beyond to.
+  if (crAt + 1 < text.size() && text[crAt + 1] == '\n')
+    return crAt + 1 < to ? crAt + 1 : std::string_view::npos;
+  return crAt;
+}
+
+// The first CR or LF at or after from, or the text's end.
+std::size_t LineBreakAt(std::string_view text, std::size_t from) noexcept {
+  if (from >= text.size()) return text.size();
+  const char* base = text.data();
+  const std::size_t left = text.size() - from;
+  const auto* lf = static_cast<const char*>(std::memchr(base + from, '\n', left));
+  const std::size_t lfAt = lf != nullptr ? static_cast<std::size_t>(lf - base) : text.size();
+  const auto* cr = static_cast<const char*>(std::memchr(base + from, '\r', lfAt - from));
+  return cr != nullptr ? static_cast<std::size_t>(cr - base) : lfAt;
+}
+
+}  // namespace
+
 TLine TLineCursor::At(std::size_t offset) noexcept {
   offset = std::min(offset, text_.size());
   if (offset < line_.Start) *this = TLineCursor(text_);
-  for (; counted_ < offset; ++counted_) {
-    const char c = text_[counted_];
-    if (c == '\n' || (c == '\r' && (counted_ + 1 == text_.size() || text_[counted_ + 1] != '\n'))) {
-      ++line_.Number;
-      line_.Start = counted_ + 1;
-      ended_ = false;
+  while (counted_ < offset) {
+    const std::size_t end = NextLineEnd(text_, counted_, offset);
+    if (end == std::string_view::npos) {
+      counted_ = offset;
+      break;
     }
+    ++line_.Number;
+    line_.Start = end + 1;
+    ended_ = false;
+    counted_ = end + 1;
   }
   if (!ended_) {
-    line_.End = text_.find_first_of("\r\n", line_.Start);
-    if (line_.End == std::string_view::npos) line_.End = text_.size();
+    line_.End = LineBreakAt(text_, line_.Start);
     ended_ = true;
   }
   return line_;
@@ -333,11 +366,13 @@ void FindInField(const TMatcher& matcher, std::string_view bytes, std::int32_t g
   std::size_t counted = 0;
   for (std::size_t at = matcher.Find(bytes); at != TMatcher::npos;
        at = matcher.Find(bytes, at + matcher.Size())) {
-    for (; counted < at; ++counted) {
-      const char c = bytes[counted];
-      if (c == '\n' || (c == '\r' && (counted + 1 == bytes.size() || bytes[counted + 1] != '\n')))
-        ++line;
+    while (counted < at) {
+      const std::size_t end = NextLineEnd(bytes, counted, at);
+      if (end == std::string_view::npos) break;
+      ++line;
+      counted = end + 1;
     }
+    counted = std::max(counted, at);
     hits.push_back(TSearchHit{group, item, field, line, at});
   }
 }

@@ -18,6 +18,7 @@
 
 #include "AboutDlg.h"
 #include "Application.h"
+#include "DiskSync.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
 #include "FindBar.h"
@@ -180,6 +181,14 @@ void TMainForm::CreateLayout() {
   find_ = std::make_unique<TFindController>(*outline_, editing_, *findBar_,
                                             *static_cast<TSearchPanel*>(searchDock_->widget()),
                                             *searchDock_, *prompts_, this);
+
+  if (session_) {
+    const std::string state = options_.StateFolder.isEmpty() ? platform::DefaultStateFolder()
+                                                             : ToFileName(options_.StateFolder);
+    sync_ = std::make_unique<TDiskSync>(TDiskSync::TParts{editing_, document_, session_.get(),
+                                                          *outline_, *find_, *prompts_,
+                                                          *statusBar(), this, state});
+  }
 
   // A file dragged onto the tree or the text opens like one dropped anywhere
   // else on the window.
@@ -399,6 +408,10 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
         UpdateCaption();
         outline_->RefreshView();
         if (document_.Named) SetDialogFolders();
+        if (sync_) {
+          sync_->KeepBase();
+          sync_->Follow();
+        }
         // One document per window: the others wait for the next start.
         return;
       case TPrompts::paNo:
@@ -502,6 +515,7 @@ void TMainForm::FileVersions() {
   outline_->RefreshView();
   editing_.MarkSaved(false);
   if (session_) session_->Created(versionPath);
+  if (sync_) sync_->Follow();
 }
 
 void TMainForm::FilePrint() { document_.Print(); }

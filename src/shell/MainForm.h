@@ -25,6 +25,7 @@ class QToolBar;
 
 namespace folion {
 
+class TDiskSync;
 class TFindBar;
 class TFindController;
 class TMainActions;
@@ -78,6 +79,8 @@ class TMainForm final : public QMainWindow {
   QDockWidget* SearchDock() const { return searchDock_; }
   TRecentFiles& RecentFiles() { return *recentFiles_; }
   TFileAssociations& FileAssociations() { return *fileAssociations_; }
+  // Follows the document's file on disk; null without a state folder.
+  TDiskSync* DiskSync() { return sync_.get(); }
 
   // Where the file dialogs open and which filter they show.
   TFileDialogState& OpenDlg() { return openDlg_; }
@@ -200,6 +203,8 @@ class TMainForm final : public QMainWindow {
   std::unique_ptr<TOutlineEditor> outline_;
   // It watches the editor and the outline, so it goes before them.
   std::unique_ptr<TFindController> find_;
+  // It uses all of the above, so it goes first.
+  std::unique_ptr<TDiskSync> sync_;
 };
 
 // A dropped mime data's first local file, whole.

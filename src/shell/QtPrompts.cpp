@@ -140,9 +140,11 @@ std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
   const bool system = SystemFileDialogs();
   if (system) {
     // The system's dialog reads "*.*" as every file and looks names up
-    // itself; the open dialog takes only a file that is there.
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    // itself; the open dialog takes only a file that is there. Its caption
+    // is the Czech system's own (Wine's dialog has none of its own).
+    const bool open = mode == QFileDialog::AcceptOpen;
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setWindowTitle(open ? QStringLiteral("Otevřít") : QStringLiteral("Uložit jako"));
   } else {
     // Qt's own dialog: its list can be told what "*.*" means.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

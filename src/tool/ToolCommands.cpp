@@ -1,6 +1,7 @@
 #include "ToolCommands.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -16,7 +17,10 @@
 #include "CodePage1250.h"
 #include "Console.h"
 #include "DocumentJson.h"
+#include "MappedFile.h"
 #include "NativeFormat.h"
+#include "OutlineDiff.h"
+#include "OutlineMerge.h"
 #include "RecoveryPlatform.h"
 #include "SearchPattern.h"
 #include "TextBoundary.h"
@@ -47,6 +51,18 @@ constexpr std::string_view kUsage =
     "                        samotné jen skupina:řádek:text); bez ohledu na velikost\n"
     "                        písmen a diakritiku, pokud je nezapnou --case a --diacritics;\n"
     "                        návratový kód 0 nalezeno, 1 nenalezeno, 2 chyba\n"
+    "  merge ZÁKLAD NAŠE JEJICH [-o VÝSTUP]\n"
+    "                        sloučí dvě verze dokumentu vzniklé ze společné verze\n"
+    "                        ZÁKLAD a výsledek uloží do VÝSTUP, bez -o do NAŠE (tak\n"
+    "                        ho volá git jako ovladač slučování); prázdný ZÁKLAD:\n"
+    "                        žádná společná verze; konflikty jsou v textech mezi\n"
+    "                        řádky \"<<<<<<< KONFLIKT\" a \">>>>>>> konec konfliktu\";\n"
+    "                        návratový kód 0 bez konfliktů, 1 s konflikty, 2 chyba\n"
+    "  diff A B              vypíše rozdíl dvou dokumentů po skupinách, stranách\n"
+    "                        a řádcích; návratový kód 0 shodné, 1 rozdílné, 2 chyba;\n"
+    "                        se sedmi argumenty, jak volá git externí diff\n"
+    "                        (CESTA STARÝ HASH MÓD NOVÝ HASH MÓD), porovná STARÝ\n"
+    "                        a NOVÝ a vrátí 0\n"
     "\n"
     "Formát souboru určuje jeho přípona: \".tsd\" je starší seznam stran, cokoli jiného\n"
     "nativní dokument.\n"
@@ -56,6 +72,7 @@ constexpr std::string_view kUsage =
     "  -v, --version         vypíše verzi programu\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
+    "  -o VÝSTUP             merge: kam uložit výsledek\n"
     "  --strict              import: znaky, které dokument nemůže obsahovat, jsou chybou\n"
     "                        (nic se neuloží)\n"
     "  --                    další argumenty jsou jména souborů\n"
@@ -66,6 +83,8 @@ class EUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+void PrintError(std::string_view message);
 
 // Writes to a stream and reports a failed write as the program's I/O error.
 class TStreamSink final : public TJsonSink {
@@ -187,10 +206,18 @@ void ReportLosses(const std::vector<TFieldLoss>& losses, bool strict) {
 
 void CommandImport(const std::vector<std::string>& args, bool strict) {
   const std::string source = args[0] == "-" ? "Standardní vstup" : "Soubor \"" + args[0] + "\"";
-  const std::string json = ReadAll(args[0]);
+  // A file is mapped and let go of as it is read: the import holds little
+  // more than the document it builds.
+  const std::unique_ptr<TMappedFile> mapped = args[0] == "-" ? nullptr : TMappedFile::Open(args[0]);
+  const std::string read = mapped ? std::string() : ReadAll(args[0]);
   TAppDocument document;
   std::vector<TFieldLoss> losses;
-  ReadDocumentJson(json, source, document, &losses);
+  if (mapped) {
+    ReadDocumentJson(mapped->Text(), source, document, &losses,
+                     [&](std::size_t offset) { mapped->Release(offset); });
+  } else {
+    ReadDocumentJson(read, source, document, &losses);
+  }
   ReportLosses(losses, strict);
   if (strict && !losses.empty())
     throw std::runtime_error(source +
@@ -256,12 +283,98 @@ void CommandRestore(const std::vector<std::string>& args) {
   out.Commit();
 }
 
-// A name in a hit's path or a line of it, kept on one output line.
-std::string OutputText(std::string_view bytes) {
-  std::string text = Cp1250ToUtf8(bytes);
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  return text;
+// A name in a hit's path or a line of it, kept on one output line, added to out.
+void AppendOutputText(std::string& out, std::string_view bytes) {
+  const std::size_t from = out.size();
+  out += Cp1250ToUtf8(bytes);
+  for (std::size_t i = from; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+}
+
+// Prints a field's hits as group/page:line:text, each field's lines read
+// once (hits come in rising offsets).
+class THitPrinter {
+ public:
+  explicit THitPrinter(TStreamSink& sink) : sink_(sink) {}
+
+  void Print(std::int32_t group, std::string_view groupName, const std::string_view* pageName,
+             std::string_view field, const std::vector<TSearchHit>& hits) {
+    if (hits.empty()) return;
+    // A group's name is converted once for all its hits.
+    if (group != placeGroup_) {
+      placeGroup_ = group;
+      groupPlace_.clear();
+      AppendOutputText(groupPlace_, groupName);
+    }
+    line_ = groupPlace_;
+    if (pageName != nullptr) {
+      line_ += '/';
+      AppendOutputText(line_, *pageName);
+    }
+    const std::size_t place = line_.size();
+    TLineCursor lines(field);
+    for (const TSearchHit& hit : hits) {
+      const TLine bounds = lines.At(hit.Offset);
+      line_.resize(place);
+      line_ += ':';
+      char number[16];
+      const auto end =
+          std::to_chars(number, number + sizeof number, hit.Field == sfName ? 0u : hit.Line);
+      line_.append(number, end.ptr);
+      line_ += ':';
+      AppendOutputText(line_, field.substr(bounds.Start, bounds.End - bounds.Start));
+      line_ += '\n';
+      sink_.Write(line_);
+    }
+    found_ += hits.size();
+  }
+  bool Found() const noexcept { return found_ > 0; }
+
+ private:
+  TStreamSink& sink_;
+  std::int32_t placeGroup_ = -1;
+  std::string groupPlace_;
+  std::string line_;
+  std::size_t found_ = 0;
+};
+
+// A native file is searched as it is read, block by block, each name and
+// text where it lies in the read buffer: no outline is built, and memory
+// stays at the largest text. Hits before a damage in the file are printed
+// before its error, as grep prints the lines before a read error.
+void FindInNativeFile(const std::string& fileName, const TMatcher& matcher, THitPrinter& printer) {
+  TBinaryFile file(fileName, bmScan);
+  std::string groupName;
+  std::string pageName;
+  std::vector<TSearchHit> hits;
+  ScanNativeDocument(file, [&](const TNativeField& field) {
+    if (field.IsName) (field.Item < 0 ? groupName : pageName).assign(field.Bytes);
+    hits.clear();
+    FindInField(matcher, field.Bytes, field.Group, field.Item, field.IsName ? sfName : sfText,
+                hits);
+    const std::string_view page = pageName;
+    printer.Print(field.Group, groupName, field.Item < 0 ? nullptr : &page, field.Bytes, hits);
+  });
+  file.Commit();
+}
+
+// A legacy file is small and has no such layout: it is loaded whole.
+void FindInLoadedFile(const std::string& fileName, const TMatcher& matcher, THitPrinter& printer) {
+  TAppDocument document;
+  Load(document, fileName);
+  std::vector<TSearchHit> hits;
+  for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
+    const TFLDGroup& group = document.Groups.Get(g);
+    for (std::int32_t i = -1; i < group.Items.Count(); ++i) {
+      const std::string_view name = i < 0 ? group.Name : group.Items.Get(i).Name;
+      for (const TSearchField kind : {sfName, sfText}) {
+        const std::string_view field = FieldOf(document.Groups, g, i, kind);
+        hits.clear();
+        FindInField(matcher, field, g, i, kind, hits);
+        printer.Print(g, group.Name, i < 0 ? nullptr : &name, field, hits);
+      }
+    }
+  }
 }
 
 // grep's statuses: 0 found, 1 nothing found, 2 trouble.
@@ -269,37 +382,87 @@ int CommandFind(const std::vector<std::string>& args, TSearchOptions options) {
   if (args[1].empty()) throw EUsageError("Prázdný vzor.");
   const TSearchPattern pattern = PrepareSearchPattern(args[1], options);
   if (pattern.State == psIllFormed) throw std::runtime_error("Vzor není platný text v UTF-8.");
-  TAppDocument document;
-  Load(document, args[0]);
-  // A character the code page cannot hold is in no document.
-  if (pattern.State == psNeverFound) {
+  // A character the code page cannot hold is in no document; the file is
+  // still read, so that one that is missing or damaged is reported first.
+  const bool neverFound = pattern.State == psNeverFound;
+  const TMatcher matcher(neverFound ? std::string() : pattern.Bytes, options);
+  TStreamSink sink(stdout);
+  THitPrinter printer(sink);
+  if (TAppDocument::IsLegacyFileName(args[0])) {
+    FindInLoadedFile(args[0], matcher, printer);
+  } else {
+    FindInNativeFile(args[0], matcher, printer);
+  }
+  sink.Finish();
+  if (neverFound) {
     PrintError("Vzor obsahuje znaky, které dokument nemůže obsahovat: " +
                DescribeLostCharacters(pattern.Unstorable) + ".");
     return teFailure;
   }
+  return printer.Found() ? teSuccess : teFailure;
+}
 
-  const std::vector<TSearchHit> hits = FindInNotebook(document.Groups, pattern.Bytes, options);
+// A side of a merge or a difference. An empty file (git's base of two
+// additions) or /dev/null (git's side of an added or deleted file) is an
+// outline with nothing in it: then absent is set, if asked for.
+void LoadSide(TAppDocument& document, const std::string& fileName, bool* absent = nullptr) {
+  std::error_code error;
+  const bool empty =
+      fileName == "/dev/null" || (std::filesystem::is_regular_file(fileName, error) &&
+                                  std::filesystem::file_size(fileName, error) == 0);
+  if (absent != nullptr) *absent = empty;
+  if (empty) {
+    document.Groups.Clear();
+    return;
+  }
+  Load(document, fileName);
+}
+
+// 0 merged cleanly, 1 with conflicts, 2 trouble (any exception).
+int CommandMerge(const std::vector<std::string>& args, const std::optional<std::string>& output) {
+  TAppDocument base;
+  bool noBase = false;
+  LoadSide(base, args[0], &noBase);
+  TAppDocument ours;
+  LoadSide(ours, args[1]);
+  TAppDocument theirs;
+  LoadSide(theirs, args[2]);
+  TMergedOutline merged = MergeOutlines(noBase ? nullptr : &base.Groups, ours, theirs.Groups);
+  TAppDocument result;
+  result.Groups = std::move(merged.Groups);
+  result.CurrentGroup = merged.CurrentGroup;
+  result.CurrentItem = merged.CurrentItem;
+  if (output) {
+    // A named output is a document of the user's: what it replaces is kept.
+    Save(result, *output);
+  } else {
+    // Git's own temporary file: nothing to keep.
+    result.SetFileName(args[1]);
+    result.Save();
+  }
+  if (merged.Conflicts > 0)
+    PrintError("Konfliktů: " + std::to_string(merged.Conflicts) + " (řádky začínající \"" +
+               std::string(kConflictMarker) + "\").");
+  return merged.Conflicts > 0 ? teFailure : teSuccess;
+}
+
+// diff's statuses: 0 the same, 1 different, 2 trouble. In git's form (path,
+// then old and new file each with hash and mode) a difference is no failure.
+int CommandDiff(const std::vector<std::string>& args) {
+  const bool git = args.size() == 7;
+  TAppDocument before;
+  LoadSide(before, git ? args[1] : args[0]);
+  TAppDocument after;
+  LoadSide(after, git ? args[4] : args[1]);
+  const std::string difference = DescribeDifference(before.Groups, after.Groups);
   TStreamSink sink(stdout);
-  // Hits come field by field in rising offsets: each field's lines are read once.
-  std::string_view lastField;
-  TLineCursor lines{lastField};
-  for (const TSearchHit& hit : hits) {
-    const TFLDGroup& group = document.Groups.Get(hit.Group);
-    std::string line = OutputText(group.Name);
-    if (hit.Item >= 0) line += "/" + OutputText(group.Items.Get(hit.Item).Name);
-    const std::string_view field = FieldOf(document.Groups, hit.Group, hit.Item, hit.Field);
-    if (field.data() != lastField.data() || field.size() != lastField.size()) {
-      lastField = field;
-      lines = TLineCursor(field);
-    }
-    const TLine bounds = lines.At(hit.Offset);
-    line += ":" + std::to_string(hit.Field == sfName ? 0 : hit.Line) + ":";
-    line += OutputText(field.substr(bounds.Start, bounds.End - bounds.Start));
-    line += '\n';
-    sink.Write(line);
+  if (!difference.empty()) {
+    sink.Write("--- " + (git ? "a/" + args[0] : args[0]) + "\n");
+    sink.Write("+++ " + (git ? "b/" + args[0] : args[1]) + "\n");
+    sink.Write(difference);
   }
   sink.Finish();
-  return hits.empty() ? teFailure : teSuccess;
+  return difference.empty() || git ? teSuccess : teFailure;
 }
 
 struct TCommand {
@@ -318,6 +481,7 @@ struct TCommandLine {
   bool version = false;
   TSearchOptions search;
   bool searchOption = false;
+  std::optional<std::string> output;
   bool strict = false;
   std::vector<std::string> words;
 };
@@ -336,6 +500,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
     } else if (options && (arg == "--case" || arg == "--diacritics")) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
+    } else if (options && arg == "-o") {
+      if (i + 1 >= commandLine.size()) throw EUsageError("Přepínač -o potřebuje jméno souboru.");
+      line.output = commandLine[++i];
     } else if (options && arg == "--strict") {
       line.strict = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
@@ -438,6 +605,22 @@ int RunTool(int argc, char** argv) {
         return teUsage;
       }
     }
+    if (name == "merge" || name == "diff") {
+      if (line.output && name != "merge")
+        throw EUsageError("Přepínač -o patří jen k příkazu \"merge\".");
+      if (name == "merge" ? args.size() != 3 : args.size() != 2 && args.size() != 7)
+        throw EUsageError("Chybný počet argumentů příkazu \"" + name + "\".");
+      try {
+        return name == "merge" ? CommandMerge(args, line.output) : CommandDiff(args);
+      } catch (const std::bad_alloc&) {
+        PrintError("Out of memory");
+        return teUsage;
+      } catch (const std::exception& e) {
+        PrintError(e.what());
+        return teUsage;
+      }
+    }
+    if (line.output) throw EUsageError("Přepínač -o patří jen k příkazu \"merge\".");
     if (line.searchOption)
       throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
     if (name == "import") {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "AppDocument.h"
+#include "BinaryFile.h"
+#include "NativeFormat.h"
 #include "TestSupport.h"
 
 namespace folion {
@@ -283,6 +286,91 @@ TEST(NativeFormat, LoadedFieldsAreSavedBackNormalised) {
     document.Load();
     EXPECT_EQ(SavedAs("out.fld", document), out.str());
   }
+}
+
+}  // namespace
+}  // namespace folion
+
+namespace folion {
+namespace {
+
+// Every field a scan hands over, as "group,item,N|T:bytes".
+std::vector<std::string> Scanned(const std::string& path) {
+  std::vector<std::string> fields;
+  TBinaryFile file(path, bmScan);
+  ScanNativeDocument(file, [&](const TNativeField& field) {
+    fields.push_back(std::to_string(field.Group) + "," + std::to_string(field.Item) +
+                     (field.IsName ? ",N:" : ",T:") + std::string(field.Bytes));
+  });
+  file.Commit();
+  return fields;
+}
+
+// The same fields from the loaded outline, in the tree's order.
+std::vector<std::string> Loaded(const std::string& path) {
+  TAppDocument document;
+  document.SetFileName(path);
+  document.Load();
+  std::vector<std::string> fields;
+  const auto add = [&](std::int32_t g, std::int32_t i, const char* kind, const std::string& bytes) {
+    fields.push_back(std::to_string(g) + "," + std::to_string(i) + kind + bytes);
+  };
+  for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
+    const TFLDGroup& group = document.Groups.Get(g);
+    add(g, -1, ",N:", group.Name);
+    add(g, -1, ",T:", group.Text);
+    for (std::int32_t i = 0; i < group.Items.Count(); ++i) {
+      add(g, i, ",N:", group.Items.Get(i).Name);
+      add(g, i, ",T:", group.Items.Get(i).Text);
+    }
+  }
+  return fields;
+}
+
+// A scan meets exactly the names and texts a load builds, texts longer than
+// the read buffer and ones cut across its end included.
+TEST(ScanNativeDocument, MeetsWhatALoadBuilds) {
+  test::TempDir dir;
+  TAppDocument document;
+  test::FillSample(document);
+  for (const std::size_t size :
+       {std::size_t{100'000}, std::size_t{700'000}, std::size_t{3'000'000}}) {
+    auto page = std::make_unique<TFLDItem>();
+    page->Name = "long " + std::to_string(size);
+    page->Text = std::string(size, 'x');
+    page->Text[size / 2] = '\r';
+    document.Groups.Get(0).Items.Add(std::move(page));
+  }
+  const std::string path = dir / "sample.fld";
+  document.SetFileName(path);
+  document.Save();
+  const std::vector<std::string> scanned = Scanned(path);
+  EXPECT_EQ(scanned, Loaded(path));
+}
+
+// A file cut short anywhere fails the scan as it fails a load; a file with
+// bytes after the document scans as it loads.
+TEST(ScanNativeDocument, FailsWhereALoadFails) {
+  test::TempDir dir;
+  TAppDocument sample;
+  test::FillSample(sample);
+  const std::string whole = dir / "whole.fld";
+  sample.SetFileName(whole);
+  sample.Save();
+  const std::string bytes = test::ReadFile(whole);
+  const std::string cut = dir / "cut.fld";
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    test::WriteFile(cut, bytes.substr(0, length));
+    ASSERT_EQ(test::MessageOf([&] { Scanned(cut); }), "Read beyond end of file") << length;
+  }
+  test::WriteFile(cut, bytes + "trailing");
+  EXPECT_EQ(Scanned(cut), Loaded(whole));
+  test::WriteFile(cut, "QVFF0106\x00\x00\x02\x00"s);
+  EXPECT_EQ(test::MessageOf([&] { Scanned(cut); }),
+            "Soubor \"" + cut + "\" má chybné číslo verze.");
+  // A length no file of this size can hold.
+  test::WriteFile(cut, "QVFF0106\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF\x7F"s);
+  EXPECT_EQ(test::MessageOf([&] { Scanned(cut); }), "Read beyond end of file");
 }
 
 }  // namespace

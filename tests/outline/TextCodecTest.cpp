@@ -112,6 +112,9 @@ TEST(TextCodec, TextComingInFollowsTheBoundaryAndReportsWhatIsLost) {
        u"b",
        u"a?b", 1, U"\xD800"},
       {"separators stay breaks", u"ș\u2028Ж\u2029", u"ş\n?\n", 1, U"Ж"},
+      // Beyond the core's marks Qt composes: the jamo are one syllable, one '?'.
+      {"Hangul jamo", u"a\u1100\u1161b", u"a?b", 1, U"\uAC00"},
+      {"Hebrew point", u"\u05E9\u05BC", u"??", 2, U"\u05E9\u05BC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
