@@ -1601,3 +1601,30 @@ TEST_F(ToolTest, MergeWorksAsGitsMergeDriver) {
             std::string::npos);
 }
 #endif
+
+TEST_F(ToolTest, TheStateFolderIsMadePrivateByTheToolToo) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the profile's access rules keep it private on Windows";
+#else
+  // As an earlier build left it: open to everyone.
+  const std::string state = PathOf("state/folion");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(state + "/versions")));
+  for (const std::string& folder : {state, state + "/versions"})
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  const std::string doc = PathOf("doc.fld");
+  ASSERT_EQ(Run({"new", doc}).exitCode, 0);
+  ASSERT_EQ(Run({"new", doc}).exitCode, 0);  // keeps the first as a version
+  const QDir versions(QString::fromStdString(state + "/versions"));
+  const QStringList folders = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(folders.size(), 1);
+  const std::string folder = versions.filePath(folders[0]).toStdString();
+  for (const std::string& path : {state, state + "/versions", folder}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << path;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((folder + "/path").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the path file names the private document";
+#endif
+}
