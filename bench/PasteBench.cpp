@@ -51,8 +51,8 @@ QString Text(const char* line, qsizetype units) {
 
 // Lines of 72 UTF-16 units either way. 0: Czech, every character in the
 // code page. 1: Czech with Romanian comma-below letters, decomposed letters,
-// a typographic space, an arrow, an emoji and Cyrillic: a fifth of it
-// outside the code page.
+// a typographic space, an arrow, an emoji and Cyrillic: 16 % of its
+// characters outside the code page.
 QString PastedText(int kind) {
   constexpr qsizetype kUnits = 1 << 20;
   if (kind == 0)

@@ -27,7 +27,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev nsis cmark x11-xkb-utils
   file libfile-mimeinfo-perl libglib2.0-bin appstream man-db bash-completion
   fonts-dejavu-extra
-  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox wmctrl
+  xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick openbox wmctrl
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0 locales
   git syncthing
 )

@@ -300,15 +300,24 @@ std::size_t DecodeAt(const unsigned char* in, std::size_t left, char32_t& c, boo
 
 void TTextLoss::Add(char32_t lost) {
   ++Count;
-  if (Sample.size() < kSampleSize && Sample.find(lost) == std::u32string::npos)
+  if (Sample.find(lost) != std::u32string::npos) return;
+  if (Sample.size() < kSampleSize) {
     Sample.push_back(lost);
+  } else {
+    More = true;
+  }
 }
 
 void TTextLoss::Merge(const TTextLoss& other) {
   Count += other.Count;
+  More = More || other.More;
   for (const char32_t c : other.Sample) {
-    if (Sample.size() >= kSampleSize) break;
-    if (Sample.find(c) == std::u32string::npos) Sample.push_back(c);
+    if (Sample.find(c) != std::u32string::npos) continue;
+    if (Sample.size() < kSampleSize) {
+      Sample.push_back(c);
+    } else {
+      More = true;
+    }
   }
 }
 
@@ -467,17 +476,17 @@ bool Invisible(char32_t c) {
 
 }  // namespace
 
-std::string DescribeLostCharacters(const TTextLoss& loss) {
+std::string DescribeLostCharacters(const TTextLoss& loss, bool codes) {
   std::string out;
   for (const char32_t c : loss.Sample) {
-    if (!out.empty()) out += ", ";
+    if (!out.empty()) out += codes ? ", " : " ";
     if (Invisible(c)) {
       out += CodeOf(c);
       continue;
     }
     if (IsTableMark(c)) AppendUtf8(out, 0x25CC);  // a mark is shown on a dotted circle
     AppendUtf8(out, c);
-    out += " (" + CodeOf(c) + ")";
+    if (codes) out += " (" + CodeOf(c) + ")";
   }
   return out;
 }

@@ -119,7 +119,7 @@ std::string TFindController::ReplacementBytes() {
 }
 
 void TFindController::ReportLostCharacters(const TTextLoss& loss) {
-  if (!loss.Empty()) emit CharactersLost(LostCharactersNote(loss));
+  if (!loss.Empty()) emit CharactersLost(loss);
 }
 
 std::string_view TFindController::CurrentText() const {

@@ -8,6 +8,7 @@
 
 #include "DocumentEditor.h"
 #include "TextBoundary.h"
+#include "TextCodec.h"
 #include "TextSearch.h"
 
 class QDockWidget;
@@ -46,9 +47,8 @@ class TFindController final : public QObject, private TEditObserver {
   void ShowHit(const folion::TSearchHit& hit, std::size_t length);
 
  signals:
-  // A replacement held characters the code page cannot; note: the status
-  // bar's words for them.
-  void CharactersLost(const QString& note);
+  // A replacement held characters the code page cannot.
+  void CharactersLost(const folion::TTextLoss& loss);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

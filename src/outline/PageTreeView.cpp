@@ -47,7 +47,7 @@ class TStorableValidator final : public QValidator {
       input = storable;
     }
     // What became '?' stays '?': each lost character is told of once.
-    if (!loss.Empty() && view_ != nullptr) emit view_->CharactersLost(LostCharactersNote(loss));
+    if (!loss.Empty() && view_ != nullptr) emit view_->CharactersLost(loss);
     last_ = input;
     primed_ = true;
     return Acceptable;

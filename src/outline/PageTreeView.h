@@ -4,6 +4,9 @@
 #include <QTreeView>
 #include <functional>
 
+#include "TextBoundary.h"
+#include "TextCodec.h"
+
 namespace folion {
 
 // The page tree: in-place name editing on a click on the selected node, drag
@@ -31,9 +34,8 @@ class TPageTreeView final : public QTreeView {
   void CloseNameEditor();
 
  signals:
-  // The name editor turned characters the code page cannot hold into '?';
-  // note: the status bar's words for it.
-  void CharactersLost(const QString& note);
+  // The name editor turned characters the code page cannot hold into '?'.
+  void CharactersLost(const folion::TTextLoss& loss);
 
  public:
   // The node drawn as the drop target during a drag.

@@ -172,7 +172,15 @@ QString LostCharactersNote(const TTextLoss& loss) {
   return QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (") +
          QString::fromStdString(CountOfCharacters(loss.Count)) + QStringLiteral("): ") +
          QString::fromStdString(DescribeLostCharacters(loss)) +
-         (loss.Sample.size() < loss.Count ? QStringLiteral(", …") : QString());
+         (loss.More ? QStringLiteral(", …") : QString());
+}
+
+QString LostCharactersShortNote(const TTextLoss& loss) {
+  return QStringLiteral("Nelze uložit ") + QString::fromStdString(CountOfCharacters(loss.Count)) +
+         (loss.Count == 1 ? QStringLiteral(", místo něj je „?“: ")
+                          : QStringLiteral(", místo nich je „?“: ")) +
+         QString::fromStdString(DescribeLostCharacters(loss, false)) +
+         (loss.More ? QStringLiteral(" …") : QString());
 }
 
 std::string PatternText(const QString& typed) { return Composed(typed).toStdString(); }

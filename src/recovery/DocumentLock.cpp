@@ -27,7 +27,7 @@ std::unique_ptr<TDocumentLock> TDocumentLock::Take(const std::string& locksFolde
                                                    const std::string& documentPath) {
   const std::string fullPath = FullPathOf(documentPath);
   const fs::path folder = platform::FsPath(locksFolder);
-  // Private like the rest of the state folder: a lock names the document.
+  // Private like the rest of the state folder: the names say what is open.
   if (folder.has_parent_path())
     platform::MakePrivateFolder(platform::Utf8Of(folder.parent_path()), true);
   platform::MakePrivateFolder(locksFolder);

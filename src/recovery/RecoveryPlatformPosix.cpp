@@ -330,11 +330,10 @@ void MakePrivateFolder(const std::string& folderPath, bool top) {
   }
   struct stat st {};
   int err = 0;
-  if (::fstat(fd, &st) != 0)
-    err = errno;
-  else if (st.st_uid != ::geteuid())
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (stated && st.st_uid != ::geteuid())
     err = -1;
-  else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0)
+  else if (!stated || ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0))
     err = errno;
   ::close(fd);
   if (err == -1) throw EForeignEntry(folder);

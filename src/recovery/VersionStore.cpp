@@ -24,7 +24,7 @@ using platform::Utf8Of;
 namespace {
 
 constexpr std::int64_t kSecond = 1'000'000'000;
-constexpr std::int64_t kDay = 24 * 3600 * kSecond;
+constexpr std::int64_t kDay = std::int64_t{24} * 3600 * kSecond;
 constexpr std::int64_t kMonth = 30 * kDay;
 constexpr std::size_t kMaxRecent = 50;
 constexpr std::int64_t kDailyUntil = kDay + 30 * kDay;
@@ -78,7 +78,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseRecord(const std::st
 }
 
 // Nothing the program writes there is near this long.
-constexpr std::uint64_t kMaxSmallFile = 64 * 1024;
+constexpr std::uint64_t kMaxSmallFile = std::uint64_t{64} * 1024;
 
 // The time a version's name was stamped with, or nullopt for a name that
 // carries none.

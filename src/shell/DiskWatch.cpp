@@ -10,7 +10,7 @@ namespace folion {
 TDiskWatch::TDiskWatch(QObject* parent) : QObject(parent) {
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
-  poll_.setInterval(kPollMs);
+  poll_.setInterval(SystemNoticesHoldTheFolder() ? kLookOnlyPollMs : kPollMs);
   folder_.setSingleShot(true);
   folder_.setInterval(kSettleMs);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TDiskWatch::Noticed);
@@ -21,8 +21,23 @@ TDiskWatch::TDiskWatch(QObject* parent) : QObject(parent) {
   connect(&settle_, &QTimer::timeout, this, &TDiskWatch::Look);
   connect(&poll_, &QTimer::timeout, this, [this] {
     if (!settling_ && !(StatNow() == reported_)) Noticed();
+    if (SystemNoticesHoldTheFolder()) {
+      const platform::TFileStat folder = FolderNow();
+      if (!(folder == folderLooked_)) {
+        folderLooked_ = folder;
+        folder_.start();
+      }
+    }
   });
   connect(&folder_, &QTimer::timeout, this, &TDiskWatch::FolderChanged);
+}
+
+platform::TFileStat TDiskWatch::FolderNow() const {
+  try {
+    return platform::StatFile(ToFileName(dir_));
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 platform::TFileStat TDiskWatch::StatNow() const {
@@ -49,6 +64,7 @@ void TDiskWatch::Watch(const std::string& path) {
   file_ = info.absoluteFilePath();
   dir_ = info.absolutePath();
   reported_ = StatNow();
+  folderLooked_ = FolderNow();
   Rewatch();
   poll_.start();
 }
@@ -56,6 +72,7 @@ void TDiskWatch::Watch(const std::string& path) {
 // A file replaced by a rename is a new file to the system: its watch went
 // with the old one.
 void TDiskWatch::Rewatch() {
+  if (SystemNoticesHoldTheFolder()) return;
   if (!watcher_.directories().contains(dir_)) watcher_.addPath(dir_);
   if (!watcher_.files().contains(file_) && QFileInfo::exists(file_)) watcher_.addPath(file_);
 }

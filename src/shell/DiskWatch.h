@@ -21,6 +21,10 @@ class TDiskWatch final : public QObject {
  public:
   static constexpr int kSettleMs = 150;
   static constexpr int kPollMs = 1000;
+  // Where the system's notices keep a watched folder from being removed or
+  // renamed (Windows), the watch only looks, this often, file and folder.
+  static constexpr int kLookOnlyPollMs = 500;
+  static bool SystemNoticesHoldTheFolder() noexcept;
 
   explicit TDiskWatch(QObject* parent = nullptr);
 
@@ -43,6 +47,7 @@ class TDiskWatch final : public QObject {
   void Look();
   void Rewatch();
   platform::TFileStat StatNow() const;
+  platform::TFileStat FolderNow() const;
 
   QFileSystemWatcher watcher_;
   QTimer settle_;
@@ -54,6 +59,8 @@ class TDiskWatch final : public QObject {
   // What the last report (or Watch) saw, and the last look while settling.
   platform::TFileStat reported_;
   platform::TFileStat looked_;
+  // The folder as the last look saw it, where only looks tell of it.
+  platform::TFileStat folderLooked_;
   bool settling_ = false;
   // Reported even when it looks as last reported (LookAgain).
   bool again_ = false;

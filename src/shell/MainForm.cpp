@@ -33,6 +33,7 @@
 #include "RecentFiles.h"
 #include "RecoveryPlatform.h"
 #include "SearchPanel.h"
+#include "TextCodec.h"
 #include "ToolbarFrame.h"
 
 namespace folion {
@@ -125,8 +126,6 @@ TMainForm::~TMainForm() {
   writeGuard_->WriteNow();
   if (TApplication* app = TApplication::Instance()) app->ResetErrorDisplay(prompts_.get());
 }
-
-QStatusBar* TMainForm::StatusBar() const { return statusBar(); }
 
 void TMainForm::CreateLayout() {
   resize(780, 560);
@@ -449,10 +448,12 @@ void TMainForm::JournalFault() {
   statusBar()->showMessage(text);
 }
 
-void TMainForm::ShowLostCharacters(const QString& note) {
-  lostCharactersNote_->setText(note);
+void TMainForm::ShowLostCharacters(const TTextLoss& loss) {
+  // Short in the bar; with the characters' codes as its tool-tip and for a
+  // screen reader.
+  const QString note = LostCharactersNote(loss);
+  lostCharactersNote_->setText(LostCharactersShortNote(loss));
   lostCharactersNote_->setToolTip(note);
-  lostCharactersNote_->setAccessibleName(QStringLiteral("Ztracené znaky"));
   lostCharactersNote_->setAccessibleDescription(note);
   lostCharactersNote_->show();
 }

@@ -15,6 +15,7 @@
 #include "Prompts.h"
 #include "RecentDocuments.h"
 #include "Registry.h"
+#include "TextBoundary.h"
 
 class QDockWidget;
 class QLabel;
@@ -71,12 +72,6 @@ class TMainForm final : public QMainWindow {
   TDocumentJournal* JournalOfSession() { return session_ ? &session_->Journal() : nullptr; }
   TOutlineEditor& Outline() { return *outline_; }
   TMainActions& Actions() { return *actions_; }
-  QToolBar* StandardBar() const { return standardBar_; }
-  TToolbarFrame* StandardBarFrame() const { return standardBarFrame_; }
-  QStatusBar* StatusBar() const;
-  QSplitter* Splitter1() const { return splitter_.get(); }
-  TFindBar* FindBar() const { return findBar_; }
-  QDockWidget* SearchDock() const { return searchDock_; }
   TRecentFiles& RecentFiles() { return *recentFiles_; }
   TFileAssociations& FileAssociations() { return *fileAssociations_; }
   // Follows the document's file on disk; null without a state folder.
@@ -154,7 +149,7 @@ class TMainForm final : public QMainWindow {
   void JournalFault();
   // Text put in could not be stored whole: the note stays in the status bar
   // until the next one or another document.
-  void ShowLostCharacters(const QString& note);
+  void ShowLostCharacters(const TTextLoss& loss);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
   void ShowHint(const QString& hint);

@@ -150,18 +150,20 @@ class TDocumentBuilder final : public TJsonEvents {
     if (!Scalar()) Field(TValue::vaOther);
   }
 
-  // The outline read, or the fault of its shape.
-  TFLDGroups Take(std::int32_t& currentGroup, std::int32_t& currentItem) {
+  // The outline read and its position, as the JSON gives it; or the fault
+  // of its shape.
+  TOutlineContent Take() {
     if (!fault_.empty()) throw EJsonError(fault_);
-    currentGroup = currentGroup_.value_or(groups_.Count() > 0 ? 0 : -1);
-    currentItem = -1;
+    TOutlineContent content;
+    content.CurrentGroup = currentGroup_.value_or(groups_.Count() > 0 ? 0 : -1);
+    const std::int32_t group = content.CurrentGroup;
     if (currentItem_) {
-      currentItem = *currentItem_;
-    } else if (currentGroup >= 0 && currentGroup < groups_.Count() &&
-               groups_.Get(currentGroup).Items.Count() > 0) {
-      currentItem = 0;
+      content.CurrentItem = *currentItem_;
+    } else if (group >= 0 && group < groups_.Count() && groups_.Get(group).Items.Count() > 0) {
+      content.CurrentItem = 0;
     }
-    return std::move(groups_);
+    content.Groups = std::move(groups_);
+    return content;
   }
 
  private:
@@ -436,13 +438,11 @@ void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocu
   TDocumentBuilder builder(source, losses ? &found : nullptr, passed);
   const std::string fault = JsonSyntaxFault(json, &builder);
   if (!fault.empty()) throw EJsonError(source + " není platný JSON: " + fault + ".");
-  std::int32_t currentGroup = -1;
-  std::int32_t currentItem = -1;
-  TFLDGroups groups = builder.Take(currentGroup, currentItem);
-  FitPosition(groups, currentGroup, currentItem);
-  document.Groups = std::move(groups);
-  document.CurrentGroup = currentGroup;
-  document.CurrentItem = currentItem;
+  TOutlineContent content = builder.Take();
+  FitPosition(content.Groups, content.CurrentGroup, content.CurrentItem);
+  document.Groups = std::move(content.Groups);
+  document.CurrentGroup = content.CurrentGroup;
+  document.CurrentItem = content.CurrentItem;
   if (losses) *losses = std::move(found);
 }
 

@@ -172,6 +172,10 @@ TEST(TextBoundary, TheSampleKeepsTheFirstFewDistinctCharacters) {
   Utf8ToStored("\u0430\u0431\u0430\u0432\u0433\u0434\u0435\u0436", &loss);
   EXPECT_EQ(loss.Count, 8U);
   EXPECT_EQ(loss.Sample, U"\u0430\u0431\u0432\u0433\u0434");
+  EXPECT_TRUE(loss.More);
+  TTextLoss five;
+  Utf8ToStored("\u0430\u0431\u0430\u0432\u0433\u0434\u0434", &five);
+  EXPECT_FALSE(five.More);
 
   // A second conversion adds to the first.
   TTextLoss more;
@@ -182,6 +186,10 @@ TEST(TextBoundary, TheSampleKeepsTheFirstFewDistinctCharacters) {
   merged.Merge(more);
   EXPECT_EQ(merged.Count, 3U);
   EXPECT_EQ(merged.Sample, U"\u0430\U0001F600");
+  EXPECT_FALSE(merged.More);
+  merged.Merge(loss);  // five more distinct: one of them beyond the sample
+  EXPECT_EQ(merged.Sample, U"\u0430\U0001F600\u0431\u0432\u0433");
+  EXPECT_TRUE(merged.More);
 }
 
 TEST(TextBoundary, DescribesLostCharactersForMessages) {

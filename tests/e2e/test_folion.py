@@ -79,6 +79,8 @@ def main():
                 scenario(run, desk, sr, env, saved, legacy)
                 floating_toolbar_and_about(run, desk, sr, env)
                 find_scenario(run, desk, sr, env, notes)
+                paste_scenario(run, desk, sr, env, notes)
+                question_and_focus_picture(run, desk, sr, env, notes)
             except Exception:
                 run.failed += 1
                 print("FAILED: the run stopped early")
@@ -90,7 +92,8 @@ def main():
                     print(f"screenshot: {shot}")
                 except Exception:
                     pass
-                for name in ("folion-1", "folion-2", "folion-find"):
+                for name in ("folion-1", "folion-2", "folion-find", "folion-paste",
+                             "folion-pasted", "folion-picture"):
                     try:
                         print(f"--- {name} log\n" + desk.log(name)[-4000:])
                     except OSError:
@@ -115,6 +118,7 @@ def register_with_check_dialog(run, desk, sr, app, env, saved_dir):
                       lambda: sr.window(app, "Asociace typů souborů"), 15)
     run.check("a fresh desktop shows the association check dialog", dialog is not None)
     desk.wait_visible("Asociace typů souborů")
+    check_dialog_hints(run, desk, "Asociace typů souborů", "the association check dialog")
     row = wait_for("the document type's row", lambda: sr.find(dialog, role="table cell",
                                                              name="FLD"), 10)
     ext = row.get_extents(0)
@@ -172,6 +176,55 @@ def click(desk, acc, button="1"):
     x, y = centre(acc)
     desk.xdotool("mousemove", "--sync", str(x), str(y))
     desk.xdotool("click", button)
+
+
+MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 0x08, 0x10
+MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x20, 0x40
+
+
+def window_hints(desk, title):
+    """What the program asks of the window manager for the window of that
+    title, and what the window manager (openbox) then allows."""
+    pattern = "^" + "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in title) + "$"
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern], env=desk.env,
+                         capture_output=True, text=True, timeout=10).stdout.split()
+    if not ids:
+        return None
+    out = subprocess.run(["xprop", "-id", ids[-1], "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
+                          "WM_NORMAL_HINTS"], env=desk.env, capture_output=True, text=True,
+                         timeout=10).stdout
+    hints = {"motif": None, "allowed": set(), "min": None, "max": None}
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("_MOTIF_WM_HINTS") and "=" in line:
+            hints["motif"] = [int(v, 16) for v in line.split("=", 1)[1].split(",")]
+        elif line.startswith("_NET_WM_ALLOWED_ACTIONS") and "=" in line:
+            hints["allowed"] = {a.strip() for a in line.split("=", 1)[1].split(",")}
+        elif line.startswith("program specified minimum size:"):
+            hints["min"] = line.split(":", 1)[1].strip()
+        elif line.startswith("program specified maximum size:"):
+            hints["max"] = line.split(":", 1)[1].strip()
+    return hints
+
+
+def check_dialog_hints(run, desk, title, what):
+    """A dialog of fixed size with only a close box: the program asks for no
+    minimise or maximise button and no resizing. (Openbox keeps its own
+    minimise button on every window but menus and toolbars, whatever a
+    program asks; what it allows is checked here.)"""
+    hints = wait_for(f"the hints of {what}", lambda: window_hints(desk, title), 10)
+    motif = hints["motif"] or [0, 0, 0]
+    asked = (motif[0] & 1 and not motif[1] & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE)
+             and motif[0] & 2 and not motif[2] & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE))
+    run.check(f"{what} asks for a close box only, no minimise or maximise", bool(asked),
+              hints["motif"])
+    run.check(f"{what} has a fixed size", hints["min"] is not None and hints["min"] == hints["max"],
+              (hints["min"], hints["max"]))
+    allowed = hints["allowed"]
+    run.check(f"{what} can be closed and moved, not resized or maximised",
+              {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"} <= allowed
+              and not allowed & {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                 "_NET_WM_ACTION_MAXIMIZE_VERT"}, sorted(allowed))
 
 
 def focus(desk, sr, frame):
@@ -437,6 +490,10 @@ def floating_toolbar_and_about(run, desk, sr, env):
     desk.key("o")
     about = wait_for("the About box", lambda: sr.window(app, "O aplikaci"), 10)
     desk.wait_visible("O aplikaci")
+    check_dialog_hints(run, desk, "O aplikaci", "the About box")
+    main_hints = window_hints(desk, title)
+    run.check("the main window, unlike its dialogs, can be maximised",
+              "_NET_WM_ACTION_MAXIMIZE_HORZ" in main_hints["allowed"], main_hints)
     ext = about.get_extents(0)
     w, h = desk.size
     off = (ext.x + ext.width // 2 - w // 2, ext.y + ext.height // 2 - h // 2)
@@ -507,6 +564,67 @@ def floating_toolbar_and_about(run, desk, sr, env):
         f.writelines(lines)
 
 
+def white_pixels(path, box):
+    """The pure white pixels inside box (x, y, width, height) of a PNG."""
+    x, y, w, h = box
+    out = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-fill",
+                          "black", "+opaque", "white", "-format", "%[fx:mean*w*h]", "info:"],
+                         capture_output=True, text=True, timeout=30, check=True).stdout
+    return round(float(out))
+
+
+def question_and_focus_picture(run, desk, sr, env, notes):
+    """The save question's window hints; then the selected page's picture
+    with the tree focused, pixel for pixel as with the text box focused."""
+    path = os.path.join(notes, "obrázky.fld")
+    source = os.path.join(notes, "obrázky.json")
+    with open(source, "w", encoding="utf-8") as f:
+        json.dump({"currentGroup": 0, "currentItem": 0,
+                   "groups": [{"name": "Skupina", "expanded": True,
+                               "pages": [{"name": "První", "text": "a"},
+                                         {"name": "Druhá", "text": "b"}]}]}, f,
+                  ensure_ascii=False)
+    subprocess.run([TOOL, "import", source, path], check=True, timeout=30)
+    title = "obrázky - Folion"
+    proc, app = start(desk, sr, env, [path], "folion-picture")
+    frame = wait_for("the main window", lambda: sr.window(app, title), 15)
+    desk.wait_visible(title)
+    focus(desk, sr, frame)
+
+    text_box = [t for t in sr.find_all(frame, role="text") if sr.has_state(t, "editable")][0]
+    click(desk, text_box)
+    desk.type_text("x")
+    desk.key("ctrl+n")
+    wait_for("the save question", lambda: sr.window(app, "Folion"), 10)
+    desk.wait_visible("Folion")
+    check_dialog_hints(run, desk, "Folion", "the save question")
+    desk.key("Escape")
+    wait_for("the question to close", lambda: sr.window(app, "Folion") is None, 10)
+
+    tree = sr.find(frame, role="tree")
+    shots = os.environ.get("FOLION_E2E_ARTIFACTS", desk.tmp)
+    counts = {}
+    for who, keys in (("the text box", None), ("the tree", "shift+Tab")):
+        if keys:
+            # By the keyboard, as styles draw their focus frame only then.
+            desk.key(keys)
+        else:
+            click(desk, text_box)
+        wait_for(f"{who} to have the focus",
+                 lambda: sr.has_state(text_box, "focused") != bool(keys), 10)
+        time.sleep(0.5)
+        ext = cell(sr, frame, "První").get_extents(0)
+        shot = os.path.join(shots, "folion-e2e-focus-picture.png")
+        desk.screenshot(shot)
+        # The picture sits at the left end of the selected row.
+        counts[who] = white_pixels(shot, (ext.x, ext.y, min(ext.width, 24), ext.height))
+    run.check("the selected page's picture has its white sheet",
+              counts["the text box"] > 20, counts)
+    run.check("with the tree focused the selected picture is the same as with the text box "
+              "focused", counts["the tree"] == counts["the text box"], counts)
+    _quit_answering_no(desk, sr, proc, app, "ctrl+q")
+
+
 def selection_of(acc):
     from gi.repository import Atspi
     if Atspi.Text.get_n_selections(acc) == 0:
@@ -570,6 +688,78 @@ def find_scenario(run, desk, sr, env, notes):
     run.check("the program ends", proc.returncode == 0, proc.returncode)
     run.check("the undone replace left the file as it was",
               dump(path)["groups"][0]["pages"][1]["text"] == "Cesta vede k červená chatě.")
+
+
+
+def editable_text(sr, frame, text):
+    return next((t for t in sr.find_all(frame, role="text")
+                 if sr.has_state(t, "editable") and sr.text_of(t) == text), None)
+
+
+def paste_scenario(run, desk, sr, env, notes):
+    """A paste with characters a document cannot hold: shown and stored as
+    '?', named in the status bar, one step of undo, saved as shown."""
+    path = os.path.join(notes, "vložení.fld")
+    source = os.path.join(notes, "vložení.json")
+    with open(source, "w", encoding="utf-8") as f:
+        json.dump({"groups": [{"name": "Schránka", "pages": [{"name": "Vložení",
+                                                               "text": "Před:"}]}]},
+                  f, ensure_ascii=False)
+    subprocess.run([TOOL, "import", source, path], check=True, timeout=30)
+    proc, app = start(desk, sr, env, [path], "folion-paste")
+    frame = wait_for("the main window", lambda: sr.window(app, "vložení - Folion"), 15)
+    focus(desk, sr, frame)
+    box = wait_for("the page's text", lambda: editable_text(sr, frame, "Před:"), 10)
+    click(desk, box)
+    desk.key("ctrl+End")
+
+    clipboard = desk.set_clipboard(" Šipka → smajlík 😀 Привет €")
+    try:
+        desk.key("ctrl+v")
+        shown = "Před: Šipka ? smajlík ? ?????? €"
+        run.check("a paste shows each character the code page cannot hold as ?",
+                  eventually(lambda: sr.text_of(box) == shown), repr(sr.text_of(box)))
+    finally:
+        clipboard.terminate()
+        clipboard.wait(timeout=10)
+
+    def label():
+        bar = sr.find(frame, role="status bar")
+        return next((label for label in sr.find_all(bar, role="label")
+                     if label.get_name().startswith("Nelze uložit")), None)
+
+    def note():
+        found = label()
+        return found.get_name() if found else None
+    run.check("the status bar names the characters lost and their count",
+              eventually(lambda: note() == "Nelze uložit 8 znaků, místo nich je „?“: → 😀 П р и …"),
+              note())
+    description = label().get_description() if label() else ""
+    run.check("a screen reader hears the characters with their codes",
+              "(8 znaků)" in description and "😀 (U+1F600)" in description, description)
+
+    desk.key("ctrl+z")
+    run.check("Ctrl+Z brings back the text before the paste",
+              eventually(lambda: sr.text_of(box) == "Před:"), repr(sr.text_of(box)))
+    desk.key("ctrl+y")
+    run.check("Ctrl+Y pastes it again", eventually(lambda: sr.text_of(box) == shown),
+              repr(sr.text_of(box)))
+    run.check("the note stays after the undo and the redo", note() is not None, note())
+    desk.key("ctrl+s")
+    run.check("saving writes what the box showed",
+              eventually(lambda: dump(path)["groups"][0]["pages"][0]["text"] == shown),
+              dump(path)["groups"][0]["pages"][0])
+    desk.key("ctrl+q")
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
+    run.check("the program ends", proc.returncode == 0, proc.returncode)
+
+    proc, app = start(desk, sr, env, [path], "folion-pasted")
+    frame = wait_for("the main window again", lambda: sr.window(app, "vložení - Folion"), 15)
+    run.check("reloaded, the page shows exactly what the box showed before",
+              eventually(lambda: editable_text(sr, frame, shown) is not None),
+              [sr.text_of(t) for t in sr.find_all(frame, role="text")])
+    desk.key("ctrl+q")
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
 
 
 if __name__ == "__main__":

@@ -210,6 +210,9 @@ def scenario(desk, wine, exe, tool, shot, checks):
     os.makedirs(program_dir, exist_ok=True)
     shutil.copy(exe, program_dir)
     shutil.copy(tool, program_dir)
+    subsystems = (pe_subsystem(exe), pe_subsystem(tool))
+    checks.check("folion.exe is a window program, folion-tool.exe a console one (PE headers)",
+                 subsystems == (2, 3), subsystems)
 
     # A document with Czech names and text, made by the Windows folion-tool.
     docs = os.path.join(desk.tmp, "dokumenty")
@@ -310,8 +313,10 @@ def scenario(desk, wine, exe, tool, shot, checks):
         one_entry_per_file(desk, wine, saved, checks)
     build = os.path.dirname(os.path.dirname(os.path.dirname(exe)))
     title_strip_at_system_scales(wine, build, checks)
-    # Last: the layout it sets stays for the rest of the display's life.
+    # The layout it sets stays for the rest of the display's life.
     dead_keys(desk, wine, os.path.join(program_dir, "folion-tool.exe"), build, checks)
+    # Last: its uninstaller takes the file type away.
+    installer(desk, wine, build, shot, checks)
 
 
 def title_strip_at_system_scales(wine, build, checks):
@@ -424,6 +429,73 @@ def dead_keys(desk, wine, tool, build, checks):
     if plain == folion:
         print(f"known failure: dead-key letters come out as {folion!r}, not {DEAD_KEY_TEXT!r}: "
               + DEAD_KEY_REASON)
+
+
+def installer(desk, wine, build, shot, checks):
+    """The installer as a user runs it: Czech pages, then Enter through them;
+    what it leaves; and the uninstaller taking it all away, this copy's file
+    type included, the user's settings left."""
+    setups = sorted(f for f in os.listdir(build) if f.endswith("-windows-x64-setup.exe"))
+    if not setups:
+        checks.check("the installer is built (scripts/windows-package.sh)", False, build)
+        return
+    setup = os.path.join(build, setups[-1])
+    app = wine.start(setup)
+    title = r"^Instalace Folion 1\.10$"
+    page = wait_for("the installer's window", lambda: windows(desk, title), 60)
+    checks.check("the installer speaks Czech (Instalace Folion 1.10)", bool(page))
+    desk.xdotool("windowactivate", "--sync", page[0])
+    time.sleep(1)
+    if shot:
+        picture = os.path.join(os.path.dirname(shot), "windows-installer.png")
+        x, y, width, height = geometry(desk, page[0])
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{width + 20}x{height + 60}+{max(x - 10, 0)}+{max(y - 45, 0)}",
+                        "+repage", picture], env=desk.env, check=True, timeout=60)
+        print(f"screenshot: {picture}")
+    # Welcome, folder, files, finish: Enter presses the default button of each.
+    for _ in range(3):
+        desk.key("Return")
+        time.sleep(2)
+    wait_gone(app, "the installer to end", 120)
+
+    folder = os.path.join(wine.env["WINEPREFIX"], "drive_c", "users", getpass.getuser(),
+                          "AppData", "Local", "Programs", "Folion")
+    files = ["folion.exe", "folion-tool.exe", "uninstall.exe", "README.md",
+             "uzivatelska-prirucka.html"]
+    missing = [f for f in files if not os.path.isfile(os.path.join(folder, f))]
+    checks.check("the installer puts the programs and the HTML guide in place", not missing, missing)
+    uninstall = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Folion"
+    shown = wine.reg_value(uninstall, "DisplayVersion")
+    checks.check("the uninstall entry's version is About's (1.10)", shown == "1.10", shown)
+    size = wine.reg_value(uninstall, "EstimatedSize")
+    checks.check("the uninstall entry has a size", size is not None and int(size, 16) > 1000, size)
+    for name in ("folion.exe", "folion-tool.exe"):
+        path = os.path.join(folder, name)
+        info = version_strings(path) if os.path.isfile(path) else {}
+        checks.check(f"{name} says who made it and its version",
+                     info.get("CompanyName") == "Brenmoor Software"
+                     and info.get("ProductName") == "Folion" and info.get("FileVersion") == "1.10"
+                     and any(c in info.get("FileDescription", "") for c in "áéíóúůýčďěňřšťž"),
+                     info)
+    info = version_strings(setup)
+    checks.check("the installer has its version resource too",
+                 info.get("FileVersion") == "1.10" and info.get("CompanyName") == "Brenmoor Software",
+                 info)
+
+    # The file type as this copy registers it; the uninstaller takes it along.
+    exe = "C:\\users\\" + getpass.getuser() + "\\AppData\\Local\\Programs\\Folion\\folion.exe"
+    classes = "HKCU\\Software\\Classes"
+    wine.run("reg", "add", classes + "\\.fld", "/ve", "/t", "REG_SZ", "/d", "Folion.Document", "/f")
+    wine.run("reg", "add", classes + "\\Folion.Document\\shell\\open\\command", "/ve", "/t", "REG_SZ",
+             "/d", f'"{exe}" "%1"', "/f")
+    wine.run(os.path.join(folder, "uninstall.exe"), "/S")
+    wait_for("the uninstaller to remove the folder", lambda: not os.path.exists(folder), 60)
+    checks.check("the uninstaller removes the uninstall entry", wine.reg_keys(uninstall) is None)
+    checks.check("and the file class it registered", wine.reg_keys(classes + "\\Folion.Document") is None)
+    checks.check("and .fld, which pointed at that class", wine.reg_value(classes + "\\.fld") is None,
+                 wine.reg_value(classes + "\\.fld"))
+    checks.check("the user's settings stay", wine.reg_keys(SETTINGS) is not None)
 
 
 def mru_list(wine):

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -159,9 +160,9 @@ TEST_F(PageText, TextComingInIsComposedOrLostAndTheLossIsTold) {
       EXPECT_EQ(BoxText(), BytesToQString(stored));
       // Typed one key at a time, each lost character is told of as it comes.
       EXPECT_EQ(!told.isEmpty(), c.Told);
-      if (c.Told) {
-        EXPECT_TRUE(told.last().at(0).toString().contains(QStringLiteral("(U+"))) << told.size();
-      }
+      std::size_t lost = 0;
+      for (const QList<QVariant>& signal : told) lost += signal.at(0).value<TTextLoss>().Count;
+      EXPECT_EQ(lost, static_cast<std::size_t>(std::count(stored.begin(), stored.end(), '?')));
     }
   }
 }
@@ -174,10 +175,10 @@ TEST_F(PageText, APasteThatLosesCharactersIsOneStepUndoneAtOnce) {
   editor->EditPaste();
   EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před smajlík ? ?????? €"));
   ASSERT_EQ(told.size(), 1);
-  EXPECT_EQ(
-      told.at(0).at(0).toString(),
-      QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (7 znaků): "
-                     "😀 (U+1F600), П (U+041F), р (U+0440), и (U+0438), в (U+0432), …"));
+  const auto loss = told.at(0).at(0).value<TTextLoss>();
+  EXPECT_EQ(loss.Count, 7U);
+  EXPECT_EQ(loss.Sample, U"😀Прив");
+  EXPECT_TRUE(loss.More);
   editor->EditUndo();
   EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před"));
   EXPECT_EQ(BoxText(), QString::fromUtf8("před"));

@@ -73,14 +73,19 @@ TEST_F(MergeBaseTest, KeepsALinkOrACheckedCopyAndFindsOnlyTheSameBytes) {
     if (kept) {
       EXPECT_EQ(SameFile(*kept, doc), c.linked);
       EXPECT_EQ(test::Get(*kept), "loaded bytes");
+#ifndef _WIN32
+      // Windows has no mode bits; the profile's security keeps the copy.
       if (!c.linked) {
         EXPECT_EQ(fs::status(*kept).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
       }
+#endif
     }
     if (c.afterKeep) c.afterKeep(doc);
     EXPECT_EQ(store.Find(doc, identity.hash).has_value(), c.found);
+#ifndef _WIN32
     EXPECT_EQ(fs::status(store.Folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
   }
 }
 
@@ -100,7 +105,9 @@ TEST_F(MergeBaseTest, ForgetAndANewKeepReplaceTheBase) {
 TEST_F(MergeBaseTest, NeverGoesThroughALinkAtTheFolder) {
   fs::create_directories(dir / "elsewhere");
   fs::create_directories(dir / "state");
-  fs::create_directory_symlink(dir / "elsewhere", dir / "state/merge");
+  std::error_code error;
+  fs::create_directory_symlink(dir / "elsewhere", dir / "state/merge", error);
+  if (error) GTEST_SKIP() << "no symbolic links here";
   test::Put(doc, "bytes");
   const TFileIdentity identity = IdentityOfFile(doc);
   store.Keep(doc, identity);

@@ -119,7 +119,9 @@ TEST_F(DiskSyncTest, WithoutUnsavedChangesAChangedFileReloadsInPlaceAsOneStep) {
     EXPECT_EQ(TreeGroups(), DocumentGroups());
     EXPECT_FALSE(window.Document().Modified);
     EXPECT_TRUE(Bar().isHidden());
-    EXPECT_TRUE(window.StatusBar()->currentMessage().contains(QStringLiteral("načten znovu")));
+    EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")
+                    ->currentMessage()
+                    .contains(QStringLiteral("načten znovu")));
     // The same record selected, where it went, caret and expansion kept.
     EXPECT_EQ(window.Editing().Position(), (TPosition{2, 0}));
     const QModelIndex current = window.Outline().PageTree()->currentIndex();
@@ -246,8 +248,9 @@ TEST_F(DiskSyncTest, WithUnsavedChangesTheBarOffersAMergeAndItsOtherChoices) {
     }
     EXPECT_EQ(window.Editing().StepCount(), steps + 1);
     if (c.button == &TSyncBar::MergeButton) {
-      EXPECT_TRUE(window.StatusBar()->currentMessage().contains(
-          QStringLiteral("sloučených záznamů 1, konfliktů 0")));
+      EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")
+                      ->currentMessage()
+                      .contains(QStringLiteral("sloučených záznamů 1, konfliktů 0")));
       // What is on disk is in the document now: Save does not ask.
       Click(Actions().SaveItem);
       EXPECT_TRUE(prompts_->Questions.empty());
@@ -272,11 +275,13 @@ TEST_F(DiskSyncTest, ConflictsOfAMergeAreListedAndF3WalksThem) {
   ASSERT_TRUE(WaitForBar());
   QTest::mouseClick(Bar().MergeButton(), Qt::LeftButton);
   Settle();
-  EXPECT_TRUE(window.StatusBar()->currentMessage().contains(QStringLiteral("konfliktů 2")));
+  EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")
+                  ->currentMessage()
+                  .contains(QStringLiteral("konfliktů 2")));
   EXPECT_EQ(PageText(0, 0),
             "<<<<<<< KONFLIKT: naše verze\r\nText stránky Plán moje\r\n======= jejich verze\r\n"
             "Text stránky Plán jejich\r\n>>>>>>> konec konfliktu\r\n");
-  auto& panel = *static_cast<TSearchPanel*>(window.SearchDock()->widget());
+  auto& panel = *static_cast<TSearchPanel*>(Part<QDockWidget>(window, "SearchDock")->widget());
   panel.Finish();
   EXPECT_EQ(panel.Results().Hits().size(), 2u);
   window.Editing().SetPosition({0, -1});

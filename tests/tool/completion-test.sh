@@ -54,10 +54,13 @@ includes() {
   done
 }
 
-includes "folion-tool " "new convert dump import versions restore find"
+includes "folion-tool " "new convert dump import versions restore find merge diff"
 check "folion-tool co" "convert"
 includes "folion-tool --" "--help --version --case --diacritics --"
 check "folion-tool find --c" "--case"
+# An option's value in the usage is no option.
+includes "folion-tool -" "-o -h -v"
+check "folion-tool V" ""
 # Documents by their extension, in any case, and folders to walk into.
 check "folion-tool dump " "a.fld b.TSD doc.fld folder"
 check "folion-tool convert a.fld " "a.fld b.TSD doc.fld folder"
