@@ -144,6 +144,8 @@ class ToolTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     // Kept versions go to the test's folder, not the user's.
     qputenv("XDG_STATE_HOME", (dir_.path() + QStringLiteral("/state")).toUtf8());
+    qputenv("LOCALAPPDATA",
+            QDir::toNativeSeparators(dir_.path() + QStringLiteral("/state")).toUtf8());
   }
 
   // Runs the tool in the test's own folder.
@@ -1429,10 +1431,15 @@ TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
   const QStringList fields = QString::fromStdString(Run({"versions", doc}).out).split('\t');
   ASSERT_EQ(fields.size(), 4);
   const QString name = fields[3].trimmed();
-  const QDir versions(QString::fromStdString(PathOf("state/folion/versions")));
+  // "folion" on Linux, "Folion" on Windows.
+  const QStringList own =
+      QDir(QString::fromStdString(PathOf("state"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(own.size(), 1);
+  const QString state = "state/" + own[0];
+  const QDir versions(QString::fromStdString(PathOf((state + "/versions").toStdString())));
   const QStringList folders = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   ASSERT_EQ(folders.size(), 1);
-  const std::string version = "state/folion/versions/" + (folders[0] + "/" + name).toStdString();
+  const std::string version = (state + "/versions/" + folders[0] + "/" + name).toStdString();
   const std::string kept = *Read(version);
   const struct {
     const char* name;
