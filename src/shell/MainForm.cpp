@@ -88,7 +88,14 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
       QMetaObject::invokeMethod(
           this, [this] { JournalFault(); }, Qt::QueuedConnection);
     });
-    document_.BeforeReplace = [this] { session_->KeepVersion(); };
+    document_.BeforeReplace = [this] {
+      // The save goes on; the user hears that this one is not kept (the
+      // log in the versions' folder says why).
+      if (session_->KeepVersion() == TKeepResult::Skipped)
+        statusBar()->showMessage(
+            QStringLiteral("Předchozí verzi souboru se nepodařilo uchovat (málo místa na disku?). "
+                           "Dokument se přesto ukládá."));
+    };
   }
   if (TApplication* app = TApplication::Instance()) app->SetErrorDisplay(prompts_.get(), this);
   CreateLayout();

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "DocumentEditor.h"
 #include "OutlineRules.h"
 #include "OutlineTestSupport.h"
+#include "PageTreeModel.h"
 
 namespace folion::test {
 namespace {
@@ -34,9 +36,11 @@ class TModelTesterLog {
 
  private:
   static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtDebugMsg && context.category && QByteArray(context.category) == "qt.modeltest") {
-      Failures().push_back(message.toStdString());
-    }
+    // The tester's own reports, and what Qt's model base says of the
+    // model's begin/end calls (persistent indexes it cannot carry over).
+    const bool tester = context.category && QByteArray(context.category) == "qt.modeltest";
+    const bool base = message.startsWith(QStringLiteral("QAbstractItemModel::"));
+    if (type != QtDebugMsg && (tester || base)) Failures().push_back(message.toStdString());
   }
   QtMessageHandler previous_ = nullptr;
 };
@@ -244,6 +248,56 @@ TEST_F(OutlineModel, EveryCommandKeepsTheModelConsistent) {
   EXPECT_TRUE(log.Failures().empty()) << log.Failures().front();
 }
 
+// A view keeps pages by persistent index (its current node, its selection):
+// each must still name the same page when the groups before it shift.
+TEST_F(OutlineModel, APageKeptByAViewFollowsItsGroup) {
+  const struct {
+    const char* name;
+    std::function<void(TDocumentEditor&)> act;
+    TPosition now;  // where the page b1 is afterwards
+  } cases[] = {
+      {"a group before it removed",
+       [](TDocumentEditor& e) {
+         e.Delete({0, -1});
+       },
+       {0, 1}},
+      // Group A deleted before the page is kept (b1 at 0,1), then brought back.
+      {"a group added before it (undoing a removal)", [](TDocumentEditor& e) { e.Undo(); }, {1, 1}},
+      {"its group moved up",
+       [](TDocumentEditor& e) {
+         e.MoveUp({1, -1});
+       },
+       {0, 1}},
+      {"the group before it moved down",
+       [](TDocumentEditor& e) {
+         e.MoveDown({0, -1});
+       },
+       {0, 1}},
+      {"a later group moved",
+       [](TDocumentEditor& e) {
+         e.MoveUp({2, -1});
+       },
+       {2, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TModelTesterLog log;
+    TDocumentEditor& editing = editor->Editing();
+    editing.Reset([](TAppDocument& d) {
+      FillDocument(d, {{"A", {"a0"}}, {"B", {"b0", "b1", "b2"}}, {"C", {"c0", "c1", "c2"}}}, 0, 0);
+    });
+    editor->RefreshView();
+    const bool undoing = std::string(c.name).find("undoing") != std::string::npos;
+    if (undoing) editing.Delete({0, -1});
+    const QPersistentModelIndex kept(editor->NodeAt(undoing ? 0 : 1, 1));
+    c.act(editing);
+    ASSERT_TRUE(kept.isValid());
+    EXPECT_EQ(kept.data().toString(), QStringLiteral("b1"));
+    EXPECT_EQ(TPageTreeModel::PositionOf(kept), c.now);
+    EXPECT_TRUE(log.Failures().empty()) << log.Failures().front();
+  }
+}
+
 TEST_F(OutlineModel, NodesWhoseRecordsAreGoneAnswerNothing) {
   FillDocument(document, {{"A", {"a0", "a1"}, true}, {"B", {"b0"}}}, 1, 0);
   editor->RefreshView();
@@ -364,18 +418,21 @@ std::string Content(const TAppDocument& document) {
 }
 
 // Seeded random runs of every command, drops, typing, pastes, undo and redo
-// through the window's controls, the model tester watching throughout: the
+// through the window's controls, the model tester watching throughout (any
+// finding of it ends the run; what Qt's model base warns of fails it): the
 // tree mirrors the document after every step, undoing everything gives the
 // start back and redoing everything the newest state.
 TEST_F(OutlineModel, RandomRunsWithUndoAndRedoComeBackExactly) {
   const std::vector<TStep> steps = {stAddGroup,  stAddPage, stRename, stDelete, stMoveUp,
                                     stMoveDown,  stDrop,    stSelect, stType,   stPaste,
                                     stChangeTag, stUndo,    stRedo};
-  for (const unsigned seed : {5u, 1609u}) {
+  // Seed 7 removes a group late in its run while the view holds a page
+  // below a later group: the page's index must follow its group.
+  for (const unsigned seed : {5u, 7u, 1609u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TModelTesterLog log;
     QAbstractItemModelTester tester(editor->PageTreeModel(),
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     TDocumentEditor& editing = editor->Editing();
     editing.Reset([](TAppDocument& d) {
       FillDocument(d, {{"n0", {"n1", "n2"}, true}, {"n3", {}}, {"n4", {"n5"}, true}}, 0, 0);
@@ -386,7 +443,7 @@ TEST_F(OutlineModel, RandomRunsWithUndoAndRedoComeBackExactly) {
     std::string start = Content(document);
     std::string newest = start;
     std::map<int, int> taken;
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 600; ++step) {
       const TStep kind = Pick(steps, random);
       SCOPED_TRACE("step " + std::to_string(step) + " kind " + std::to_string(kind) + " outline " +
                    Outline(document));

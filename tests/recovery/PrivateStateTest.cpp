@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Checksum.h"
+#include "DocumentLock.h"
 #include "Journal.h"
 #include "RecoveryPlatform.h"
 #include "RecoveryTestSupport.h"
@@ -87,7 +88,7 @@ std::map<std::string, mode_t> Walk(const std::string& root) {
 // Makes every kind of file and folder the program keeps in its state
 // folder: versions linked and copied (a document with a second name is
 // copied), their records, the path file, the log, a journal with its base
-// and the discarded folder. Returns the linked version.
+// the discarded folder and the document's lock. Returns the linked version.
 std::string FillState(const std::string& state, const std::string& doc, const std::string& twin) {
   TVersionStore store(state + "/versions");
   test::Put(doc, "first");
@@ -114,6 +115,7 @@ std::string FillState(const std::string& state, const std::string& doc, const st
     writer->Append("change");
   }
   recovery.Discard(dropped);
+  EXPECT_NE(TDocumentLock::Take(state + "/locks", doc), nullptr);
   return linked;
 }
 
@@ -157,11 +159,12 @@ TEST(PrivateState, ModesOfEverythingCreated) {
       EXPECT_EQ(mode, isLinked ? c.documentMode : 0600u) << name;
       ++kinds[isLinked ? "linked" : "private"];
     }
-    // state, versions, its document folder, recovery, discarded.
-    EXPECT_EQ(kinds["folder"], 5);
+    // state, versions, its document folder, recovery, discarded, locks.
+    EXPECT_EQ(kinds["folder"], 6);
     EXPECT_EQ(kinds["linked"], 1);
-    // The copied version, two records, path, log, two journals, two bases.
-    EXPECT_GE(kinds["private"], 9);
+    // The copied version, two records, path, log, two journals, two bases,
+    // the lock.
+    EXPECT_GE(kinds["private"], 10);
   }
 }
 

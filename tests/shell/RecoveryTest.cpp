@@ -391,3 +391,27 @@ TEST_F(Recovery, TheVersionsBudgetComesFromTheSettings) {
 
 }  // namespace
 }  // namespace folion::testing
+
+namespace folion::testing {
+namespace {
+
+TEST_F(Recovery, AVersionThatCannotBeKeptIsSaidAndTheSaveGoesOn) {
+  const QString path = WriteDocument(QStringLiteral("plný.fld"), {{"Skupina", {"Strana"}}});
+  TMainForm& window = Start({path});
+  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
+  // Where the versions' folder should be, a file: nothing can be kept.
+  QDir().mkpath(dir_.filePath(QStringLiteral(".state")));
+  QFile blocker(dir_.filePath(QStringLiteral(".state/versions")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  window.Editing().Rename({0, -1}, Utf8ToCp1250("Jiná"));
+  const QByteArray before = FileBytes(path);
+  Click(Actions().SaveItem);
+  EXPECT_NE(FileBytes(path), before) << "saved all the same";
+  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("nepodařilo uchovat")))
+      << window.statusBar()->currentMessage().toStdString();
+}
+
+}  // namespace
+}  // namespace folion::testing

@@ -1431,16 +1431,24 @@ TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
   const QStringList fields = QString::fromStdString(Run({"versions", doc}).out).split('\t');
   ASSERT_EQ(fields.size(), 4);
   const QString name = fields[3].trimmed();
-  // "folion" on Linux, "Folion" on Windows.
-  const QStringList own =
-      QDir(QString::fromStdString(PathOf("state"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  ASSERT_EQ(own.size(), 1);
-  const QString state = "state/" + own[0];
-  const QDir versions(QString::fromStdString(PathOf((state + "/versions").toStdString())));
-  const QStringList folders = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  ASSERT_EQ(folders.size(), 1);
-  const std::string version = (state + "/versions/" + folders[0] + "/" + name).toStdString();
+  // Where the tool keeps them: the test's own state folder, on Windows the
+  // profile's.
+#if defined(_WIN32)
+  const QDir versions(qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("/Folion/versions"));
+#else
+  const QDir versions(QString::fromStdString(PathOf("state/folion/versions")));
+#endif
+  std::string version;
+  for (const QString& folder : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (QFileInfo::exists(versions.filePath(folder + "/" + name)))
+      version = versions.filePath(folder + "/" + name).toStdString();
+  ASSERT_FALSE(version.empty());
   const std::string kept = *Read(version);
+  const auto overwrite = [&](const std::string& bytes) {
+    QFile file(QString::fromStdString(version));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  };
   const struct {
     const char* name;
     std::string bytes;
@@ -1453,7 +1461,7 @@ TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
   Write("out.fld", "untouched");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Write(version, c.bytes);
+    overwrite(c.bytes);
     const TResult listed = Run({"versions", doc});
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_EQ(QString::fromStdString(listed.out).endsWith("\tpoškozená\n"), c.listedDamaged)
@@ -1712,3 +1720,30 @@ TEST_F(ToolTest, MergeWorksAsGitsMergeDriver) {
             std::string::npos);
 }
 #endif
+
+TEST_F(ToolTest, TheStateFolderIsMadePrivateByTheToolToo) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the profile's access rules keep it private on Windows";
+#else
+  // As an earlier build left it: open to everyone.
+  const std::string state = PathOf("state/folion");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(state + "/versions")));
+  for (const std::string& folder : {state, state + "/versions"})
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  const std::string doc = PathOf("doc.fld");
+  ASSERT_EQ(Run({"new", doc}).exitCode, 0);
+  ASSERT_EQ(Run({"new", doc}).exitCode, 0);  // keeps the first as a version
+  const QDir versions(QString::fromStdString(state + "/versions"));
+  const QStringList folders = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(folders.size(), 1);
+  const std::string folder = versions.filePath(folders[0]).toStdString();
+  for (const std::string& path : {state, state + "/versions", folder}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << path;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((folder + "/path").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the path file names the private document";
+#endif
+}
