@@ -282,6 +282,26 @@ TEST_F(DiskSyncTest, WithUnsavedChangesTheBarOffersAMergeAndItsOtherChoices) {
   }
 }
 
+TEST_F(DiskSyncTest, WithoutItsBaseAMergeKeepsBothSidesAsAConflict) {
+  TMainForm& window = Open();
+  Type(0, 0, " a moje");
+  // The base went (another program wrote the document in place, say).
+  ASSERT_TRUE(QDir(Path(QStringLiteral(".state/merge-bases"))).removeRecursively());
+  ChangeOnDisk([](TAppDocument& d) { d.Groups.Get(0).Items.Get(0).Text += " a jejich"; });
+  ASSERT_TRUE(WaitForBar());
+  QTest::mouseClick(Bar().MergeButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(PageText(0, 0),
+            "<<<<<<< KONFLIKT: naše verze\r\nText stránky Plán a moje\r\n======= jejich verze\r\n"
+            "Text stránky Plán a jejich\r\n>>>>>>> konec konfliktu\r\n");
+  // What both sides hold alike is there once.
+  EXPECT_EQ(PageText(0, 1), "Text stránky Úkoly");
+  EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")
+                  ->currentMessage()
+                  .contains(QStringLiteral("konfliktů 1")));
+  EXPECT_TRUE(window.Document().Modified);
+}
+
 TEST_F(DiskSyncTest, ConflictsOfAMergeAreListedAndF3WalksThem) {
   TMainForm& window = Open();
   window.show();
