@@ -15,6 +15,7 @@
 #include "DiskSync.h"
 #include "DocumentSession.h"
 #include "FindController.h"
+#include "PageTreeView.h"
 #include "RecoveryPlatform.h"
 #include "SearchPanel.h"
 #include "SyncBar.h"
@@ -208,6 +209,24 @@ TEST_F(DiskSyncTest, ManyQuickChangesAreOneReload) {
     EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Verze 19")});
     EXPECT_EQ(window.Editing().StepCount(), steps + static_cast<std::size_t>(took_->count()));
   }
+}
+
+TEST_F(DiskSyncTest, AChangeWaitsWhileANameIsBeingTyped) {
+  TMainForm& window = Open();
+  Show();
+  auto* tree = static_cast<TPageTreeView*>(window.Outline().PageTree());
+  window.Editing().SetPosition({0, -1});
+  Settle();
+  ASSERT_TRUE(tree->StartEditing(tree->currentIndex()));
+  ASSERT_NE(tree->NameEditor(), nullptr);
+  ChangeOnDisk([](TAppDocument& d) { d.Groups.Get(1).Name = Utf8ToCp1250("Chata"); });
+  QTest::qWait(kQuietMs);
+  EXPECT_EQ(took_->count(), 0);
+  EXPECT_NE(tree->NameEditor(), nullptr);
+  // Done with the name: the change comes in.
+  tree->CloseNameEditor();
+  ASSERT_TRUE(WaitForTookIn());
+  EXPECT_EQ(DocumentGroups(), (QStringList{QStringLiteral("Práce"), QStringLiteral("Chata")}));
 }
 
 TEST_F(DiskSyncTest, AFileThatWentIsSaidAndTheDocumentStaysModified) {
