@@ -376,11 +376,11 @@ void TDiskSync::MergeConflictCopy() {
   parts_.outline.CommitText();
   MergeIn(copy, QStringLiteral("z kopie „%1“").arg(name));
   emit TookIn();
-  // The copy goes only when the user says so.
+  // The copy goes only when the user says so; Enter keeps it.
   if (parts_.prompts.AskYesNoCancel(
-          parts_.dialogParent, QStringLiteral("Folion"),
-          QStringLiteral("Kopie „%1“ je sloučena do dokumentu. Smazat ji?").arg(name)) ==
-      TPrompts::paYes)
+          parts_.dialogParent, QString::fromLatin1(kProgramName),
+          QStringLiteral("Kopie „%1“ je sloučena do dokumentu. Smazat ji?").arg(name),
+          TPrompts::paNo) == TPrompts::paYes)
     QFile::remove(offeredCopy_);
   FolderChanged();
 }

@@ -369,6 +369,7 @@ TEST_F(DiskSyncTest, AConflictCopyBesideIsOfferedAndRemovedOnlyWhenAllowed) {
     EXPECT_EQ(PageText(1, 0), "Text stránky Nákup z druhého stroje");
     EXPECT_TRUE(window.Document().Modified);
     ASSERT_EQ(prompts_->Questions.size(), 1u);
+    EXPECT_EQ(prompts_->Questions[0].Default, TPrompts::paNo) << "Enter keeps the copy";
     EXPECT_EQ(QFile::exists(copy), answer != TPrompts::paYes);
     // Offered once.
     QTest::qWait(kQuietMs / 2);
