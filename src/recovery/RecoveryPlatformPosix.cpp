@@ -382,7 +382,7 @@ void ReplacePrivateFile(const std::string& path, std::string_view bytes) {
   SyncFolderOf(path);
 }
 
-void AppendPrivateFile(const std::string& path, std::string_view text) {
+void AppendPrivateFile(const std::string& path, std::string_view text, bool sync) {
   const int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
     if (errno == ELOOP) throw EForeignEntry(path);
@@ -394,6 +394,7 @@ void AppendPrivateFile(const std::string& path, std::string_view text) {
   }
   try {
     WriteAllTo(fd, text);
+    if (sync) SyncFd(fd);
   } catch (...) {
     ::close(fd);
     throw;
