@@ -318,6 +318,11 @@ TEntryKind KindOf(const std::string& path) {
 
 void MakePrivateFolder(const std::string& folderPath, bool top) {
   const std::string folder = WithoutTrailingSlashes(folderPath);
+  // Already as it should be: one look, nothing to change.
+  struct stat now {};
+  if ((top ? ::stat(folder.c_str(), &now) : ::lstat(folder.c_str(), &now)) == 0 &&
+      S_ISDIR(now.st_mode) && (now.st_mode & 077) == 0 && now.st_uid == ::geteuid())
+    return;
   const auto slash = folder.find_last_of('/');
   if (slash != std::string::npos && slash > 0) MakeMissingFolders(folder.substr(0, slash));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw EInOutError::FromErrno(errno);
