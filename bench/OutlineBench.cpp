@@ -115,6 +115,8 @@ void BM_SelectPage(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SelectPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+// A page of 200 MiB: few iterations, each takes seconds.
+BENCHMARK(BM_SelectPage)->Arg(200 << 20)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The floor of a selection: the text box taking a ready text of the same size.
 void BM_SelectPageFloor(benchmark::State& state) {
@@ -133,6 +135,7 @@ void BM_SelectPageFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SelectPageFloor)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectPageFloor)->Arg(200 << 20)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // One typed character at the end of a page, until the record holds it.
 void BM_Keystroke(benchmark::State& state) {

@@ -44,7 +44,12 @@ mkdir -p "$corpus/seeds/text"
 printf 'cÌaj aÌ Ètefanââ ð ÐÑ Ã í  aaaaaaaaaaaaaaÌ¨Ì' >"$corpus/seeds/text/mixed"
 
 status=0
-for reader in native legacy json search journal text; do
+# The text imports: the first byte picks plain text (even) or Markdown (odd).
+mkdir -p "$corpus/seeds/textimport"
+printf '\x00G\r\n===\r\n\r\nřádek\r\n\\===\r\n\r\nP\r\n---\r\n\r\n\r\n' >"$corpus/seeds/textimport/text"
+printf '\x01# G\r\n\r\n\\# a<br>\r\n&#32;b\r\n\r\n## P\r\n### Q\r\n' >"$corpus/seeds/textimport/markdown"
+
+for reader in native legacy json search journal text textimport; do
   mkdir -p "$corpus/$reader"
   cp -n "$corpus/seeds/$reader"/* "$corpus/$reader/" 2>/dev/null || true
   echo "== fuzzing the $reader reader for $seconds s"

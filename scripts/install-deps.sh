@@ -29,6 +29,7 @@ test_packages=(
   fonts-dejavu-extra
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick openbox wmctrl
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0 locales
+  python3-html5lib cmark poppler-utils python3-pyqt5
   git syncthing
 )
 

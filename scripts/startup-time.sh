@@ -3,7 +3,8 @@
 # Xvfb, from launch until its window is mapped with the document's title and
 # then until it answers input (the "&Zobrazit" menu opens on Alt+Z).
 # The document: 1,000 groups of 100 pages, 1 KB of text each (about 100 MB).
-# Usage: scripts/startup-time.sh [build folder] [runs]   (default: build/release 5)
+# Usage: scripts/startup-time.sh [build folder] [runs] [other build folder]
+#   (default: build/release 5, none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${2:-5}"
@@ -62,14 +63,27 @@ RUN
 chmod +x "$work/run.sh"
 
 median() { sort -n -k2 | awk '{a[NR]=$2; s[NR]=$1} END {m=int((NR+1)/2); print "median: shown " s[m] " ms, answers " a[m] " ms"}'; }
+# A second build (the one before a change) runs alternately with the first,
+# pinned to the same cores (FOLION_CORES, default 10-13) with it.
+builds=("$program")
+[ -n "${3:-}" ] && builds+=("$(realpath "$3/src/shell/folion")")
+pin=()
+[ "${#builds[@]}" -gt 1 ] && pin=(taskset -c "${FOLION_CORES:-10-13}")
 for kind in small big; do
   echo "== $kind document: $(stat -c %s "$work/$kind/Velký.fld") bytes"
   echo "run  shown_ms  answers_ms"
-  results=()
+  declare -A results=()
   for i in $(seq "$runs"); do
-    r=$(xvfb-run -a -s '-screen 0 1280x900x24' "$work/run.sh" "$program" "$work/$kind/Velký.fld" 2>/dev/null)
-    echo "$i    $r"
-    results+=("$r")
+    for b in "${!builds[@]}"; do
+      r=$("${pin[@]}" xvfb-run -a -s '-screen 0 1280x900x24' "$work/run.sh" "${builds[$b]}" \
+            "$work/$kind/Velký.fld" 2>/dev/null)
+      echo "$i    $r    ${builds[$b]}"
+      results[$b]+="$r"$'\n'
+    done
   done
-  printf '%s\n' "${results[@]}" | median
+  for b in "${!builds[@]}"; do
+    echo "${builds[$b]}"
+    printf '%s' "${results[$b]}" | median
+  done
+  unset results
 done

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,22 +27,25 @@ constexpr std::size_t kMinStringStep = std::size_t{64} * 1024;
 // thread would cost more than the hash.
 constexpr std::uint64_t kHashAsideFrom = std::uint64_t{1} << 20;
 
-// Hashes what the handle reads up to the end, and closes it.
-std::uint64_t HashToTheEnd(os::Handle handle) {
+// Hashes what the handle reads up to the end, and closes it; stops early
+// (with a hash nobody uses) once stop is set.
+std::uint64_t HashToTheEnd(os::Handle handle, const std::atomic<bool>* stop = nullptr) {
   struct TCloser {
     os::Handle handle;
     ~TCloser() { os::CloseQuietly(handle); }
   } closer{handle};
   TContentHash hash;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  while (const std::size_t got = os::ReadSome(handle, buffer.get(), kBufferSize))
+  while (const std::size_t got = os::ReadSome(handle, buffer.get(), kBufferSize)) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
     hash.Update(buffer.get(), got);
+  }
   return hash.Value();
 }
 
-std::future<std::uint64_t> HashAside(os::Handle handle) {
+std::future<std::uint64_t> HashAside(os::Handle handle, const std::atomic<bool>& stop) {
   try {
-    return std::async(std::launch::async, [handle] { return HashToTheEnd(handle); });
+    return std::async(std::launch::async, [handle, &stop] { return HashToTheEnd(handle, &stop); });
   } catch (...) {
     os::CloseQuietly(handle);
     throw;
@@ -125,6 +129,8 @@ struct TBinaryFile::Impl {
   os::Path target;
   os::Path tempPath;
   TContentHash hash;
+  // A file given up before its end (a damaged one, say) is hashed no further.
+  std::atomic<bool> abandoned{false};
   // Reading a large file: its hash, worked out from a handle of its own; the
   // reads then leave hash alone.
   std::future<std::uint64_t> hashAside;
@@ -222,7 +228,7 @@ struct TBinaryFile::Impl {
       now.set_value(HashToTheEnd(reader));
       return now.get_future();
     }
-    return HashAside(reader);
+    return HashAside(reader, abandoned);
   }
 
   void CloseHandle() {
@@ -244,7 +250,7 @@ TBinaryFile::TBinaryFile(std::string fileName, TBinaryFileMode mode)
           static_cast<std::size_t>(std::clamp<std::uint64_t>(known + 1, 4096, kBufferSize)));
       if (impl_->hashing && impl_->unread && *impl_->unread >= kHashAsideFrom) {
         std::optional<std::uint64_t> size;
-        impl_->hashAside = HashAside(os::OpenForReading(fileName_, size));
+        impl_->hashAside = HashAside(os::OpenForReading(fileName_, size), impl_->abandoned);
       }
     } catch (...) {
       os::CloseQuietly(impl_->handle);
@@ -267,6 +273,7 @@ TBinaryFile::TBinaryFile(std::string fileName, TBinaryFileMode mode)
 
 TBinaryFile::~TBinaryFile() {
   if (!impl_) return;
+  impl_->abandoned = true;
   os::CloseQuietly(impl_->handle);
   if (!impl_->tempPath.empty()) os::RemoveQuietly(impl_->tempPath);
 }
@@ -315,9 +322,8 @@ std::string TBinaryFile::ReadString(std::int32_t length) {
   }
 }
 
-std::string_view TBinaryFile::ReadView(std::int32_t length) {
-  if (length < 0) throw std::invalid_argument("ReadView: negative length");
-  const auto wanted = static_cast<std::size_t>(length);
+std::string_view TBinaryFile::ReadView(std::size_t length) {
+  const std::size_t wanted = length;
   Impl& d = *impl_;
   if (wanted > d.Buffered()) {
     // A length the file cannot hold claims no memory for it.

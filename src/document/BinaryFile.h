@@ -63,7 +63,7 @@ class TBinaryFile final {
   std::string ReadString(std::int32_t length);
   // The next length bytes where they lie in the read buffer, valid until the
   // next read; the buffer grows for a longer one. Fails as ReadString does.
-  std::string_view ReadView(std::int32_t length);
+  std::string_view ReadView(std::size_t length);
 
   void WriteByte(std::uint8_t value);
   void WriteInteger(std::int32_t value);

@@ -1,7 +1,9 @@
 #include "NativeFormat.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace folion {
 
@@ -58,19 +60,31 @@ void FitPosition(TOutlineContent& content) {
 
 }  // namespace
 
-void FitPosition(const TFLDGroups& groups, std::int32_t& group, std::int32_t& item) {
-  if (group == -1 || groups.Count() == 0) {
+namespace {
+
+// The rule of FitPosition for an outline known by its count of groups and
+// what pagesOf tells of each.
+template <class TPagesOf>
+void FitPositionTo(std::int32_t groups, TPagesOf pagesOf, std::int32_t& group, std::int32_t& item) {
+  if (group == -1 || groups == 0) {
     group = -1;
     item = -1;
     return;
   }
-  if (group < 0 || group >= groups.Count()) {
+  if (group < 0 || group >= groups) {
     group = 0;
     item = -1;
     return;
   }
-  const std::int32_t pages = groups.Get(group).Items.Count();
+  const std::int32_t pages = pagesOf(group);
   if (item < -1 || item >= pages) item = -1;
+}
+
+}  // namespace
+
+void FitPosition(const TFLDGroups& groups, std::int32_t& group, std::int32_t& item) {
+  FitPositionTo(
+      groups.Count(), [&](std::int32_t g) { return groups.Get(g).Items.Count(); }, group, item);
 }
 
 EDocumentError DamagedFileError(const std::string& fileName) {
@@ -123,50 +137,89 @@ void ReadNativeDocument(TBinaryFile& file, TOutlineContent& content) {
 
 namespace {
 
-std::string_view ScanText(TBinaryFile& file) {
+std::int32_t IntegerAt(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+  return static_cast<std::int32_t>(value);
+}
+
+// A text with the integers stored after it, read as one view so that the
+// text stays where it lies while they are read.
+struct TScannedText {
+  std::string_view Text;
+  std::int32_t After[3] = {};
+};
+
+TScannedText ScanText(TBinaryFile& file, std::size_t integersAfter) {
   const std::int32_t length = file.ReadInteger();
   if (length < 0) throw DamagedFileError(file.FileName());
-  return file.ReadView(length);
+  const auto size = static_cast<std::size_t>(length);
+  const std::string_view bytes = file.ReadView(size + 4 * integersAfter);
+  TScannedText scanned;
+  scanned.Text = bytes.substr(0, size);
+  for (std::size_t i = 0; i < integersAfter; ++i) scanned.After[i] = IntegerAt(bytes, size + 4 * i);
+  return scanned;
 }
 
 }  // namespace
 
-void ScanNativeDocument(TBinaryFile& file, const std::function<void(const TNativeField&)>& visit) {
-  if (file.ReadView(static_cast<std::int32_t>(kMagic.size())) != kMagic)
-    throw DamagedFileError(file.FileName());
+TNativePosition ScanNativeRecords(TBinaryFile& file,
+                                  const std::function<void(const TNativeRecord&)>& visit) {
+  if (file.ReadView(kMagic.size()) != kMagic) throw DamagedFileError(file.FileName());
   if (file.ReadInteger() != kVersion)
     throw EDocumentError("Soubor \"" + file.FileName() + "\" má chybné číslo verze.");
-  const std::int32_t groups = file.ReadInteger();
-  TNativeField field;
+  const std::int32_t groups = std::max(file.ReadInteger(), 0);
+  // What the position is fitted to: the pages of each group.
+  std::vector<std::int32_t> pagesOf;
+  TNativeRecord record;
   for (std::int32_t g = 0; g < groups; ++g) {
-    field.Group = g;
-    field.Item = -1;
-    field.IsName = true;
-    field.Bytes = file.ReadView(file.ReadByte());
-    visit(field);
-    file.ReadByte();  // expanded
-    file.ReadByte();  // tag
-    field.IsName = false;
-    field.Bytes = ScanText(file);
-    visit(field);
-    file.ReadInteger();  // caret and selection
-    file.ReadInteger();
-    const std::int32_t pages = file.ReadInteger();
+    record.Group = g;
+    record.Item = -1;
+    record.Name.assign(file.ReadView(file.ReadByte()));
+    record.Expanded = file.ReadByte() != 0;
+    record.Tag = file.ReadByte();
+    const TScannedText text = ScanText(file, 3);
+    record.Text = text.Text;
+    record.SelStart = text.After[0];
+    record.SelLength = text.After[1];
+    const std::int32_t pages = std::max(text.After[2], 0);
+    visit(record);
+    record.Expanded = false;
+    record.Tag = 0;
     for (std::int32_t i = 0; i < pages; ++i) {
-      field.Item = i;
-      field.IsName = true;
-      field.Bytes = file.ReadView(file.ReadByte());
-      visit(field);
-      field.IsName = false;
-      field.Bytes = ScanText(file);
-      visit(field);
-      file.ReadInteger();
-      file.ReadInteger();
+      record.Item = i;
+      record.Name.assign(file.ReadView(file.ReadByte()));
+      const TScannedText text = ScanText(file, 2);
+      record.Text = text.Text;
+      record.SelStart = text.After[0];
+      record.SelLength = text.After[1];
+      visit(record);
     }
+    pagesOf.push_back(pages);
   }
-  // The position: read, so that a file cut short there fails as a load does.
-  file.ReadInteger();
-  file.ReadInteger();
+  TNativePosition position;
+  position.CurrentGroup = file.ReadInteger();
+  position.CurrentItem = file.ReadInteger();
+  FitPositionTo(
+      static_cast<std::int32_t>(pagesOf.size()),
+      [&](std::int32_t g) { return pagesOf[static_cast<std::size_t>(g)]; }, position.CurrentGroup,
+      position.CurrentItem);
+  return position;
+}
+
+void ScanNativeDocument(TBinaryFile& file, const std::function<void(const TNativeField&)>& visit) {
+  TNativeField field;
+  ScanNativeRecords(file, [&](const TNativeRecord& record) {
+    field.Group = record.Group;
+    field.Item = record.Item;
+    field.IsName = true;
+    field.Bytes = record.Name;
+    visit(field);
+    field.IsName = false;
+    field.Bytes = record.Text;
+    visit(field);
+  });
 }
 
 }  // namespace folion

@@ -35,20 +35,46 @@ void WriteNativeDocument(TBinaryFile& file, const TFLDGroups& groups, std::int32
 // outline read is replaced by one that does.
 void ReadNativeDocument(TBinaryFile& file, TOutlineContent& content);
 
+// One group or page as a scan meets it: a group before its pages.
+struct TNativeRecord {
+  std::int32_t Group = 0;
+  // -1 for the group itself.
+  std::int32_t Item = -1;
+  // Copied: reading the text may move the read buffer.
+  std::string Name;
+  // Where the bytes lie in the file's read buffer: valid during the call.
+  std::string_view Text;
+  bool Expanded = false;
+  std::uint8_t Tag = 0;
+  std::int32_t SelStart = 0;
+  std::int32_t SelLength = 0;
+};
+
+// The position a file stores, made to fit its outline as a load does.
+struct TNativePosition {
+  std::int32_t CurrentGroup = -1;
+  std::int32_t CurrentItem = -1;
+};
+
+// Hands every group and page of a native file to visit in the file's order
+// without building the outline, and returns the position; fails as
+// ReadNativeDocument does on a damaged file, after the records before the
+// damage.
+TNativePosition ScanNativeRecords(TBinaryFile& file,
+                                  const std::function<void(const TNativeRecord&)>& visit);
+
 // One name or text as a scan meets it.
 struct TNativeField {
   std::int32_t Group = 0;
   // -1 for the group's own name and text.
   std::int32_t Item = -1;
   bool IsName = true;
-  // Where the bytes lie in the file's read buffer: valid during the call.
+  // Valid during the call.
   std::string_view Bytes;
 };
 
-// Hands every name and text of a native file to visit in the file's order
-// (a group's name, its text, then each page's name and text), without
-// building the outline; fails as ReadNativeDocument does on a damaged file,
-// after the fields before the damage.
+// Every name and text, as ScanNativeRecords meets them: a record's name, then
+// its text.
 void ScanNativeDocument(TBinaryFile& file, const std::function<void(const TNativeField&)>& visit);
 
 }  // namespace folion

@@ -121,6 +121,15 @@ const TComposition* FindDecomposition(char32_t composite) noexcept {
   return it != kByComposite.end() && it->Composite == composite ? it : nullptr;
 }
 
+// The quick run of UTF-8 takes two-byte characters but U+0300..U+037F and
+// U+0387 straight from the table: no other of them may expand.
+constexpr bool OnlyKnownTwoByteExpansions() {
+  for (const TExpansion& e : kExpansions)
+    if (e.From < 0x800 && !(e.From >= 0x300 && e.From < 0x380) && e.From != 0x387) return false;
+  return true;
+}
+static_assert(OnlyKnownTwoByteExpansions(), "an expansion the quick run of UTF-8 would miss");
+
 const TExpansion* FindExpansion(char32_t c) noexcept {
   if (c < kExpansions[0].From) return nullptr;
   const auto* end = std::end(kExpansions);
@@ -151,9 +160,6 @@ class TComposer {
     Flush();
     starter_ = c;
   }
-
-  // A starter that no mark can follow; for runs the caller knows are plain.
-  void PutPlainRun() { Flush(); }
 
   void Flush() {
     if (marks_.empty()) {
@@ -363,35 +369,43 @@ std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
   const auto markAt = [&](std::size_t k) { return k < n && (in[k] == 0xCC || in[k] == 0xCD); };
   std::size_t i = 0;
   while (i < n) {
-    // A run of ASCII and two-byte characters below the marks that no mark
-    // follows, a byte each straight from the table: most of a European text.
-    // What waits in the composer is complete once a character that is no
-    // mark comes.
+    // A run of ASCII and two-byte characters that no mark follows, a byte
+    // each straight from the table: most of a European text. What waits in
+    // the composer is complete once a character that is no mark comes.
     if (!markAt(i)) composer.Flush();
-    char*& out = emit.Out(n - i);
-    while (i < n && composer.Idle()) {
-      const unsigned char b = in[i];
-      if (b < 0x80) {
-        if (i + 8 <= n && AsciiWord(utf8.data() + i) && !markAt(i + 8)) {
-          std::memcpy(out, in + i, 8);
-          out += 8;
-          i += 8;
-        } else if (!markAt(i + 1)) {
-          *out++ = static_cast<char>(b);
-          ++i;
+    if (composer.Idle()) {
+      // Written through a local pointer: stores through the emitter's would
+      // make the compiler read everything again after each byte.
+      char*& end = emit.Out(n - i);
+      char* out = end;
+      while (i < n) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+          if (i + 8 <= n && AsciiWord(utf8.data() + i) && !markAt(i + 8)) {
+            std::memcpy(out, in + i, 8);
+            out += 8;
+            i += 8;
+          } else if (!markAt(i + 1)) {
+            *out++ = static_cast<char>(b);
+            ++i;
+          } else {
+            break;
+          }
+        } else if (b >= 0xC2 && b <= 0xDF && b != 0xCC && b != 0xCD && i + 1 < n &&
+                   IsContinuation(in[i + 1]) && !markAt(i + 2) &&
+                   !(b == 0xCE && in[i + 1] == 0x87)) {
+          // Two-byte characters but those of U+0300..U+037F (the marks and
+          // two characters that expand) and U+0387, which expands too.
+          const char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F);
+          const int stored = FlatByte(table, c);
+          *out++ = stored >= 0 ? static_cast<char>(stored) : '?';
+          if (stored < 0 && loss) loss->Add(c);
+          i += 2;
         } else {
           break;
         }
-      } else if (b >= 0xC2 && b < 0xCC && i + 1 < n && IsContinuation(in[i + 1]) &&
-                 !markAt(i + 2)) {
-        const char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F);
-        const int stored = FlatByte(table, c);
-        *out++ = stored >= 0 ? static_cast<char>(stored) : '?';
-        if (stored < 0 && loss) loss->Add(c);
-        i += 2;
-      } else {
-        break;
       }
+      end = out;
     }
     if (i == n) break;
     // Anything else, one character through composition.
@@ -416,7 +430,8 @@ std::string Utf16ToStored(std::u16string_view utf16, TTextLoss* loss) {
     // straight from the table: most of a European text.
     if (utf16[i] < kFirstMark && (i + 1 == n || !IsTableMarkUnit(utf16[i + 1]))) {
       composer.Flush();
-      char*& out = emit.Out(n - i);
+      char*& end = emit.Out(n - i);
+      char* out = end;
       do {
         const char16_t u = utf16[i];
         const int b = FlatByte(table, u);
@@ -424,6 +439,7 @@ std::string Utf16ToStored(std::u16string_view utf16, TTextLoss* loss) {
         if (b < 0 && loss) loss->Add(u);
         ++i;
       } while (i < n && utf16[i] < kFirstMark && (i + 1 == n || !IsTableMarkUnit(utf16[i + 1])));
+      end = out;
       if (i == n) break;
     }
     char32_t c = utf16[i];

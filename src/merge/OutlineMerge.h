@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AppDocument.h"
 #include "FLDocumentObjects.h"
@@ -24,6 +25,9 @@ struct TMergedOutline {
   // names changed differently, records deleted on one side and changed on the
   // other (kept, with a marker line at the start of their text).
   std::int32_t Conflicts = 0;
+  // TakeIncoming only: for each group, the index of ours' group it equals in
+  // everything (name, text, colour, expansion, its pages in order), else -1.
+  std::vector<std::int32_t> SameAs;
 };
 
 // Three-way merge of two outlines that both came from base (docs/merge.md).
@@ -32,6 +36,13 @@ struct TMergedOutline {
 // unless that side's change deleted it.
 TMergedOutline MergeOutlines(const TFLDGroups* base, const TAppDocument& ours,
                              const TFLDGroups& theirs);
+
+// The incoming outline as it is (moved, not copied), with the view state of
+// current's records it pairs with (as MergeOutlines pairs them): expansion,
+// carets, the selected record. What a reload shows: equal to MergeOutlines
+// with current as its own base, without copying the texts. Merged counts the
+// records added, removed or changed; there are no conflicts.
+TMergedOutline TakeIncoming(const TAppDocument& current, TFLDGroups&& incoming);
 
 // Line-by-line merge of one text (diff3). Conflicts are written between the
 // marker lines and counted into conflicts.

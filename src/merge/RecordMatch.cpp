@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,6 +65,18 @@ void PairByKey(TPairing& pairing, TKeyOf keyOf, bool textNeeded) {
     pairing.Pair(e, found->second.front());
     found->second.pop_front();
   }
+}
+
+// When both lists hold the same names in the same order, the k-th of a name
+// is the k-th of it on the other side: each pairs with its own place, and no
+// name needs hashing (the common case of a group nobody renamed in).
+template <class TNameOf>
+bool PairSameNames(TPairing& pairing, TNameOf nameOf) {
+  if (pairing.EarlierCount() != pairing.LaterCount()) return false;
+  for (TIndex i = 0; i < pairing.EarlierCount(); ++i)
+    if (!pairing.Open(i) || !pairing.Free(i) || nameOf(true, i) != nameOf(false, i)) return false;
+  for (TIndex i = 0; i < pairing.EarlierCount(); ++i) pairing.Pair(i, i);
+  return true;
 }
 
 // Whether two texts share a line that is not blank.
@@ -142,8 +155,10 @@ TOutlineMatch MatchOutlines(const TFLDGroups& earlier, const TFLDGroups& later) 
   const auto groupOf = [&](bool isEarlier, TIndex i) -> const TFLDGroup& {
     return (isEarlier ? earlier : later).Get(i);
   };
-  PairByKey(
-      groups, [&](bool e, TIndex i) { return TKey(groupOf(e, i).Name, {}); }, false);
+  if (!PairSameNames(groups,
+                     [&](bool e, TIndex i) -> const std::string& { return groupOf(e, i).Name; }))
+    PairByKey(
+        groups, [&](bool e, TIndex i) { return TKey(groupOf(e, i).Name, {}); }, false);
   PairByKey(
       groups, [&](bool e, TIndex i) { return TKey({}, groupOf(e, i).Text); }, true);
   // A group alike another holds a page of the same name or shares a line.
@@ -198,6 +213,10 @@ TOutlineMatch MatchOutlines(const TFLDGroups& earlier, const TFLDGroups& later) 
     const auto page = [&](bool isEarlier, TIndex i) -> const TFLDItem& {
       return pageOf(isEarlier, (isEarlier ? e : l)[static_cast<std::size_t>(i)]);
     };
+    if (PairSameNames(local, [&](bool isEarlier, TIndex i) -> const std::string& {
+          return page(isEarlier, i).Name;
+        }))
+      return;
     PairByKey(
         local, [&](bool isEarlier, TIndex i) { return TKey(page(isEarlier, i).Name, {}); }, false);
     PairByKey(

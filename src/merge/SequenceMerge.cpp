@@ -25,7 +25,8 @@ bool MyersMatch(std::span<const std::uint32_t> a, std::span<const std::uint32_t>
   for (TIndex d = 0; d <= limit && found < 0; ++d) {
     for (TIndex k = -d; k <= d; k += 2) {
       const auto at = [&](TIndex diagonal) -> TIndex& {
-        return v[static_cast<std::size_t>(diagonal + offset)];
+        const TIndex slot = diagonal + offset;
+        return v[static_cast<std::size_t>(slot)];
       };
       TIndex x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
       TIndex y = x - k;
@@ -54,7 +55,8 @@ bool MyersMatch(std::span<const std::uint32_t> a, std::span<const std::uint32_t>
     while (x > prevX && y > prevY) {
       --x;
       --y;
-      result[static_cast<std::size_t>(x + aOffset)] = y + bOffset;
+      const TIndex from = x + aOffset;
+      result[static_cast<std::size_t>(from)] = y + bOffset;
     }
     x = prevX;
     y = prevY;
@@ -62,7 +64,8 @@ bool MyersMatch(std::span<const std::uint32_t> a, std::span<const std::uint32_t>
   while (x > 0 && y > 0) {
     --x;
     --y;
-    result[static_cast<std::size_t>(x + aOffset)] = y + bOffset;
+    const TIndex from = x + aOffset;
+    result[static_cast<std::size_t>(from)] = y + bOffset;
   }
   return true;
 }
@@ -122,12 +125,12 @@ std::vector<TMergeChunk> MergeSequences(std::span<const std::uint32_t> base,
                                               : static_cast<TIndex>(theirs.size());
     if (sync > b || syncOurs > o || syncTheirs > t) {
       TMergeChunk chunk{TMergeChunk::Conflict, b, sync, o, syncOurs, t, syncTheirs};
-      if (EqualRanges(base, b, sync, theirs, t, syncTheirs))
+      // Theirs kept the base, or both made the same change: ours.
+      if (EqualRanges(base, b, sync, theirs, t, syncTheirs) ||
+          EqualRanges(ours, o, syncOurs, theirs, t, syncTheirs))
         chunk.Kind = TMergeChunk::Ours;
       else if (EqualRanges(base, b, sync, ours, o, syncOurs))
         chunk.Kind = TMergeChunk::Theirs;
-      else if (EqualRanges(ours, o, syncOurs, theirs, t, syncTheirs))
-        chunk.Kind = TMergeChunk::Ours;
       chunks.push_back(chunk);
     }
     if (sync >= baseSize) break;

@@ -232,11 +232,13 @@ void TPageTreeView::startDrag(Qt::DropActions) {
   if (!node.isValid()) return;
   auto* mime = new QMimeData;  // owned by the drag
   mime->setData(QString::fromLatin1(kNodeMimeType), QByteArray());
+  if (DragText) mime->setText(DragText());
   auto* drag = new QDrag(this);  // deletes itself when the drag ends
   drag->setMimeData(mime);
   const QIcon icon = qvariant_cast<QIcon>(node.data(Qt::DecorationRole));
   if (!icon.isNull()) drag->setPixmap(icon.pixmap(iconSize(), devicePixelRatioF()));
-  drag->exec(Qt::MoveAction, Qt::MoveAction);
+  // Another program takes a copy of the text; within the tree it is a move.
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
   SetDropTarget({});
 }
 

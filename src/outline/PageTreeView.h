@@ -22,6 +22,8 @@ class TPageTreeView final : public QTreeView {
   std::function<bool(const QPoint&)> OnDragOver;
   std::function<void(const QPoint&)> OnDrop;
   std::function<void()> OnDoubleClick;
+  // The dragged node's text for other programs (text/plain); none if null.
+  std::function<QString()> DragText;
 
   // Opens the name editor on node at once, even while a click on the
   // selected node is still waiting to become an edit.

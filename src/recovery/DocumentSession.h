@@ -43,6 +43,9 @@ class TDocumentSession final {
   bool Shared() const noexcept { return shared_; }
   // A new document, or a kept version opened as one (path: the version).
   void Created(const std::string& fromFile = {});
+  // A new document read from another program's file, which is no base to
+  // replay edits on: the journal starts with the whole document.
+  void Imported(const std::string& fromFile);
   // The unsaved changes were given up: the journal goes.
   void ChangesDiscarded();
 

@@ -16,6 +16,16 @@ namespace fs = std::filesystem;
 using platform::FsPath;
 using platform::Utf8Of;
 
+namespace {
+
+// The same file with the same bytes: a new name changes only its status time.
+bool SameFile(const platform::TFileStat& a, const platform::TFileStat& b) {
+  return a.exists && b.exists && a.device == b.device && a.file == b.file && a.size == b.size &&
+         a.modifiedNs == b.modifiedNs;
+}
+
+}  // namespace
+
 TMergeBaseStore::TMergeBaseStore(std::string folder) : folder_(std::move(folder)) {}
 
 std::string TMergeBaseStore::PathFor(const std::string& documentPath) const {
@@ -59,9 +69,11 @@ void TMergeBaseStore::Keep(const std::string& documentPath,
       fs::permissions(FsPath(part), fs::perms::owner_read | fs::perms::owner_write,
                       fs::perm_options::replace, error);
     }
-    // A link may have caught the file just after another program replaced
-    // it; only the bytes identity describes are a base.
-    if (HashOfFile(part) != identity.hash) {
+    // A link is of the file whose status identity describes (the same
+    // assumption the save's check makes); a copy may have caught the file
+    // just after another program replaced it, so its bytes are checked.
+    if (linked ? !SameFile(platform::StatFile(part), identity.stat)
+               : HashOfFile(part) != identity.hash) {
       fs::remove(FsPath(part), error);
       return;
     }

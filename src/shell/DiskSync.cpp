@@ -73,7 +73,10 @@ TDiskSync::TDiskSync(TParts parts, QObject* parent)
   });
   ConnectGuarded(bar_, &TSyncBar::TheirsChosen, this, [this] { Choose(TChoice::cTheirs); });
   ConnectGuarded(bar_, &TSyncBar::KeepChosen, this, [this] { Choose(TChoice::cKeep); });
-  ConnectGuarded(bar_, &TSyncBar::Dismissed, this, [this] { bar_->hide(); });
+  ConnectGuarded(bar_, &TSyncBar::Dismissed, this, [this] {
+    bar_->hide();
+    FolderChanged();
+  });
 }
 
 TDiskSync::~TDiskSync() = default;
@@ -108,8 +111,6 @@ void TDiskSync::Follow() {
   watch_.Watch(document.FileName);
   FolderChanged();
 }
-
-void TDiskSync::CheckNow() { FileSettled(); }
 
 TFileIdentity TDiskSync::AfterKeep(const TFileIdentity& identity) const {
   platform::TFileStat now = StatOrNone(parts_.editing.Document().FileName);
@@ -146,14 +147,15 @@ void TDiskSync::FileSettled() {
     return;
   }
   parts_.outline.CommitText();
-  TDiskChange change = TDiskChange::Changed;
-  try {
-    change = CheckDiskFile(seen_, document.FileName);
-  } catch (const std::exception&) {
-    // Unreadable for a moment (being replaced): the load below tells.
-  }
+  // The identity check Save makes (status, then the bytes' hash), with the
+  // bytes hashed by the load that needs them anyway.
+  const platform::TFileStat now = StatOrNone(document.FileName);
+  TDiskChange change = !now.exists         ? TDiskChange::Missing
+                       : now == seen_.stat ? TDiskChange::Unchanged
+                                           : TDiskChange::Changed;
   if (change == TDiskChange::Unchanged) {
     if (!bar_->isHidden() && bar_->Shown() != TSyncBar::TOffer::oConflictCopy) bar_->hide();
+    pending_.reset();
     return;
   }
   if (change == TDiskChange::Missing) {
@@ -180,6 +182,13 @@ void TDiskSync::FileSettled() {
   }
   failedLoads_ = 0;
   const TFileIdentity identity{stat, theirs->FileHash};
+  if (identity.hash == seen_.hash) {
+    // The same bytes touched, or written again: no change.
+    seen_.stat = stat;
+    if (!bar_->isHidden() && bar_->Shown() != TSyncBar::TOffer::oConflictCopy) bar_->hide();
+    pending_.reset();
+    return;
+  }
   if (!document.Modified) {
     Reload(*theirs, identity);
     return;
@@ -198,12 +207,16 @@ void TDiskSync::TakeOutline(TMergedOutline merged) {
   const std::int32_t oldCount = groups.Count();
   const std::int32_t newCount = merged.Groups.Count();
   const std::int32_t common = std::min(oldCount, newCount);
+  // The groups that stay as they are at both ends are left alone; a reload
+  // says which they are, a merge is compared.
+  const auto same = [&](std::int32_t from, std::int32_t to) {
+    return merged.SameAs.empty() ? SameGroup(groups.Get(from), merged.Groups.Get(to))
+                                 : merged.SameAs[static_cast<std::size_t>(to)] == from;
+  };
   std::int32_t head = 0;
-  while (head < common && SameGroup(groups.Get(head), merged.Groups.Get(head))) ++head;
+  while (head < common && same(head, head)) ++head;
   std::int32_t tail = 0;
-  while (tail < common - head &&
-         SameGroup(groups.Get(oldCount - 1 - tail), merged.Groups.Get(newCount - 1 - tail)))
-    ++tail;
+  while (tail < common - head && same(oldCount - 1 - tail, newCount - 1 - tail)) ++tail;
   const TPosition none{-1, -1};
   TStepScope step(editing);
   for (std::int32_t g = oldCount - tail - 1; g >= head; --g) {
@@ -229,9 +242,9 @@ void TDiskSync::TakeOutline(TMergedOutline merged) {
 
 void TDiskSync::Reload(TAppDocument& theirs, const TFileIdentity& identity) {
   const TAppDocument& document = parts_.editing.Document();
-  // Merged with the document as its own base: their content, with the
-  // selection, carets and expansion of the records that stayed.
-  TMergedOutline view = MergeOutlines(&document.Groups, document, theirs.Groups);
+  // Their content, with the selection, carets and expansion of the records
+  // that stayed.
+  TMergedOutline view = TakeIncoming(document, std::move(theirs.Groups));
   const std::int32_t changed = view.Merged;
   {
     // The journal starts over from the file below; the reload is no edit of it.
@@ -318,12 +331,13 @@ void TDiskSync::Choose(TChoice choice) {
       Say(QStringLiteral("Ponechána vaše verze; Uložit se zeptá, zda přepsat soubor na disku."));
       break;
   }
+  FolderChanged();
 }
 
 void TDiskSync::FolderChanged() {
   const TAppDocument& document = parts_.editing.Document();
-  if (!document.Named || (!bar_->isHidden() && bar_->Shown() != TSyncBar::TOffer::oConflictCopy))
-    return;
+  // One thing at a time in the bar; a copy waits until it is free.
+  if (!document.Named || !bar_->isHidden()) return;
   const QFileInfo info(FromFileName(document.FileName));
   const std::string name = ToFileName(info.fileName());
   const QStringList entries = info.dir().entryList(QDir::Files, QDir::Name);

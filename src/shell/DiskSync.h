@@ -58,10 +58,6 @@ class TDiskSync final : public QObject {
   void Follow();
 
   TSyncBar& Bar() const { return *bar_; }
-  TDiskWatch& Watch() { return watch_; }
-  // Takes in a change of the file now, as the watch would once the file
-  // stands still.
-  void CheckNow();
 
  signals:
   // The document was reloaded or merged (tests wait for it).

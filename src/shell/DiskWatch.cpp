@@ -82,7 +82,12 @@ void TDiskWatch::Noticed() {
   Rewatch();
   looked_ = StatNow();
   settling_ = true;
-  settle_.start();
+  // A file renamed into place was whole before it got there: it is taken at
+  // once, unless changes come in a burst (then they settle like writes).
+  const bool renamedIn =
+      looked_.exists && (looked_.file != reported_.file || looked_.device != reported_.device);
+  const bool burst = lastReport_.isValid() && lastReport_.elapsed() < kPollMs;
+  settle_.start(renamedIn && !burst ? 0 : kSettleMs);
 }
 
 void TDiskWatch::LookAgain(int delayMs) {
@@ -106,6 +111,7 @@ void TDiskWatch::Look() {
   if (now == reported_ && !again_) return;
   again_ = false;
   reported_ = now;
+  lastReport_.start();
   emit FileSettled();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -15,6 +16,8 @@ namespace folion {
 // change of the file once it has stood still: its size, times and identity
 // the same over two looks kSettleMs apart, so that a file still being written
 // is never reported half done, and a burst of changes is reported once. A
+// file renamed into place (a sync tool's way) is complete as it arrives and
+// is reported at once, unless it comes in a burst. A
 // look every kPollMs besides catches what the system's notices miss.
 class TDiskWatch final : public QObject {
   Q_OBJECT
@@ -60,6 +63,7 @@ class TDiskWatch final : public QObject {
   platform::TFileStat reported_;
   platform::TFileStat looked_;
   // The folder as the last look saw it, where only looks tell of it.
+  QElapsedTimer lastReport_;
   platform::TFileStat folderLooked_;
   bool settling_ = false;
   // Reported even when it looks as last reported (LookAgain).

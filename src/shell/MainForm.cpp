@@ -214,6 +214,8 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.PrintItem, this, &TMainForm::FilePrint);
   ConnectCommand(a.QuitItem, this, &TMainForm::FileQuit);
   ConnectCommand(a.VersionsItem, this, &TMainForm::FileVersions);
+  ConnectCommand(a.ExportItem, this, &TMainForm::FileExport);
+  ConnectCommand(a.ImportItem, this, &TMainForm::FileImport);
 
   ConnectCommand(a.UndoItem, outline_.get(), &TOutlineEditor::EditUndo);
   ConnectCommand(a.RedoItem, outline_.get(), &TOutlineEditor::EditRedo);
@@ -476,6 +478,8 @@ void TMainForm::SetDialogFolders() {
   const QString folder = FromFileName(DialogFolder(FolderPart(document_.FileName)));
   openDlg_.InitialDir = folder;
   saveDlg_.InitialDir = folder;
+  if (exportDlg_.InitialDir.isEmpty()) exportDlg_.InitialDir = folder;
+  if (importDlg_.InitialDir.isEmpty()) importDlg_.InitialDir = folder;
 }
 
 void TMainForm::FileVersions() {

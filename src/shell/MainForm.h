@@ -80,6 +80,7 @@ class TMainForm final : public QMainWindow {
   // Where the file dialogs open and which filter they show.
   TFileDialogState& OpenDlg() { return openDlg_; }
   TFileDialogState& SaveDlg() { return saveDlg_; }
+  TFileDialogState& ExportDlg() { return exportDlg_; }
 
   // The name the file commands give a new document.
   static const std::string& NewDocumentName();
@@ -95,6 +96,11 @@ class TMainForm final : public QMainWindow {
   void FileQuit();
   // Lists the kept versions; the one chosen opens as a new unnamed document.
   void FileVersions();
+  // Writes the document, a group or a page in another format; the document
+  // itself, its name and state stay as they are.
+  void FileExport();
+  // Reads another program's file as a new unnamed document.
+  void FileImport();
 
   void ViewStandardBar();
   void StandardBarClose();
@@ -174,6 +180,8 @@ class TMainForm final : public QMainWindow {
   QLabel* lostCharactersNote_ = nullptr;
   TFileDialogState openDlg_;
   TFileDialogState saveDlg_;
+  TFileDialogState exportDlg_;
+  TFileDialogState importDlg_;
   TFormSettings settings_;
   // The persisted values; those the controls hold are brought up to date
   // before each write.

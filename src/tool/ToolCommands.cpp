@@ -1,5 +1,15 @@
 #include "ToolCommands.h"
 
+#if defined(_WIN32)
+#include <QGuiApplication>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -17,6 +27,8 @@
 #include "CodePage1250.h"
 #include "Console.h"
 #include "DocumentJson.h"
+#include "ExchangeFiles.h"
+#include "ExportWriter.h"
 #include "MappedFile.h"
 #include "NativeFormat.h"
 #include "OutlineDiff.h"
@@ -40,7 +52,13 @@ constexpr std::string_view kUsage =
     "  dump VSTUP            vypíše dokument jako JSON na standardní výstup\n"
     "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup);\n"
     "                        znaky, které dokument nemůže obsahovat, uloží jako \"?\"\n"
-    "                        a vypíše, ve kterém poli byly\n"
+    "                        a vypíše, ve kterém poli byly; soubor s příponou\n"
+    "                        .txt, .md, .opml, .ctd (CherryTree) nebo .trln\n"
+    "                        (TreeLine) se načte v tom formátu; hlubší stromy se sloučí do\n"
+    "                        stran se jménem s cestou (hlásí se na standardní chybový výstup)\n"
+    "  export VSTUP VÝSTUP   uloží dokument jako text, Markdown, HTML, OPML nebo PDF; formát\n"
+    "                        podle přípony výstupu, nebo --format; --group N jen N-tou skupinu\n"
+    "                        se stranami, s --page M jen její M-tou stranu (od 1)\n"
     "  versions SOUBOR       vypíše uchované předchozí verze dokumentu (pořadí, datum a čas,\n"
     "                        velikost v bajtech, jméno), nejnovější první; žádné verze:\n"
     "                        návratový kód 1\n"
@@ -70,6 +88,8 @@ constexpr std::string_view kUsage =
     "Přepínače:\n"
     "  -h, --help            vypíše tuto nápovědu; za příkazem nápovědu příkazu\n"
     "  -v, --version         vypíše verzi programu\n"
+    "  --format F            export: txt, md, html, opml nebo pdf\n"
+    "  --group N, --page M   export: jen skupina N (se stranami), případně jen její strana M\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
     "  -o VÝSTUP             merge: kam uložit výsledek\n"
@@ -145,6 +165,7 @@ std::string ReadAll(const std::string& fileName) {
 }
 
 TVersionStore Versions();
+void PrintError(std::string_view message);
 
 void Save(TAppDocument& document, const std::string& fileName) {
   document.SetFileName(fileName);
@@ -205,6 +226,24 @@ void ReportLosses(const std::vector<TFieldLoss>& losses, bool strict) {
 }
 
 void CommandImport(const std::vector<std::string>& args, bool strict) {
+  if (ImportFormatOfFile(args[0])) {
+    TImportResult result = ImportFile(args[0]);
+    const std::string said = result.Report.Describe();
+    if (strict && !result.Report.Lost.Empty()) {
+      PrintError(said);
+      throw std::runtime_error("Soubor \"" + args[0] +
+                               "\" obsahuje znaky, které dokument nemůže obsahovat; "
+                               "s přepínačem --strict se nic neuloží.");
+    }
+    TAppDocument document;
+    document.Groups = std::move(result.Groups);
+    if (document.Groups.Count() == 0) document.New();
+    document.CurrentGroup = 0;
+    document.CurrentItem = -1;
+    Save(document, args[1]);
+    if (!said.empty()) PrintError(said);
+    return;
+  }
   const std::string source = args[0] == "-" ? "Standardní vstup" : "Soubor \"" + args[0] + "\"";
   // A file is mapped and let go of as it is read: the import holds little
   // more than the document it builds.
@@ -224,6 +263,66 @@ void CommandImport(const std::vector<std::string>& args, bool strict) {
                              " obsahuje znaky, které dokument nemůže obsahovat; "
                              "s přepínačem --strict se nic neuloží.");
   Save(document, args[1]);
+}
+
+#if defined(_WIN32)
+int ExportPdf(const std::vector<std::string>& args, TExportScope scope, int argc, char** argv) {
+  TAppDocument document;
+  Load(document, args[0]);
+  CheckExportScope(document.Groups, scope);
+  // The PDF writer lays text out with the system's fonts: a GUI application
+  // without a window.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  QGuiApplication fonts(argc, argv);
+  ExportFile(TExportFormat::Pdf, document.Groups, document.Title, scope, args[1]);
+  return teSuccess;
+}
+#else
+// The helper beside this program (the build) or in its libexec folder (the
+// installation).
+std::string PdfHelper() {
+  std::error_code ignored;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  for (const std::filesystem::path& candidate :
+       {self.parent_path() / "folion-pdf",
+        self.parent_path().parent_path() / "libexec" / "folion" / "folion-pdf"})
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  throw std::runtime_error(
+      "Chybí pomocný program folion-pdf (vedle folion-tool nebo v "
+      "../libexec/folion/).");
+}
+
+// Runs the helper, which reports its own errors; its status is the tool's.
+int ExportPdf(const std::vector<std::string>& args, TExportScope scope, int /*argc*/,
+              char** /*argv*/) {
+  const std::string helper = PdfHelper();
+  std::vector<std::string> words = {helper, args[0], args[1], std::to_string(scope.Group),
+                                    std::to_string(scope.Page)};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  if (const int err = ::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ))
+    throw EInOutError::FromErrno(err);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) throw EInOutError::FromErrno(errno);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? teSuccess : teFailure;
+}
+#endif
+
+int CommandExport(const std::vector<std::string>& args, TExportFormat format, TExportScope scope,
+                  int argc, char** argv) {
+  // An export never takes the place of the document it reads.
+  std::error_code same;
+  if (std::filesystem::equivalent(args[0], args[1], same))
+    throw std::runtime_error("Export nemůže přepsat svůj vstup \"" + args[0] + "\".");
+  if (format == TExportFormat::Pdf) return ExportPdf(args, scope, argc, argv);
+  TAppDocument document;
+  Load(document, args[0]);
+  ExportTextFile(format, document.Groups, document.Title, scope, args[1]);
+  return teSuccess;
 }
 
 TVersionStore Versions() {
@@ -478,6 +577,10 @@ constexpr TCommand kCommands[] = {
 
 struct TCommandLine {
   bool help = false;
+  std::optional<TExportFormat> format;
+  std::int32_t group = 0;  // 1-based; 0 for none
+  std::int32_t page = 0;
+  bool exportOption = false;
   bool version = false;
   TSearchOptions search;
   bool searchOption = false;
@@ -485,6 +588,19 @@ struct TCommandLine {
   bool strict = false;
   std::vector<std::string> words;
 };
+
+std::int32_t PositiveNumber(const std::string& option, const std::string& value) {
+  std::int32_t number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9' || number > 100'000'000) {
+      number = 0;
+      break;
+    }
+    number = number * 10 + (c - '0');
+  }
+  if (number <= 0) throw EUsageError("Přepínač \"" + option + "\" chce kladné číslo.");
+  return number;
+}
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
   TCommandLine line;
@@ -500,6 +616,18 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
     } else if (options && (arg == "--case" || arg == "--diacritics")) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
+    } else if (options && (arg == "--format" || arg == "--group" || arg == "--page")) {
+      if (i + 1 >= commandLine.size())
+        throw EUsageError("Přepínač \"" + arg + "\" potřebuje hodnotu.");
+      const std::string value = commandLine[++i];
+      line.exportOption = true;
+      if (arg == "--format") {
+        line.format = ExportFormatFromName(value);
+        if (!line.format || value == "htm")
+          throw EUsageError("Neznámý formát \"" + value + "\" (txt, md, html, opml, pdf).");
+      } else {
+        (arg == "--group" ? line.group : line.page) = PositiveNumber(arg, value);
+      }
     } else if (options && arg == "-o") {
       if (i + 1 >= commandLine.size()) throw EUsageError("Přepínač -o potřebuje jméno souboru.");
       line.output = commandLine[++i];
@@ -623,6 +751,18 @@ int RunTool(int argc, char** argv) {
     if (line.output) throw EUsageError("Přepínač -o patří jen k příkazu \"merge\".");
     if (line.searchOption)
       throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
+    if (name == "export") {
+      if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"export\".");
+      if (line.page > 0 && line.group == 0) throw EUsageError("Přepínač --page chce i --group.");
+      const std::optional<TExportFormat> format =
+          line.format ? line.format : ExportFormatOfFile(args[1]);
+      if (!format)
+        throw EUsageError("Formát exportu nelze určit z přípony \"" + args[1] +
+                          "\"; zadejte --format.");
+      return CommandExport(args, *format, {line.group - 1, line.page - 1}, argc, argv);
+    }
+    if (line.exportOption)
+      throw EUsageError("Přepínače --format, --group a --page patří jen k příkazu \"export\".");
     if (name == "import") {
       if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"import\".");
       CommandImport(args, line.strict);

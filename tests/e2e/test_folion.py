@@ -79,6 +79,7 @@ def main():
                 scenario(run, desk, sr, env, saved, legacy)
                 floating_toolbar_and_about(run, desk, sr, env)
                 find_scenario(run, desk, sr, env, notes)
+                exchange_scenario(run, desk, sr, env, notes)
                 paste_scenario(run, desk, sr, env, notes)
                 question_and_focus_picture(run, desk, sr, env, notes)
             except Exception:
@@ -93,7 +94,7 @@ def main():
                 except Exception:
                     pass
                 for name in ("folion-1", "folion-2", "folion-find", "folion-paste",
-                             "folion-pasted", "folion-picture"):
+                             "folion-pasted", "folion-picture", "folion-exchange"):
                     try:
                         print(f"--- {name} log\n" + desk.log(name)[-4000:])
                     except OSError:
@@ -688,6 +689,136 @@ def find_scenario(run, desk, sr, env, notes):
     run.check("the program ends", proc.returncode == 0, proc.returncode)
     run.check("the undone replace left the file as it was",
               dump(path)["groups"][0]["pages"][1]["text"] == "Cesta vede k červená chatě.")
+
+
+# -- export, import and a page dragged out to another program -------------------
+
+def _dialog_of(sr, app):
+    return next((w for role, w in [(r, sr.window(app, n)) for r, n in sr.top_windows(app)]
+                 if role == "dialog"), None)
+
+
+def _export(desk, sr, app, frame, path):
+    """Ctrl+E: the scope (the whole document), then the save dialog."""
+    focus(desk, sr, frame)
+    desk.key("ctrl+e")
+    wait_for("the export scope", lambda: sr.window(app, "Exportovat"), 15)
+    desk.wait_visible("Exportovat")
+    desk.key("Return")
+    wait_for("the export dialog", lambda: sr.window(app, "Exportovat") is None
+             and _dialog_of(sr, app) is not None, 15)
+    time.sleep(0.5)
+    desk.key("ctrl+a")
+    desk.type_text(path)
+    desk.key("Return")
+    return eventually(lambda: os.path.isfile(path) and os.path.getsize(path) > 0, 20)
+
+
+def exchange_scenario(run, desk, sr, env, notes):
+    path = os.path.join(notes, "výměna.fld")
+    source = os.path.join(notes, "výměna.json")
+    with open(source, "w", encoding="utf-8") as f:
+        json.dump({"groups": [
+            {"name": "Cesty", "text": "Úvod skupiny",
+             "pages": [{"name": "Šumava", "text": "Příliš žluťoučký kůň\r\núpěl ďábelské ódy."},
+                       {"name": "Tatry", "text": "<b>není značka</b> & 1. ne seznam"}]}]},
+            f, ensure_ascii=False)
+    subprocess.run([TOOL, "import", source, path], check=True, timeout=30)
+    proc, app = start(desk, sr, env, [path], "folion-exchange")
+    frame = wait_for("the main window", lambda: sr.window(app, "výměna - Folion"), 15)
+
+    pdf = os.path.join(notes, "výměna.pdf")
+    run.check("File Export writes a PDF", _export(desk, sr, app, frame, pdf))
+    text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, timeout=30).stdout.decode()
+    run.check("the PDF gives back the Czech text",
+              "Příliš žluťoučký kůň" in text and "úpěl ďábelské ódy." in text and "Šumava" in text,
+              text[:300])
+    html = os.path.join(notes, "výměna.html")
+    run.check("File Export writes an HTML page", _export(desk, sr, app, frame, html))
+    with open(html, encoding="utf-8") as f:
+        page = f.read()
+    run.check("the HTML page holds the texts, escaped",
+              "&lt;b&gt;není značka&lt;/b&gt; &amp; 1. ne seznam" in page and 'lang="cs"' in page,
+              page[:300])
+    run.check("export leaves the document and its caption as they were",
+              sr.window(app, "výměna - Folion") is not None)
+
+    # A page dragged onto another program's text box gives it the page's text.
+    dropped = os.path.join(notes, "dropped.txt")
+    target = desk.launch(["/usr/bin/python3", os.path.join(os.path.dirname(
+        os.path.abspath(__file__)), "drop_target.py"), dropped], name="drop-target")
+    try:
+        desk.wait_visible("Cíl")
+        window_id = str(_window_ids(desk, "Cíl")[0])
+        # The two windows side by side: the main one on the left half.
+        subprocess.run(["wmctrl", "-r", "výměna - Folion", "-b",
+                        "remove,maximized_vert,maximized_horz"], env=desk.env, timeout=10)
+        main_id = str(_window_ids(desk, "výměna - Folion")[0])
+        desk.xdotool("windowsize", "--sync", main_id, str(desk.size[0] // 2 - 20), "700")
+        desk.xdotool("windowmove", "--sync", main_id, "0", "0")
+        desk.xdotool("windowmove", "--sync", window_id, str(desk.size[0] // 2 + 20), "40")
+        time.sleep(0.8)
+        values = dict(line.split("=") for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window_id], env=desk.env,
+            capture_output=True, text=True, timeout=10).stdout.split())
+        tx, ty = int(values["X"]) + 150, int(values["Y"]) + 150
+        source_cell = cell(sr, frame, "Šumava")
+        sx, sy = centre(source_cell)
+        desk.xdotool("mousemove", "--sync", str(sx), str(sy))
+        desk.xdotool("mousedown", "1")
+        for step in range(1, 16):
+            desk.xdotool("mousemove", "--sync", str(sx + (tx - sx) * step // 15),
+                         str(sy + (ty - sy) * step // 15))
+            time.sleep(0.05)
+        time.sleep(0.5)
+        desk.xdotool("mouseup", "1")
+        got = lambda: open(dropped, encoding="utf-8").read() if os.path.exists(dropped) else ""  # noqa: E731
+        run.check("a page dragged onto a plain-text target gives it the page's text",
+                  eventually(lambda: "Příliš žluťoučký kůň" in got() and "Šumava" in got(), 10),
+                  repr(got()))
+        run.check("the drag out leaves the outline as it was",
+                  tree_names(sr, frame) == ["Cesty", "Šumava", "Tatry"], tree_names(sr, frame))
+    finally:
+        target.terminate()
+        try:
+            target.wait(10)
+        except subprocess.TimeoutExpired:
+            target.kill()
+            target.wait(10)
+
+    # File Import of an OPML file: a new unnamed document.
+    opml = os.path.join(notes, "cizí.opml")
+    with open(opml, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0"?><opml version="2.0"><head><title>x</title></head><body>'
+                '<outline text="Knihy" _note="čtení"><outline text="Román">'
+                '<outline text="Kapitola" _note="děj"/></outline></outline></body></opml>')
+    frame = wait_for("the main window", lambda: sr.window(app, "výměna - Folion"), 15)
+    focus(desk, sr, frame)
+    desk.key("ctrl+shift+o")
+    wait_for("the import dialog", lambda: _dialog_of(sr, app) is not None, 15)
+    run.check("an unchanged document is not asked about", sr.window(app, "Folion") is None)
+    time.sleep(0.5)
+    desk.key("ctrl+a")
+    desk.type_text(opml)
+    desk.key("Return")
+    frame = wait_for("the imported document",
+                     lambda: next((sr.window(app, n) for r, n in sr.top_windows(app)
+                                   if n.startswith("(beze jména)")), None), 15)
+    run.check("File Import opens the OPML file as a new unnamed document", frame is not None)
+    run.check("its outline is flattened to groups and pages",
+              eventually(lambda: tree_names(sr, frame) == ["Knihy", "Román", "Román / Kapitola"]),
+              tree_names(sr, frame) if frame else None)
+    run.check("the status bar says what was flattened",
+              eventually(lambda: "Rodič / Dítě" in (status_text(sr, frame) or "")),
+              status_text(sr, frame) if frame else None)
+    desk.key("alt+F4")
+    question = wait_for("the save question", lambda: sr.window(app, "Folion"), 10)
+    no = next(b for b in sr.find_all(question, role="push button")
+              if b.get_name().replace("&", "") == "Ne")
+    sr.press(no)
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
+    run.check("the imported document asks to be saved before the program ends",
+              proc.returncode == 0, proc.returncode)
 
 
 

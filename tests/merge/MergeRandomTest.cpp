@@ -216,5 +216,44 @@ TEST(OutlineMergeRandomTest, ASideMergedWithItselfOrTheBaseIsThatSide) {
   }
 }
 
+// What a reload shows is the merge with the open document as its own base.
+TEST(OutlineMergeRandomTest, TakingTheIncomingIsMergingWithTheCurrentAsBase) {
+  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Model model(seed);
+    const OutlineSpec currentSpec = model.RandomOutline();
+    OutlineSpec incomingSpec = currentSpec;
+    model.RandomEdits(incomingSpec);
+    TAppDocument current;
+    Fill(current, currentSpec);
+    // Some record selected, with a caret.
+    current.CurrentGroup = static_cast<std::int32_t>(seed % (currentSpec.size() + 1)) - 1;
+    if (current.CurrentGroup >= 0) {
+      TFLDGroup& group = current.Groups.Get(current.CurrentGroup);
+      current.CurrentItem = static_cast<std::int32_t>(seed % (group.Items.Count() + 1)) - 1;
+      if (current.CurrentItem >= 0) group.Items.Get(current.CurrentItem).SelStart = 1;
+      group.Expanded = true;
+    }
+    TFLDGroups incoming;
+    Fill(incoming, incomingSpec);
+    const std::string expected = Show(incoming);
+
+    const TMergedOutline merged = MergeOutlines(&current.Groups, current, incoming);
+    const TMergedOutline taken = TakeIncoming(current, std::move(incoming));
+    EXPECT_EQ(Show(taken.Groups), expected);
+    EXPECT_EQ(Show(merged.Groups), expected);
+    EXPECT_EQ(taken.CurrentGroup, merged.CurrentGroup);
+    EXPECT_EQ(taken.CurrentItem, merged.CurrentItem);
+    EXPECT_EQ(taken.Merged, merged.Merged);
+    for (std::int32_t g = 0; g < taken.Groups.Count(); ++g) {
+      EXPECT_EQ(taken.Groups.Get(g).Expanded, merged.Groups.Get(g).Expanded);
+      for (std::int32_t i = 0; i < taken.Groups.Get(g).Items.Count(); ++i)
+        EXPECT_EQ(taken.Groups.Get(g).Items.Get(i).SelStart,
+                  merged.Groups.Get(g).Items.Get(i).SelStart);
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
 }  // namespace
 }  // namespace folion::test

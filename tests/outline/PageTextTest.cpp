@@ -167,6 +167,41 @@ TEST_F(PageText, TextComingInIsComposedOrLostAndTheLossIsTold) {
   }
 }
 
+// Every letter of the code page typed as its base letter and then its mark,
+// as a keyboard without that letter sends it, is stored as the letter; and
+// every printable character of the code page, pasted, comes back unchanged.
+TEST_F(PageText, EveryCharacterOfTheCodePageTypedDecomposedOrPastedIsStoredAsItself) {
+  int decomposed = 0;
+  for (int b = 0x20; b < 256; ++b) {
+    const QString letter(QChar(Cp1250ToUnicode(static_cast<std::uint8_t>(b))));
+    const QString keys = letter.normalized(QString::NormalizationForm_D);
+    if (keys.size() < 2) continue;
+    ++decomposed;
+    SCOPED_TRACE(b);
+    TwoPages("");
+    Box()->setFocus();
+    Type(keys);
+    EXPECT_EQ(Page(0).Text, std::string(1, static_cast<char>(b)));
+    EXPECT_EQ(BoxText(), letter);
+  }
+  EXPECT_EQ(decomposed, 76);
+
+  std::string all;
+  for (int b = 0x20; b < 256; ++b) {
+    // The C1 controls of the five undefined bytes are no text to paste.
+    const char16_t c = Cp1250ToUnicode(static_cast<std::uint8_t>(b));
+    if (c != 0x7F && (c < 0x7F || c >= 0xA0)) all += static_cast<char>(b);
+  }
+  all += " abc ?";
+  TwoPages("");
+  Box()->setFocus();
+  QSignalSpy told(static_cast<TPageTextEdit*>(Box()), &TPageTextEdit::CharactersLost);
+  QApplication::clipboard()->setText(BytesToQString(all));
+  editor->EditPaste();
+  EXPECT_EQ(Page(0).Text, all);
+  EXPECT_TRUE(told.isEmpty());
+}
+
 TEST_F(PageText, APasteThatLosesCharactersIsOneStepUndoneAtOnce) {
   TwoPages(Utf8ToCp1250("před"));
   Box()->moveCursor(QTextCursor::End);

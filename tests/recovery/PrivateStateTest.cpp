@@ -1,5 +1,6 @@
 // What the program creates in its state folder is the user's alone, and what
 // it finds there that it did not make (links above all) is left alone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mount.h>

@@ -8,12 +8,14 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTreeView>
+#include <filesystem>
 #include <functional>
 
 #include "CodePage1250.h"
 #include "DiskSync.h"
 #include "DocumentSession.h"
 #include "FindController.h"
+#include "RecoveryPlatform.h"
 #include "SearchPanel.h"
 #include "SyncBar.h"
 #include "WindowFixture.h"
@@ -178,17 +180,34 @@ TEST_F(DiskSyncTest, AFileFinishedAfterAPauseLoadsWhole) {
 }
 
 TEST_F(DiskSyncTest, ManyQuickChangesAreOneReload) {
-  TMainForm& window = Open();
-  const std::size_t steps = window.Editing().StepCount();
-  for (int i = 0; i < 20; ++i) {
-    WriteInPlace(BytesOf({{"Verze " + std::to_string(i), {"Strana"}}}));
-    QTest::qWait(20);
+  // Writes in place settle into one reload. A renamed-in file is whole and
+  // taken at once; the renames after it, in a burst, settle into one more.
+  const struct {
+    const char* name;
+    bool byRename;
+    int mostReloads;
+  } cases[] = {{"written in place", false, 1}, {"renamed into place", true, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainForm& window = Open();
+    const std::size_t steps = window.Editing().StepCount();
+    for (int i = 0; i < 20; ++i) {
+      const std::vector<TGroupContent> version = {{"Verze " + std::to_string(i), {"Strana"}}};
+      if (c.byRename) {
+        const QString next = WriteDocument(QStringLiteral("next.fld"), version);
+        std::filesystem::rename(platform::FsPath(Native(next)), platform::FsPath(Native(path_)));
+      } else {
+        WriteInPlace(BytesOf(version));
+      }
+      QTest::qWait(20);
+    }
+    ASSERT_TRUE(WaitForTookIn());
+    QTest::qWait(kQuietMs);
+    EXPECT_GE(took_->count(), 1);
+    EXPECT_LE(took_->count(), c.mostReloads);
+    EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Verze 19")});
+    EXPECT_EQ(window.Editing().StepCount(), steps + static_cast<std::size_t>(took_->count()));
   }
-  ASSERT_TRUE(WaitForTookIn());
-  QTest::qWait(kQuietMs);
-  EXPECT_EQ(took_->count(), 1);
-  EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Verze 19")});
-  EXPECT_EQ(window.Editing().StepCount(), steps + 1);
 }
 
 TEST_F(DiskSyncTest, AFileThatWentIsSaidAndTheDocumentStaysModified) {
@@ -316,6 +335,24 @@ TEST_F(DiskSyncTest, AConflictCopyBesideIsOfferedAndRemovedOnlyWhenAllowed) {
     QTest::qWait(kQuietMs / 2);
     EXPECT_TRUE(Bar().isHidden());
   }
+}
+
+TEST_F(DiskSyncTest, ConflictCopiesAreOfferedOneAtATimeAndOnce) {
+  Open();
+  const QStringList copies = {QStringLiteral("poznámky (conflicted copy 2027-01-03 101500).fld"),
+                              QStringLiteral("poznámky.sync-conflict-20270103-101500-ABCDEF1.fld")};
+  for (const QString& copy : copies) ASSERT_TRUE(QFile::copy(path_, Path(copy)));
+  for (const QString& copy : copies) {
+    SCOPED_TRACE(copy.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Bar().isHidden() && Bar().Message()->text().contains(copy); }, kNoticeMs));
+    EXPECT_EQ(Bar().CloseButton()->text(), QStringLiteral("Ignorovat"));
+    QTest::mouseClick(Bar().CloseButton(), Qt::LeftButton);
+  }
+  QTest::qWait(kQuietMs);
+  EXPECT_TRUE(Bar().isHidden());
+  EXPECT_TRUE(prompts_->Questions.empty());
+  for (const QString& copy : copies) EXPECT_TRUE(QFile::exists(Path(copy)));
 }
 
 }  // namespace

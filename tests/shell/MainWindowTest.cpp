@@ -235,7 +235,7 @@ TEST_F(MainWindow, MenusHoldTheirEntriesInOrder) {
   const TMenuCase menus[] = {
       {"&Soubor",
        {"NewItem", "OpenItem", "RecentFilesItem", "VersionsItem", "N2", "SaveItem", "SaveAsItem",
-        "N3", "PrintItem", "N4", "QuitItem"}},
+        "ExportItem", "ImportItem", "N3", "PrintItem", "N4", "QuitItem"}},
       {"Úpr&avy",
        {"UndoItem", "RedoItem", "N9", "CutItem", "CopyItem", "PasteItem", "DeleteItem", "N1",
         "SelectAllItem", "FindSeparator", "FindItem", "FindNextItem", "FindPrevItem", "ReplaceItem",

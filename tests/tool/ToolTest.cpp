@@ -144,6 +144,8 @@ class ToolTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     // Kept versions go to the test's folder, not the user's.
     qputenv("XDG_STATE_HOME", (dir_.path() + QStringLiteral("/state")).toUtf8());
+    qputenv("LOCALAPPDATA",
+            QDir::toNativeSeparators(dir_.path() + QStringLiteral("/state")).toUtf8());
   }
 
   // Runs the tool in the test's own folder.
@@ -1305,6 +1307,123 @@ TEST_F(ToolTest, VersionsListsWhatSavesReplacedAndRestoreCopiesOneOut) {
   EXPECT_EQ(none.err, "Dokument \"" + never + "\" nemá žádné uchované verze.\n");
 }
 
+// --- export and import of other formats ---------------------------------
+
+namespace {
+
+const char kTwoGroups[] =
+    R"({"groups":[{"name":"Alfa","text":"úvod","pages":[{"name":"A1","text":"první"},)"
+    R"({"name":"A2","text":"druhá"}]},{"name":"Beta","pages":[{"name":"B1","text":"třetí"}]}]})";
+
+}  // namespace
+
+TEST_F(ToolTest, ExportWritesTheScopeInTheFormatOfTheNameOrOption) {
+  ASSERT_EQ(Run({"import", "-", PathOf("d.fld")}, kTwoGroups).exitCode, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string starts;  // the file's first bytes
+    std::vector<std::string> has;
+    std::vector<std::string> lacks;
+  } cases[] = {
+      {{"export", "d.fld", "a.txt"}, "Alfa\r\n====", {"A2", "Beta", "třetí"}, {}},
+      {{"export", "d.fld", "a.md", "--group", "2"}, "# Beta\r\n", {"B1"}, {"Alfa"}},
+      {{"export", "d.fld", "a.html", "--group", "1", "--page", "2"},
+       "<!DOCTYPE html>",
+       {"druhá", "lang=\"cs\""},
+       {"první", "Beta"}},
+      {{"export", "--format", "opml", "d.fld", "a.xml"}, "<?xml", {"_note=\"první\""}, {}},
+      {{"export", "d.fld", "a.pdf"}, "%PDF-", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2] + " " + c.args.back());
+    const TResult result = Run(c.args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string out = c.args[1] == "--format" ? c.args[4] : c.args[2];
+    const std::optional<std::string> bytes = Read(out);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->rfind(c.starts, 0), 0U) << bytes->substr(0, 80);
+    for (const std::string& text : c.has) EXPECT_NE(bytes->find(text), std::string::npos) << text;
+    for (const std::string& text : c.lacks) EXPECT_EQ(bytes->find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(ToolTest, ExportRefusesWhatItCannotDo) {
+  ASSERT_EQ(Run({"import", "-", PathOf("d.fld")}, kTwoGroups).exitCode, 0);
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;  // its first line
+  } cases[] = {
+      {{"export", "d.fld", "a.doc"},
+       2,
+       "Formát exportu nelze určit z přípony \"a.doc\"; zadejte --format."},
+      {{"export", "d.fld", "a.txt", "--format", "rtf"},
+       2,
+       "Neznámý formát \"rtf\" (txt, md, html, opml, pdf)."},
+      {{"export", "d.fld", "a.txt", "--page", "1"}, 2, "Přepínač --page chce i --group."},
+      {{"export", "d.fld", "a.txt", "--group", "0"}, 2, "Přepínač \"--group\" chce kladné číslo."},
+      {{"export", "d.fld", "a.txt", "--group"}, 2, "Přepínač \"--group\" potřebuje hodnotu."},
+      {{"export", "d.fld"}, 2, "Chybný počet argumentů příkazu \"export\"."},
+      {{"dump", "d.fld", "--group", "1"},
+       2,
+       "Přepínače --format, --group a --page patří jen k příkazu \"export\"."},
+      {{"export", "d.fld", "a.txt", "--group", "3"}, 1, "Dokument nemá skupinu 3."},
+      {{"export", "d.fld", "a.txt", "--group", "2", "--page", "2"}, 1, "Skupina 2 nemá stranu 2."},
+      {{"export", "chybí.fld", "a.txt"}, 1, "File not found"},
+      {{"export", "--format", "txt", "d.fld", "./d.fld"},
+       1,
+       "Export nemůže přepsat svůj vstup \"d.fld\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const TResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.err);
+    EXPECT_FALSE(Read("a.txt"));
+  }
+}
+
+TEST_F(ToolTest, ImportReadsOtherFormatsByExtension) {
+  const struct {
+    const char* file;
+    std::string bytes;
+    std::string dumped;  // part of the dump
+    std::string err;
+  } cases[] = {
+      {"a.opml",
+       "<opml version=\"2.0\"><body><outline text=\"R\"><outline text=\"D\"><outline "
+       "text=\"V\" _note=\"x\"/></outline></outline></body></opml>",
+       R"("name":"D / V","text":"x")",
+       "Hlubší úrovně stromu byly sloučeny do stran (1× jméno s cestou, např. „Rodič / Dítě“).\n"},
+      {"a.md", "# G\n\n## P\n\nřádek\n", R"("pages":[{"name":"P","text":"řádek")", ""},
+      {"a.txt", "G\n===\n\nx\n", R"("name":"G","expanded":true,"tag":0,"text":"x")", ""},
+      // Named like JSON, read as JSON as ever.
+      {"a.json", R"({"groups":[{"name":"J"}]})", R"("name":"J")", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write(c.file, c.bytes);
+    const TResult result = Run({"import", c.file, "out.fld"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_NE(Dump("out.fld").find(c.dumped), std::string::npos) << Dump("out.fld");
+  }
+}
+
+TEST_F(ToolTest, ImportOfABadFileSaysWhereAndWritesNothing) {
+  Write("bad.opml", "<opml>\n<body>\n<outline text=\"a\">\n</body>");
+  const TResult bad = Run({"import", "bad.opml", "out.fld"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err.rfind("Soubor \"bad.opml\", řádek 4, sloupec 7: ", 0), 0U) << bad.err;
+  EXPECT_FALSE(Read("out.fld"));
+  // --strict refuses a file with characters the document cannot hold.
+  Write("lost.opml", "<opml><body><outline text=\"日本\"/></body></opml>");
+  const TResult strict = Run({"import", "--strict", "lost.opml", "out.fld"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_NE(strict.err.find("日 (U+65E5)"), std::string::npos) << strict.err;
+  EXPECT_FALSE(Read("out.fld"));
+}
 TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
   const std::string doc = PathOf("doc.fld");
   ASSERT_EQ(Run({"new", doc}).exitCode, 0);
