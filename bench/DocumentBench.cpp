@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,13 +19,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 #include "AppDocument.h"
-
-extern char** environ;
+#include "ChildProcess.h"
 
 namespace {
 
@@ -220,16 +219,8 @@ void BM_SaveReplaceFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
-// VmHWM of this process, in bytes.
-long PeakResident() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  return -1;
-}
-
 int MeasureLoadPeak(const char* path) {
+  using folion::bench::PeakResident;
   TAppDocument document;
   document.SetFileName(path);
   const long before = PeakResident();
@@ -246,25 +237,9 @@ void BM_LoadPeakMemory(benchmark::State& state) {
   const double size = static_cast<double>(std::filesystem::file_size(path));
   double growth = 0;
   for (auto _ : state) {
-    int channel[2];
-    if (::pipe(channel) != 0) return state.SkipWithError("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, channel[0]);
-    std::string self = "/proc/self/exe", flag = "--load-peak", file = path;
-    char* argv[] = {self.data(), flag.data(), file.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(channel[1]);
-    char text[128] = {};
-    const ssize_t got = spawned == 0 ? ::read(channel[0], text, sizeof text - 1) : -1;
-    ::close(channel[0]);
-    int status = 0;
-    if (spawned == 0) ::waitpid(child, &status, 0);
+    const std::optional<std::string> out = folion::bench::RunSelf({"--load-peak", path});
     long before = 0, after = 0;
-    if (got <= 0 || std::sscanf(text, "%ld %ld", &before, &after) != 2 || status != 0)
+    if (!out || std::sscanf(out->c_str(), "%ld %ld", &before, &after) != 2)
       return state.SkipWithError("measuring child failed");
     growth = static_cast<double>(after - before);
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -32,6 +33,17 @@ fs::path Scratch() {
     return p;
   }();
   return path;
+}
+
+// Bytes this process has caused to be written to storage so far
+// (/proc/self/io's write_bytes; 0 where there is none).
+double WrittenBytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  double value = 0;
+  while (io >> key >> value)
+    if (key == "write_bytes:") return value;
+  return 0;
 }
 
 void Fill(TAppDocument& document, int groups, int pages, std::size_t textBytes) {
@@ -208,13 +220,16 @@ void BM_JournalStartLarge(benchmark::State& state) {
   const TFileIdentity identity = IdentityOfFile(path);
   double keystrokeMs = 0;
   double readyMs = 0;
+  double written = 0;
   for (auto _ : state) {
     journal.Restart({true, path, path, identity});
+    const double writtenBefore = WrittenBytes();
     const auto start = Clock::now();
     editor.ReplaceText({{0, 0}, 0, 0, "a", TTextInput::tiTyping});
     keystrokeMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     journal.Flush();
     readyMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    written += WrittenBytes() - writtenBefore;
     state.PauseTiming();
     editor.ReplaceText({{0, 0}, 0, 1, "", TTextInput::tiSingle});
     state.ResumeTiming();
@@ -223,6 +238,9 @@ void BM_JournalStartLarge(benchmark::State& state) {
   const auto n = static_cast<double>(state.iterations());
   state.counters["keystroke_ms"] = keystrokeMs / n;
   state.counters["base_ready_ms"] = readyMs / n;
+  // What the base cost the disk: the whole document where it is copied,
+  // next to nothing where the file system shares the bytes (a reflink).
+  state.counters["written_mb"] = written / n / (1 << 20);
 }
 BENCHMARK(BM_JournalStartLarge)
     ->Unit(benchmark::kMillisecond)

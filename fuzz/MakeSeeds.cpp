@@ -69,7 +69,7 @@ std::string SampleJournal(bool withSnapshot, std::string* payloads = nullptr) {
   if (payloads != nullptr) *payloads = "P";
   recorder.framed = payloads;
   editor.AddObserver(recorder);
-  editor.ReplaceText({0, 0}, 0, 0, "P\xF8\xEDli\x9A", TTextInput::tiTyping);
+  editor.ReplaceText({{0, 0}, 0, 0, "P\xF8\xEDli\x9A", TTextInput::tiTyping});
   auto page = std::make_unique<TFLDItem>();
   page->Name = "Strana 2";
   editor.AddPage(0, std::move(page));

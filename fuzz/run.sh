@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs each reader fuzzer, the JSON check's, the search's and the recovery
-# journal's (decoder and replay), for SECONDS
+# Runs each reader fuzzer, the JSON check's, the search's, the recovery
+# journal's (decoder and replay) and the text boundary's, for SECONDS
 # over a corpus seeded by the writers.
 #   bash fuzz/run.sh BUILD_DIR SECONDS
 # Fails on any crash, sanitizer report, leak, oversized allocation or
@@ -38,8 +38,18 @@ mkdir -p "$corpus/seeds/search"
 printf '\x1c\xe8erven\xe1 a \xc8ERVENA, \x9alo to\r\n' >"$corpus/seeds/search/czech"
 printf '\x0baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' >"$corpus/seeds/search/repeats"
 
+# Text coming in: decomposed letters, nearest forms, lost characters and
+# ill-formed UTF-8.
+mkdir -p "$corpus/seeds/text"
+printf 'cÌaj aÌ Ètefanââ ð ÐÑ Ã í  aaaaaaaaaaaaaaÌ¨Ì' >"$corpus/seeds/text/mixed"
+
 status=0
-for reader in native legacy json search journal; do
+# The text imports: the first byte picks plain text (even) or Markdown (odd).
+mkdir -p "$corpus/seeds/textimport"
+printf '\x00G\r\n===\r\n\r\nřádek\r\n\\===\r\n\r\nP\r\n---\r\n\r\n\r\n' >"$corpus/seeds/textimport/text"
+printf '\x01# G\r\n\r\n\\# a<br>\r\n&#32;b\r\n\r\n## P\r\n### Q\r\n' >"$corpus/seeds/textimport/markdown"
+
+for reader in native legacy json search journal text textimport; do
   mkdir -p "$corpus/$reader"
   cp -n "$corpus/seeds/$reader"/* "$corpus/$reader/" 2>/dev/null || true
   echo "== fuzzing the $reader reader for $seconds s"

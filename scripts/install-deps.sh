@@ -18,7 +18,8 @@ run_packages=(
 )
 
 # The tests, benchmarks, sanitizers, fuzzers, the Windows build, packaging and
-# the end-to-end desktop. Add a test tool here. (The font dialog's tests need
+# the end-to-end desktop, git (the merge driver) and syncthing (two machines on
+# one loopback). Add a test tool here. (The font dialog's tests need
 # real italic faces, which fonts-dejavu-core lacks.)
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev
@@ -26,8 +27,10 @@ test_packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev nsis cmark x11-xkb-utils
   file libfile-mimeinfo-perl libglib2.0-bin appstream man-db bash-completion
   fonts-dejavu-extra
-  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox wmctrl
+  xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick openbox wmctrl
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0 locales
+  python3-html5lib cmark poppler-utils python3-pyqt5
+  git syncthing
 )
 
 case $what in

@@ -47,3 +47,5 @@ bash scripts/package-check.sh build/release
 echo "== end to end, the real program on an X server"
 /usr/bin/python3 tests/e2e/test_desktop.py
 /usr/bin/python3 tests/e2e/test_folion.py build/release
+# Two machines on one notebook: two Syncthings on the loopback interface.
+/usr/bin/python3 tests/e2e/test_sync.py build/release

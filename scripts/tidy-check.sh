@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (Debian's, one major version) with the checks of .clang-tidy
-# on the core, the editing layer and the outline, compiled as the release
-# build compiles them; exits 1 on any finding.
+# on every library and program under src/, compiled as the release build
+# compiles them; exits 1 on any finding.
 #
 #   scripts/tidy-check.sh [build-dir]      (default build/release, configured
 #                                           by `cmake --preset release`)
@@ -24,7 +24,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
   exit 2
 fi
 # Generated sources (moc) are included by the build's own files; they must exist.
-cmake --build "$build" --target folion_outline -j "${TIDY_JOBS:-4}" >/dev/null
+cmake --build "$build" -j "${TIDY_JOBS:-4}" >/dev/null
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -32,7 +32,7 @@ trap 'rm -f "$log"' EXIT
 status=0
 "$runner" -quiet -clang-tidy-binary "$tidy" -p "$build" -j "${TIDY_JOBS:-4}" \
   -extra-arg=-Wno-unknown-warning-option \
-  "^$root/src/(document|editing|outline)/[^/]+\.cpp\$" >"$log" 2>&1 || status=$?
+  "^$root/src/.*\.cpp\$" >"$log" 2>&1 || status=$?
 sed -i 's/\x1b\[[0-9;]*m//g' "$log"
 findings=$(grep -cE '^/.*: (warning|error): .*\[[a-z]' "$log" || true)
 if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then

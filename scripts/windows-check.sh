@@ -154,16 +154,23 @@ for f in folion.exe folion-tool.exe uninstall.exe README.md uzivatelska-prirucka
 done
 "$wine" reg query "$uninstall_key" >/dev/null 2>&1 ||
   { echo "windows-check: the installer wrote no uninstall entry" >&2; exit 1; }
-# The file type as the program registers it from there, which the
-# uninstaller takes away with it.
+# The file class as the program registers it from there, which the
+# uninstaller takes away with it; .fld meanwhile taken by another program,
+# whose association it leaves alone (the Windows end-to-end test checks
+# that .fld goes when it names this class).
 installed_exe=$("$wine" winepath -w "$installed/folion.exe" 2>/dev/null | tr -d '\r')
 "$wine" reg add 'HKCU\Software\Classes\Folion.Document\shell\open\command' /ve /t REG_SZ \
   /d "\"$installed_exe\" \"%1\"" /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Classes\.fld' /ve /t REG_SZ /d Other.Document /f >/dev/null 2>&1
 "$wine" "$installed/uninstall.exe" /S
 "$wineserver" -w
 if [ -e "$installed" ] || "$wine" reg query "$uninstall_key" >/dev/null 2>&1 ||
    "$wine" reg query 'HKCU\Software\Classes\Folion.Document' >/dev/null 2>&1; then
   echo "windows-check: the uninstaller left something behind" >&2
+  exit 1
+fi
+if ! "$wine" reg query 'HKCU\Software\Classes\.fld' /ve 2>/dev/null | grep -q Other.Document; then
+  echo "windows-check: the uninstaller took another program's .fld association" >&2
   exit 1
 fi
 echo "$setup ($(du -k "$setup" | cut -f1) KiB): installed into $installed_exe's folder and removed"

@@ -46,7 +46,13 @@ def inline(match):
     data = base64.b64encode(open(path, "rb").read()).decode("ascii")
     return 'src="data:image/png;base64,' + data + '"'
 body = re.sub(r'src="([^":]+\.png)"', inline, body)
-title = re.search(r"<h1>(.*?)</h1>", body)
+# Headings get the anchors the guide's own links name, as on a forge.
+def anchor(match):
+    text = re.sub(r"<[^>]+>", "", match.group(2))
+    slug = re.sub(r"[^\w\- ]", "", html.unescape(text).lower()).strip().replace(" ", "-")
+    return f'<h{match.group(1)} id="{slug}">{match.group(2)}</h{match.group(1)}>'
+body = re.sub(r"<h([1-6])>(.*?)</h\1>", anchor, body)
+title = re.search(r"<h1[^>]*>(.*?)</h1>", body)
 page = ('<!DOCTYPE html>\n<html lang="cs">\n<head>\n<meta charset="utf-8">\n'
         '<title>' + (title.group(1) if title else "Folion") + '</title>\n'
         '<style>body{font-family:sans-serif;max-width:50em;margin:2em auto;padding:0 1em;'

@@ -25,8 +25,11 @@ BrandingText "Brenmoor Software"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; Offered, not done unasked.
 !define MUI_FINISHPAGE_RUN "$INSTDIR\folion.exe"
+!define MUI_FINISHPAGE_RUN_NOTCHECKED
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\uzivatelska-prirucka.html"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES

@@ -1,12 +1,14 @@
 #include "FACheckForm.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace folion {
 
@@ -92,9 +94,45 @@ TCheckForm::TCheckForm(QWidget* parent) : QDialog(parent) {
   }
 }
 
+void TCheckForm::FitToText() {
+  // The design's places and heights; a prompt that needs more lines in the
+  // font in use (a wider substitute, a larger screen scale) gets them, and
+  // what is below it moves down with the dialog's bottom.
+  constexpr int kPrompt1Top = 8, kPrompt1Height = 41, kPrompt2Top = 56, kPrompt2Height = 33;
+  constexpr int kLabel3Top = 88, kViewTop = 104, kCheckTop = 208, kButtonsTop = 232;
+  constexpr int kHeight = 264, kCheckHeight = 17;
+  const int textWidth = PromptLabel1->width();
+  const int extra1 = std::max(0, PromptLabel1->heightForWidth(textWidth) - kPrompt1Height);
+  PromptLabel1->setGeometry(PromptLabel1->x(), kPrompt1Top, textWidth, kPrompt1Height + extra1);
+  const int extra2 = std::max(0, PromptLabel2->heightForWidth(textWidth) - kPrompt2Height);
+  PromptLabel2->setGeometry(PromptLabel2->x(), kPrompt2Top + extra1, textWidth,
+                            kPrompt2Height + extra2);
+  const int shift = extra1 + extra2;
+  Label3->adjustSize();
+  Label3->move(Label3->x(), kLabel3Top + shift);
+  AssocView->move(AssocView->x(), kViewTop + shift);
+  const int checkExtra = std::max(0, TestAssocCheck->sizeHint().height() - kCheckHeight);
+  TestAssocCheck->setGeometry(TestAssocCheck->x(), kCheckTop + shift, TestAssocCheck->width(),
+                              kCheckHeight + checkExtra);
+  const int below = shift + checkExtra;
+  OkBtn->move(OkBtn->x(), kButtonsTop + below);
+  CancelBtn->move(CancelBtn->x(), kButtonsTop + below);
+  const int grown = kHeight + below - height();
+  if (grown == 0) return;
+  setFixedSize(width(), kHeight + below);
+  // Still centred where it was.
+  move(x(), y() - grown / 2);
+}
+
 void TCheckForm::showEvent(QShowEvent* event) {
+  FitToText();
   QDialog::showEvent(event);
   AssocView->setFocus(Qt::OtherFocusReason);
+}
+
+void TCheckForm::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::FontChange && isVisible()) FitToText();
 }
 
 }  // namespace folion

@@ -32,6 +32,11 @@ class TCheckForm final : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // Gives the prompts the lines their texts need in the font in use.
+  void FitToText();
 };
 
 }  // namespace folion

@@ -86,7 +86,7 @@ class TSvgIconEngine final : public QIconEngine {
 QImage Small(QImage image) {
   const QSize square(kSmallIconSize, kSmallIconSize);
   if (image.isNull() || image.size() == square) return image;
-  const QImage scaled = image.scaled(square, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QImage scaled = image.scaled(square, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   if (scaled.size() == square) return scaled;
   QImage canvas(square, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);

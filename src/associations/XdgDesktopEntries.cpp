@@ -49,7 +49,7 @@ QString StoredCommand(const TKeyFile& entry) {
 
 QString ForeignCommand(const TKeyFile& entry) {
   const QString exec = entry.Value(kEntry, QStringLiteral("Exec")).value_or(QString());
-  const QString command = CommandFromExec(exec);
+  QString command = CommandFromExec(exec);
   // A program named without a folder is the one the desktop finds on the path.
   // The command starts with the program quoted, "%%" read as "%".
   const QString program =

@@ -46,7 +46,7 @@ class TDesktopWatch {
     if (pending_) {
       // The monitor's report is a matter of milliseconds; a folder GIO does
       // not watch gives none, so the wait is bounded.
-      const gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+      const gint64 deadline = g_get_monotonic_time() + gint64{2} * G_USEC_PER_SEC;
       while (!heard_ && g_get_monotonic_time() < deadline) {
         if (!g_main_context_iteration(context_, FALSE)) g_usleep(1000);
       }

@@ -122,15 +122,15 @@ bool WriteClassPackage(const QString& fileName, const TMimePackage& package,
   });
 }
 
-bool WriteExtensionPackage(const QString& fileName, const QString& ext, const QString& mimeType,
-                           const QString& cls) {
+bool WriteExtensionPackage(const QString& fileName, const TExtensionBinding& binding) {
   return WriteXml(fileName, [&](QXmlStreamWriter& xml) {
     xml.writeStartElement(kMimeNamespace, QStringLiteral("mime-type"));
-    xml.writeAttribute(QStringLiteral("type"), mimeType);
+    xml.writeAttribute(QStringLiteral("type"), binding.MimeType);
     xml.writeEmptyElement(kMimeNamespace, QStringLiteral("glob"));
-    xml.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + ext.toLower());
+    xml.writeAttribute(QStringLiteral("pattern"),
+                       QStringLiteral("*.") + binding.Extension.toLower());
     xml.writeEmptyElement(kOwnNamespace, QStringLiteral("extension"));
-    xml.writeAttribute(QStringLiteral("class"), cls);
+    xml.writeAttribute(QStringLiteral("class"), binding.Class);
     xml.writeEndElement();
   });
 }

@@ -26,8 +26,13 @@ struct TMimePackage {
 std::optional<TMimePackage> ReadMimePackage(const QString& fileName);
 bool WriteClassPackage(const QString& fileName, const TMimePackage& package,
                        const TXdgClassHints* hint);
-bool WriteExtensionPackage(const QString& fileName, const QString& ext, const QString& mimeType,
-                           const QString& cls);
+// An extension bound to the class's own type.
+struct TExtensionBinding {
+  QString Extension;
+  QString MimeType;
+  QString Class;
+};
+bool WriteExtensionPackage(const QString& fileName, const TExtensionBinding& binding);
 
 // The first package in the folders' mime/packages that defines the type:
 // what a program's own installation put there.

@@ -170,7 +170,8 @@ class TXdgRegistry::TImpl {
 
   void WriteExtension(const QString& ext, const QString& cls) {
     const bool written =
-        xdg::WriteExtensionPackage(Places.ExtensionPackageFile(ext), ext, ClassType(cls), cls);
+        xdg::WriteExtensionPackage(Places.ExtensionPackageFile(ext),
+                                   {.Extension = ext, .MimeType = ClassType(cls), .Class = cls});
     if (!written || !UpdateMimeDatabase()) FailedToSetData();
   }
 

@@ -85,6 +85,12 @@ inline bool IsTableMark(char32_t c) noexcept {
   return c >= 0x300 && c < 0x370 && kMarkClass[c - 0x300] != 0;
 }
 
+constexpr char16_t kFirstMark = 0x300;
+
+// A UTF-16 unit in U+0300..U+036F (a mark of the tables, or one of the few
+// there that expand).
+inline bool IsTableMarkUnit(char16_t u) noexcept { return u >= kFirstMark && u < 0x370; }
+
 inline std::uint8_t MarkClass(char32_t c) noexcept { return kMarkClass[c - 0x300]; }
 
 char32_t ComposePair(char32_t first, char32_t mark) noexcept {
@@ -114,6 +120,15 @@ const TComposition* FindDecomposition(char32_t composite) noexcept {
                        [](const TComposition& p, char32_t key) { return p.Composite < key; });
   return it != kByComposite.end() && it->Composite == composite ? it : nullptr;
 }
+
+// The quick run of UTF-8 takes two-byte characters but U+0300..U+037F and
+// U+0387 straight from the table: no other of them may expand.
+constexpr bool OnlyKnownTwoByteExpansions() {
+  for (const TExpansion& e : kExpansions)
+    if (e.From < 0x800 && !(e.From >= 0x300 && e.From < 0x380) && e.From != 0x387) return false;
+  return true;
+}
+static_assert(OnlyKnownTwoByteExpansions(), "an expansion the quick run of UTF-8 would miss");
 
 const TExpansion* FindExpansion(char32_t c) noexcept {
   if (c < kExpansions[0].From) return nullptr;
@@ -145,9 +160,6 @@ class TComposer {
     Flush();
     starter_ = c;
   }
-
-  // A starter that no mark can follow; for runs the caller knows are plain.
-  void PutPlainRun() { Flush(); }
 
   void Flush() {
     if (marks_.empty()) {
@@ -294,15 +306,24 @@ std::size_t DecodeAt(const unsigned char* in, std::size_t left, char32_t& c, boo
 
 void TTextLoss::Add(char32_t lost) {
   ++Count;
-  if (Sample.size() < kSampleSize && Sample.find(lost) == std::u32string::npos)
+  if (Sample.find(lost) != std::u32string::npos) return;
+  if (Sample.size() < kSampleSize) {
     Sample.push_back(lost);
+  } else {
+    More = true;
+  }
 }
 
 void TTextLoss::Merge(const TTextLoss& other) {
   Count += other.Count;
+  More = More || other.More;
   for (const char32_t c : other.Sample) {
-    if (Sample.size() >= kSampleSize) break;
-    if (Sample.find(c) == std::u32string::npos) Sample.push_back(c);
+    if (Sample.find(c) != std::u32string::npos) continue;
+    if (Sample.size() < kSampleSize) {
+      Sample.push_back(c);
+    } else {
+      More = true;
+    }
   }
 }
 
@@ -342,19 +363,52 @@ std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
   TStoredEmit emit(result, loss);
   TComposer<TStoredEmit> composer(emit);
 
+  const auto& table = FlatTable();
+  // The lead byte of U+0300..U+037F: the marks, and a few Greek characters
+  // that take the slow way with them.
+  const auto markAt = [&](std::size_t k) { return k < n && (in[k] == 0xCC || in[k] == 0xCD); };
   std::size_t i = 0;
   while (i < n) {
-    // Plain ASCII goes eight bytes at a time; its last byte waits, as a mark
-    // may follow it.
-    if (i + 8 <= n && AsciiWord(utf8.data() + i)) {
-      composer.Flush();
-      char*& out = emit.Out(7);
-      std::memcpy(out, in + i, 7);
-      out += 7;
-      composer.Put(in[i + 7]);
-      i += 8;
-      continue;
+    // A run of ASCII and two-byte characters that no mark follows, a byte
+    // each straight from the table: most of a European text. What waits in
+    // the composer is complete once a character that is no mark comes.
+    if (!markAt(i)) composer.Flush();
+    if (composer.Idle()) {
+      // Written through a local pointer: stores through the emitter's would
+      // make the compiler read everything again after each byte.
+      char*& end = emit.Out(n - i);
+      char* out = end;
+      while (i < n) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+          if (i + 8 <= n && AsciiWord(utf8.data() + i) && !markAt(i + 8)) {
+            std::memcpy(out, in + i, 8);
+            out += 8;
+            i += 8;
+          } else if (!markAt(i + 1)) {
+            *out++ = static_cast<char>(b);
+            ++i;
+          } else {
+            break;
+          }
+        } else if (b >= 0xC2 && b <= 0xDF && b != 0xCC && b != 0xCD && i + 1 < n &&
+                   IsContinuation(in[i + 1]) && !markAt(i + 2) &&
+                   !(b == 0xCE && in[i + 1] == 0x87)) {
+          // Two-byte characters but those of U+0300..U+037F (the marks and
+          // two characters that expand) and U+0387, which expands too.
+          const char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F);
+          const int stored = FlatByte(table, c);
+          *out++ = stored >= 0 ? static_cast<char>(stored) : '?';
+          if (stored < 0 && loss) loss->Add(c);
+          i += 2;
+        } else {
+          break;
+        }
+      }
+      end = out;
     }
+    if (i == n) break;
+    // Anything else, one character through composition.
     char32_t c = 0;
     bool valid = true;
     i += DecodeAt(in + i, n - i, c, valid);
@@ -370,7 +424,24 @@ std::string Utf16ToStored(std::u16string_view utf16, TTextLoss* loss) {
   std::string result(n, '\0');
   TStoredEmit emit(result, loss);
   TComposer<TStoredEmit> composer(emit);
+  const auto& table = FlatTable();
   for (std::size_t i = 0; i < n; ++i) {
+    // A run of characters below the marks that no mark follows, a byte each
+    // straight from the table: most of a European text.
+    if (utf16[i] < kFirstMark && (i + 1 == n || !IsTableMarkUnit(utf16[i + 1]))) {
+      composer.Flush();
+      char*& end = emit.Out(n - i);
+      char* out = end;
+      do {
+        const char16_t u = utf16[i];
+        const int b = FlatByte(table, u);
+        *out++ = b >= 0 ? static_cast<char>(b) : '?';
+        if (b < 0 && loss) loss->Add(u);
+        ++i;
+      } while (i < n && utf16[i] < kFirstMark && (i + 1 == n || !IsTableMarkUnit(utf16[i + 1])));
+      end = out;
+      if (i == n) break;
+    }
     char32_t c = utf16[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 &&
         utf16[i + 1] <= 0xDFFF) {
@@ -421,17 +492,17 @@ bool Invisible(char32_t c) {
 
 }  // namespace
 
-std::string DescribeLostCharacters(const TTextLoss& loss) {
+std::string DescribeLostCharacters(const TTextLoss& loss, bool codes) {
   std::string out;
   for (const char32_t c : loss.Sample) {
-    if (!out.empty()) out += ", ";
+    if (!out.empty()) out += codes ? ", " : " ";
     if (Invisible(c)) {
       out += CodeOf(c);
       continue;
     }
     if (IsTableMark(c)) AppendUtf8(out, 0x25CC);  // a mark is shown on a dotted circle
     AppendUtf8(out, c);
-    out += " (" + CodeOf(c) + ")";
+    if (codes) out += " (" + CodeOf(c) + ")";
   }
   return out;
 }

@@ -27,6 +27,8 @@ struct TTextLoss {
   // The first few distinct lost characters, in the order met. A lone
   // surrogate is kept as its own value; ill-formed UTF-8 as U+FFFD.
   std::u32string Sample;
+  // More distinct characters were lost than Sample holds.
+  bool More = false;
 
   bool Empty() const noexcept { return Count == 0; }
   void Add(char32_t lost);
@@ -71,9 +73,10 @@ std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss = nullptr);
 std::string Utf16ToStored(std::u16string_view utf16, TTextLoss* loss = nullptr);
 
 // The lost characters of a sample for a message, in UTF-8: each as itself
-// and its code, "😀 (U+1F600), П (U+041F)"; a control, a lone surrogate or
-// ill-formed input by its code alone, a combining mark on a dotted circle.
-std::string DescribeLostCharacters(const TTextLoss& loss);
+// and its code, "😀 (U+1F600), П (U+041F)", or without codes, "😀 П"; a
+// control, a lone surrogate or ill-formed input by its code alone, a
+// combining mark on a dotted circle.
+std::string DescribeLostCharacters(const TTextLoss& loss, bool codes = true);
 
 // "1 znak", "3 znaky", "5 znaků": a Czech count of characters.
 std::string CountOfCharacters(std::size_t count);

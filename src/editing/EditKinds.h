@@ -99,11 +99,25 @@ constexpr const TEditKindTraits& KindTraits(TEditKind kind) {
   return kEditKinds[static_cast<std::size_t>(kind)];
 }
 
+namespace edit_kinds_internal {
+
+// Code to kind, 255 for a code no kind has: a replay looks up every record.
+constexpr std::array<std::uint8_t, 256> CodeTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (std::uint8_t& kind : table) kind = 255;
+  for (const TEditKindTraits& row : kEditKinds)
+    table[row.JournalCode] = static_cast<std::uint8_t>(row.Kind);
+  return table;
+}
+inline constexpr std::array<std::uint8_t, 256> kKindOfCode = CodeTable();
+
+}  // namespace edit_kinds_internal
+
 // The kind a journal code stands for; nullopt for a code no kind has.
 constexpr std::optional<TEditKind> KindOfJournalCode(std::uint8_t code) {
-  for (const TEditKindTraits& row : kEditKinds)
-    if (row.JournalCode == code) return row.Kind;
-  return std::nullopt;
+  const std::uint8_t kind = edit_kinds_internal::kKindOfCode[code];
+  if (kind == 255) return std::nullopt;
+  return static_cast<TEditKind>(kind);
 }
 
 }  // namespace folion

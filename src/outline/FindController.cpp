@@ -119,7 +119,7 @@ std::string TFindController::ReplacementBytes() {
 }
 
 void TFindController::ReportLostCharacters(const TTextLoss& loss) {
-  if (!loss.Empty()) emit CharactersLost(LostCharactersNote(loss));
+  if (!loss.Empty()) emit CharactersLost(loss);
 }
 
 std::string_view TFindController::CurrentText() const {
@@ -191,6 +191,12 @@ void TFindController::EditSearchAll() {
   if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
     panel_.SearchEdit()->setText(selected);
   panel_.FocusPattern();
+}
+
+void TFindController::SearchAllFor(const QString& pattern) {
+  dock_.show();
+  lastUsed_ = TStepper::sPanel;
+  panel_.SearchEdit()->setText(pattern);
 }
 
 // Before either was used, the panel goes first when it shows.

@@ -8,6 +8,7 @@
 
 #include "DocumentEditor.h"
 #include "TextBoundary.h"
+#include "TextCodec.h"
 #include "TextSearch.h"
 
 class QDockWidget;
@@ -38,14 +39,16 @@ class TFindController final : public QObject, private TEditObserver {
   void EditFindPrevious();
   void EditReplace();
   void EditSearchAll();
+  // Lists every hit of pattern in the results panel and lets F3 walk them
+  // (the conflicts a merge left, say), without taking the focus.
+  void SearchAllFor(const QString& pattern);
 
   // Shows a hit: selects its record and, in a text, the hit in the box.
   void ShowHit(const folion::TSearchHit& hit, std::size_t length);
 
  signals:
-  // A replacement held characters the code page cannot; note: the status
-  // bar's words for them.
-  void CharactersLost(const QString& note);
+  // A replacement held characters the code page cannot.
+  void CharactersLost(const folion::TTextLoss& loss);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

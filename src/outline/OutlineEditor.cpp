@@ -15,6 +15,7 @@
 #include "CodePage1250.h"
 #include "CommandBoundary.h"
 #include "DocumentEditor.h"
+#include "ExportWriter.h"
 #include "OutlineEditorImpl.h"
 #include "OutlineRules.h"
 #include "PageTextBinding.h"
@@ -40,6 +41,24 @@ QFont PageTitleFont() {
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(19);
   return font;
+}
+
+class TStringSink final : public TExportSink {
+ public:
+  void Write(std::string_view bytes) override { Text += bytes; }
+  std::string Text;
+};
+
+// The selected group (with its pages) or page as the plain-text export
+// writes it: what a drag carries to another program.
+QString RecordPlainText(const TAppDocument& document) {
+  const std::int32_t group = document.CurrentGroup;
+  if (group < 0 || group >= document.Groups.Count()) return {};
+  const std::int32_t page = document.CurrentItem;
+  if (page >= document.Groups.Get(group).Items.Count()) return {};
+  TStringSink sink;
+  WriteTextExport(TExportFormat::Text, document.Groups, {}, {group, page < 0 ? -1 : page}, sink);
+  return QString::fromStdString(sink.Text);
 }
 
 // The design's strip height; a font that needs more makes it taller.
@@ -184,6 +203,11 @@ void TOutlineEditor::Impl::ConnectViews() {
     RunCommand([&] { owner.PageTreeDragDrop(point); });
   };
   tree->OnDoubleClick = [this] { RunCommand([&] { owner.TreeRename(); }); };
+  tree->DragText = [this] {
+    // What was typed last is part of the record that leaves.
+    binding->Commit();
+    return RecordPlainText(editing.Document());
+  };
 }
 
 TOutlineEditor::Impl::~Impl() {
@@ -194,6 +218,7 @@ TOutlineEditor::Impl::~Impl() {
     tree->OnDragOver = nullptr;
     tree->OnDrop = nullptr;
     tree->OnDoubleClick = nullptr;
+    tree->DragText = nullptr;
     tree->setModel(nullptr);
   }
   // The model observes the editing layer, which may go with this object.

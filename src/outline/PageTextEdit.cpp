@@ -214,7 +214,7 @@ bool TPageTextEdit::ComposeWithPrevious(const QString& typed) {
 }
 
 void TPageTextEdit::ReportLostCharacters(const TTextLoss& loss) {
-  if (!loss.Empty()) emit CharactersLost(LostCharactersNote(loss));
+  if (!loss.Empty()) emit CharactersLost(loss);
 }
 
 }  // namespace folion

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 
 #include "TextBoundary.h"
+#include "TextCodec.h"
 
 namespace folion {
 
@@ -38,8 +39,7 @@ class TPageTextEdit final : public QPlainTextEdit {
   // Before the text changes with a cut, paste, drop or delete.
   void SingleEditBeginning();
   void MouseReleased();
-  // note: the status bar's words for what was lost.
-  void CharactersLost(const QString& note);
+  void CharactersLost(const folion::TTextLoss& loss);
 
  protected:
   bool event(QEvent* event) override;

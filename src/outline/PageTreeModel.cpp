@@ -38,8 +38,23 @@ void TPageTreeModel::BeginInsert(std::int32_t list, std::int32_t row) {
   beginInsertRows(ListParent(list), row, row);
 }
 
-void TPageTreeModel::EndInsert(std::int32_t list, std::int32_t) {
+void TPageTreeModel::MovePageIndexes(const std::function<std::int32_t(std::int32_t)>& newGroup) {
+  QModelIndexList from;
+  QModelIndexList to;
+  for (const QModelIndex& node : persistentIndexList()) {
+    if (!node.isValid() || node.internalId() == 0) continue;
+    const auto group = static_cast<std::int32_t>(node.internalId() - 1);
+    const std::int32_t now = newGroup(group);
+    if (now == group) continue;
+    from.append(node);
+    to.append(createIndex(node.row(), node.column(), static_cast<quintptr>(now) + 1));
+  }
+  if (!from.isEmpty()) changePersistentIndexList(from, to);
+}
+
+void TPageTreeModel::EndInsert(std::int32_t list, std::int32_t row) {
   endInsertRows();
+  if (list == -1) MovePageIndexes([row](std::int32_t g) { return g >= row ? g + 1 : g; });
   // A group's first page gives it the open or closed folder.
   if (list != -1 && rowCount(ListParent(list)) == 1) GroupImageChanged(list);
 }
@@ -48,8 +63,10 @@ void TPageTreeModel::BeginRemove(std::int32_t list, std::int32_t row) {
   beginRemoveRows(ListParent(list), row, row);
 }
 
-void TPageTreeModel::EndRemove(std::int32_t list, std::int32_t) {
+void TPageTreeModel::EndRemove(std::int32_t list, std::int32_t row) {
   endRemoveRows();
+  // The removed group's pages went with it (Qt drops indexes below removed rows).
+  if (list == -1) MovePageIndexes([row](std::int32_t g) { return g > row ? g - 1 : g; });
   if (list != -1 && rowCount(ListParent(list)) == 0) GroupImageChanged(list);
 }
 
@@ -62,10 +79,18 @@ void TPageTreeModel::BeginMove(std::int32_t fromList, std::int32_t fromRow, std:
   moving_ = beginMoveRows(ListParent(fromList), fromRow, fromRow, ListParent(toList), destination);
 }
 
-void TPageTreeModel::EndMove(std::int32_t fromList, std::int32_t, std::int32_t toList,
+void TPageTreeModel::EndMove(std::int32_t fromList, std::int32_t fromRow, std::int32_t toList,
                              std::int32_t toRow) {
   if (moving_) {
     endMoveRows();
+    if (fromList == -1 && toList == -1) {
+      MovePageIndexes([fromRow, toRow](std::int32_t g) {
+        if (g == fromRow) return toRow;
+        if (fromRow < toRow && g > fromRow && g <= toRow) return g - 1;
+        if (toRow < fromRow && g >= toRow && g < fromRow) return g + 1;
+        return g;
+      });
+    }
   } else {
     const QModelIndex node = index(toRow, 0, ListParent(toList));
     emit dataChanged(node, node);

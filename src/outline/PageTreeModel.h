@@ -59,6 +59,11 @@ class TPageTreeModel final : public QAbstractItemModel, private TEditObserver {
   void EndReset() override { endResetModel(); }
 
   QModelIndex ListParent(std::int32_t list) const;
+  // A page's index names its group by number, which Qt does not know: when
+  // groups shift, it carries the groups' persistent indexes over but not
+  // their pages'. Those are moved here to the group each page's group now
+  // is (newGroup of its old number).
+  void MovePageIndexes(const std::function<std::int32_t(std::int32_t)>& newGroup);
   const std::string& NameOf(const QModelIndex& index) const;
 
   TDocumentEditor& editor_;

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -46,7 +47,7 @@ class TStorableValidator final : public QValidator {
       input = storable;
     }
     // What became '?' stays '?': each lost character is told of once.
-    if (!loss.Empty() && view_ != nullptr) emit view_->CharactersLost(LostCharactersNote(loss));
+    if (!loss.Empty() && view_ != nullptr) emit view_->CharactersLost(loss);
     last_ = input;
     primed_ = true;
     return Acceptable;
@@ -90,6 +91,30 @@ class TNameDelegate final : public QStyledItemDelegate {
       line->setValidator(
           new TStorableValidator(line, qobject_cast<TPageTreeView*>(QObject::parent())));
     return editor;
+  }
+
+  // The node's picture is the same whether it is selected and whether the
+  // tree has the focus: the style's focus frame, which some styles fill
+  // with a tint, goes round the name only, after the picture is drawn.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const bool focused = (item.state & QStyle::State_HasFocus) != 0;
+    item.state &= ~QStyle::State_HasFocus;
+    const QWidget* widget = item.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    if (!focused) return;
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(item);
+    frame.state |= QStyle::State_HasFocus;
+    frame.rect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+    const QPalette::ColorGroup group =
+        (item.state & QStyle::State_Enabled) != 0 ? QPalette::Normal : QPalette::Disabled;
+    frame.backgroundColor = item.palette.color(
+        group, (item.state & QStyle::State_Selected) != 0 ? QPalette::Highlight : QPalette::Base);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
   }
 
   // A name cut short with "…" shows whole as the tool-tip; one shown whole
@@ -152,7 +177,9 @@ TPageTreeView::TPageTreeView(QWidget* parent) : QTreeView(parent) {
   setAcceptDrops(true);
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
-  setAllColumnsShowFocus(true);
+  // The focus frame is the delegate's, round the name: a frame round the
+  // whole row would be drawn over the node's picture.
+  setAllColumnsShowFocus(false);
   setItemDelegate(new TNameDelegate(this));
   // The selection stays as visible as with the focus.
   QPalette colours = palette();
@@ -205,11 +232,13 @@ void TPageTreeView::startDrag(Qt::DropActions) {
   if (!node.isValid()) return;
   auto* mime = new QMimeData;  // owned by the drag
   mime->setData(QString::fromLatin1(kNodeMimeType), QByteArray());
+  if (DragText) mime->setText(DragText());
   auto* drag = new QDrag(this);  // deletes itself when the drag ends
   drag->setMimeData(mime);
   const QIcon icon = qvariant_cast<QIcon>(node.data(Qt::DecorationRole));
   if (!icon.isNull()) drag->setPixmap(icon.pixmap(iconSize(), devicePixelRatioF()));
-  drag->exec(Qt::MoveAction, Qt::MoveAction);
+  // Another program takes a copy of the text; within the tree it is a move.
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
   SetDropTarget({});
 }
 

@@ -4,6 +4,9 @@
 #include <QTreeView>
 #include <functional>
 
+#include "TextBoundary.h"
+#include "TextCodec.h"
+
 namespace folion {
 
 // The page tree: in-place name editing on a click on the selected node, drag
@@ -19,6 +22,8 @@ class TPageTreeView final : public QTreeView {
   std::function<bool(const QPoint&)> OnDragOver;
   std::function<void(const QPoint&)> OnDrop;
   std::function<void()> OnDoubleClick;
+  // The dragged node's text for other programs (text/plain); none if null.
+  std::function<QString()> DragText;
 
   // Opens the name editor on node at once, even while a click on the
   // selected node is still waiting to become an edit.
@@ -31,9 +36,8 @@ class TPageTreeView final : public QTreeView {
   void CloseNameEditor();
 
  signals:
-  // The name editor turned characters the code page cannot hold into '?';
-  // note: the status bar's words for it.
-  void CharactersLost(const QString& note);
+  // The name editor turned characters the code page cannot hold into '?'.
+  void CharactersLost(const folion::TTextLoss& loss);
 
  public:
   // The node drawn as the drop target during a drag.

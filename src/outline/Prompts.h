@@ -54,6 +54,22 @@ class TPrompts {
       const std::function<void(const TFontChoice&)>& apply) = 0;
   // Error box: error icon and a single OK button.
   virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // Export: a save dialog with one filter per export format, in the order
+  // of ExportDialogFilters; the filter chosen is left in state. nullopt when
+  // cancelled.
+  virtual std::optional<QString> ExportFileName(QWidget* /*parent*/, TFileDialogState& /*state*/,
+                                                const QString& /*fileName*/) {
+    return std::nullopt;
+  }
+  // Import: an open dialog over the files other programs write.
+  virtual std::optional<QString> ImportFileName(QWidget* /*parent*/, TFileDialogState& /*state*/) {
+    return std::nullopt;
+  }
+  // What an export takes: 0 the whole document, 1 the current group with its
+  // pages, 2 the current page; choices above last are not offered.
+  virtual std::optional<int> ChooseExportScope(QWidget* /*parent*/, int /*last*/) {
+    return std::nullopt;
+  }
   // A question answered by one of the buttons, named in order; the first is
   // the default, the last answers Esc. The button's index, nullopt when the
   // box is closed.

@@ -1,6 +1,8 @@
 #include "TextCodec.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 
 #include "CodePage1250.h"
@@ -63,6 +65,63 @@ bool AllStorable(QStringView text, bool breaks) {
   return true;
 }
 
+// Characters of combining class 0 that still compose with the one before
+// them (Hangul vowels and trailing consonants, and these), so that a text
+// must not be cut in front of them.
+constexpr char32_t kComposingStarters[] = {
+    0x09BE,  0x09D7,  0x0B3E,  0x0B56,  0x0B57,  0x0BBE,  0x0BD7,  0x0CC2,
+    0x0CD5,  0x0CD6,  0x0D3E,  0x0D57,  0x0DCF,  0x0DDF,  0x102E,  0x1B35,
+    0x11127, 0x1133E, 0x11357, 0x114B0, 0x114BA, 0x114BD, 0x115AF, 0x11930,
+};
+
+// Whether canonical composition may treat the text before i and from i on
+// apart: nothing from i on composes with or moves before what precedes it.
+bool CutsCleanlyBefore(QStringView text, qsizetype i) {
+  const char16_t c = text[i].unicode();
+  if (c < 0x80) return true;
+  if (QChar::isLowSurrogate(c)) return false;
+  qsizetype width = 1;
+  const char32_t code = CodePointAt(text, i, &width);
+  if (code == 0xFFFFFFFF) return true;
+  if (QChar::combiningClass(code) != 0) return false;
+  if ((code >= 0x1161 && code <= 0x1175) || (code >= 0x11A8 && code <= 0x11C2)) return false;
+  return std::find(std::begin(kComposingStarters), std::end(kComposingStarters), code) ==
+         std::end(kComposingStarters);
+}
+
+// The core composes this piece as NFC would, as far as storing goes: it
+// holds no combining mark outside U+0300..U+036F and nothing else that
+// composes with the character before it.
+bool CoreComposes(QStringView piece) {
+  for (qsizetype i = 0; i < piece.size(); ++i) {
+    const char16_t c = piece[i].unicode();
+    if (c < 0x0370 || QChar::isSurrogate(c)) continue;
+    if (!CutsCleanlyBefore(piece, i)) return false;
+  }
+  return true;
+}
+
+// Canonical composition (NFC): Qt's where the core's tables do not reach, a
+// piece at a time, as Qt inserts each decomposition into the whole string,
+// which costs the square of the length in a long text.
+QString Composed(QStringView text) {
+  constexpr qsizetype kPiece = 256;
+  QString result;
+  result.reserve(text.size());
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype end = std::min(start + kPiece, text.size());
+    while (end < text.size() && !CutsCleanlyBefore(text, end)) ++end;
+    const QStringView piece = text.mid(start, end - start);
+    if (CoreComposes(piece)) {
+      result += piece;
+    } else {
+      result += piece.toString().normalized(QString::NormalizationForm_C);
+    }
+    start = end;
+  }
+  return result;
+}
+
 }  // namespace
 
 QString BytesToQString(std::string_view bytes) {
@@ -84,8 +143,7 @@ std::string QStringToBytes(QStringView text, TTextLoss* loss) {
     }
     return result;
   }
-  const QString composed = text.toString().normalized(QString::NormalizationForm_C);
-  return Utf16ToStored(View(composed), loss);
+  return Utf16ToStored(View(Composed(text)), loss);
 }
 
 bool IsStorable(QStringView text, qsizetype i, qsizetype* width) {
@@ -97,14 +155,14 @@ bool IsStorable(QStringView text, qsizetype i, qsizetype* width) {
 }
 
 QString StorableText(QStringView text, TTextLoss* loss) {
-  QString result = text.toString();
   if (!AllStorable(text, true)) {
-    result = result.normalized(QString::NormalizationForm_C);
+    QString result = Composed(text);
     // The separators are line breaks, not characters the code page lacks.
     result.replace(QChar(kLineSeparator), QChar(u'\n'));
     result.replace(QChar(kParagraphSeparator), QChar(u'\n'));
     return BytesToQString(Utf16ToStored(View(result), loss));
   }
+  QString result = text.toString();
   result.replace(QChar(kLineSeparator), QChar(u'\n'));
   result.replace(QChar(kParagraphSeparator), QChar(u'\n'));
   return result;
@@ -114,12 +172,18 @@ QString LostCharactersNote(const TTextLoss& loss) {
   return QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (") +
          QString::fromStdString(CountOfCharacters(loss.Count)) + QStringLiteral("): ") +
          QString::fromStdString(DescribeLostCharacters(loss)) +
-         (loss.Sample.size() < loss.Count ? QStringLiteral(", …") : QString());
+         (loss.More ? QStringLiteral(", …") : QString());
 }
 
-std::string PatternText(const QString& typed) {
-  return typed.normalized(QString::NormalizationForm_C).toStdString();
+QString LostCharactersShortNote(const TTextLoss& loss) {
+  return QStringLiteral("Nelze uložit ") + QString::fromStdString(CountOfCharacters(loss.Count)) +
+         (loss.Count == 1 ? QStringLiteral(", místo něj je „?“: ")
+                          : QStringLiteral(", místo nich je „?“: ")) +
+         QString::fromStdString(DescribeLostCharacters(loss, false)) +
+         (loss.More ? QStringLiteral(" …") : QString());
 }
+
+std::string PatternText(const QString& typed) { return Composed(typed).toStdString(); }
 
 bool PatternNeverFound(const QString& typed, TSearchOptions options) {
   return PrepareSearchPattern(PatternText(typed), options).State == psNeverFound;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -31,8 +32,10 @@ bool IsStorable(QStringView text, qsizetype i, qsizetype* width);
 QString StorableText(QStringView text, TTextLoss* loss = nullptr);
 
 // The status bar's note of what a change could not store: the count and the
-// first few characters.
+// first few characters with their codes; short, for the bar itself, without
+// the codes.
 QString LostCharactersNote(const TTextLoss& loss);
+QString LostCharactersShortNote(const TTextLoss& loss);
 
 // A typed search pattern as UTF-8 for PrepareSearchPattern, composed (NFC).
 std::string PatternText(const QString& typed);
@@ -56,3 +59,6 @@ std::int32_t BoxToRecordOffset(std::string_view record, qsizetype boxPosition);
 qsizetype RecordToBoxOffset(std::string_view record, std::int64_t offset);
 
 }  // namespace folion
+
+// Carried by the controls' CharactersLost signals.
+Q_DECLARE_METATYPE(folion::TTextLoss)

@@ -27,9 +27,10 @@ std::unique_ptr<TDocumentLock> TDocumentLock::Take(const std::string& locksFolde
                                                    const std::string& documentPath) {
   const std::string fullPath = FullPathOf(documentPath);
   const fs::path folder = platform::FsPath(locksFolder);
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) throw EInOutError::FromErrno(error.value());
+  // Private like the rest of the state folder: the names say what is open.
+  if (folder.has_parent_path())
+    platform::MakePrivateFolder(platform::Utf8Of(folder.parent_path()), true);
+  platform::MakePrivateFolder(locksFolder);
   const std::string path = platform::Utf8Of(folder / LockName(fullPath));
   // The files stay when released: removing one could part the lock of a
   // window that opened it meanwhile from the name the next one opens.

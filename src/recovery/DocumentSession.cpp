@@ -93,6 +93,13 @@ void TDocumentSession::Created(const std::string& fromFile) {
   journal_->Restart({false, editor_.Document().Title, fromFile, base});
 }
 
+void TDocumentSession::Imported(const std::string& fromFile) {
+  identity_ = {};
+  // A file without an identity never matches the disk, so the first change
+  // writes a snapshot.
+  journal_->Restart({false, editor_.Document().Title, fromFile, TFileIdentity{}});
+}
+
 void TDocumentSession::ChangesDiscarded() { journal_->End(); }
 
 TDiskChange TDocumentSession::CheckDiskFile() {

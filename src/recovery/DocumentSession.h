@@ -43,11 +43,17 @@ class TDocumentSession final {
   bool Shared() const noexcept { return shared_; }
   // A new document, or a kept version opened as one (path: the version).
   void Created(const std::string& fromFile = {});
+  // A new document read from another program's file, which is no base to
+  // replay edits on: the journal starts with the whole document.
+  void Imported(const std::string& fromFile);
   // The unsaved changes were given up: the journal goes.
   void ChangesDiscarded();
 
   // Whether the file at the document's name is still the one loaded or saved.
   TDiskChange CheckDiskFile();
+  // The document took in the file now on disk (merged it): Save writes over
+  // that one without asking. The journal goes on from where it started.
+  void TakeDiskFile(const TFileIdentity& identity) { identity_ = identity; }
   // Before a save replaces the file at the document's name.
   TKeepResult KeepVersion();
   std::vector<TKeptVersion> Versions() const;

@@ -392,7 +392,7 @@ std::unique_ptr<TJournalWriter> TRecoveryFolder::Continue(TOrphanJournal& orphan
 
 void TRecoveryFolder::MakePrivateFolders() const {
   const fs::path folder = FsPath(folder_);
-  if (folder.has_parent_path()) platform::MakePrivateFolder(Utf8Of(folder.parent_path()));
+  if (folder.has_parent_path()) platform::MakePrivateFolder(Utf8Of(folder.parent_path()), true);
   platform::MakePrivateFolder(folder_);
 }
 

@@ -107,9 +107,10 @@ class EForeignEntry : public std::runtime_error {
 
 // Creates folder, and each missing folder above it, readable by this user
 // alone (0700); found more open, the folder itself is narrowed to 0700.
-// Throws EForeignEntry when folder is a link or no folder, EInOutError when
-// it cannot be made.
-void MakePrivateFolder(const std::string& folder);
+// Throws EForeignEntry when folder is a link (unless top: the state folder
+// itself may be one the user made, to another disk, say) or no folder,
+// EInOutError when it cannot be made.
+void MakePrivateFolder(const std::string& folder, bool top = false);
 
 // Creates path, which must not exist (a link there counts as existing),
 // 0600 from the first byte, with bytes in it, on the disk before it returns

@@ -316,25 +316,24 @@ TEntryKind KindOf(const std::string& path) {
   return KindOfMode(st.st_mode);
 }
 
-void MakePrivateFolder(const std::string& folderPath) {
+void MakePrivateFolder(const std::string& folderPath, bool top) {
   const std::string folder = WithoutTrailingSlashes(folderPath);
   const auto slash = folder.find_last_of('/');
   if (slash != std::string::npos && slash > 0) MakeMissingFolders(folder.substr(0, slash));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw EInOutError::FromErrno(errno);
   // Opened without following a link, so that the mode is changed on the
   // folder that was checked and on nothing a link leads to.
-  const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY | (top ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     if (errno == ELOOP || errno == ENOTDIR) throw EForeignEntry(folder);
     throw EInOutError::FromErrno(errno);
   }
   struct stat st {};
   int err = 0;
-  if (::fstat(fd, &st) != 0)
-    err = errno;
-  else if (st.st_uid != ::geteuid())
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (stated && st.st_uid != ::geteuid())
     err = -1;
-  else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0)
+  else if (!stated || ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0))
     err = errno;
   ::close(fd);
   if (err == -1) throw EForeignEntry(folder);

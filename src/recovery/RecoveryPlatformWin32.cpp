@@ -260,20 +260,24 @@ TEntryKind KindOf(const std::string& path) {
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return TEntryKind::Missing;
     throw EInOutError::FromWindowsError(err);
   }
+  // A console, a printer port or a pipe; files of some file systems (and
+  // some under Wine) tell no type at all and are files all the same.
   const DWORD type = ::GetFileType(handle);
   BY_HANDLE_FILE_INFORMATION info{};
   const BOOL ok = ::GetFileInformationByHandle(handle, &info);
   ::CloseHandle(handle);
-  if (type != FILE_TYPE_DISK) return TEntryKind::Other;
+  if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return TEntryKind::Other;
   if (ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return TEntryKind::Folder;
   return TEntryKind::Regular;
 }
 
-void MakePrivateFolder(const std::string& folder) {
+void MakePrivateFolder(const std::string& folder, bool top) {
   std::error_code error;
   std::filesystem::create_directories(FsPath(folder), error);
   const TEntry entry = LookAt(folder);
   if (entry.kind == TEntryKind::Missing) throw EInOutError::FromWindowsError(ERROR_PATH_NOT_FOUND);
+  // A junction or a mount point the user made for the state folder itself.
+  if (top && entry.kind == TEntryKind::Link && KindOf(folder) == TEntryKind::Folder) return;
   if (entry.kind != TEntryKind::Folder) throw EForeignEntry(folder);
 }
 

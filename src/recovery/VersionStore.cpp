@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,7 +24,7 @@ using platform::Utf8Of;
 namespace {
 
 constexpr std::int64_t kSecond = 1'000'000'000;
-constexpr std::int64_t kDay = 24 * 3600 * kSecond;
+constexpr std::int64_t kDay = std::int64_t{24} * 3600 * kSecond;
 constexpr std::int64_t kMonth = 30 * kDay;
 constexpr std::size_t kMaxRecent = 50;
 constexpr std::int64_t kDailyUntil = kDay + 30 * kDay;
@@ -79,21 +78,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseRecord(const std::st
 }
 
 // Nothing the program writes there is near this long.
-constexpr std::uint64_t kMaxSmallFile = 64 * 1024;
-
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
+constexpr std::uint64_t kMaxSmallFile = std::uint64_t{64} * 1024;
 
 // The time a version's name was stamped with, or nullopt for a name that
 // carries none.
 std::optional<std::int64_t> StampedTime(const std::string& name) {
+  using namespace std::chrono;
   if (name.size() < 19 || name[8] != '-' || name[15] != '-') return std::nullopt;
   int fields[7];
   const int widths[7] = {4, 2, 2, 2, 2, 2, 3};
@@ -106,13 +96,12 @@ std::optional<std::int64_t> StampedTime(const std::string& name) {
       fields[i] = fields[i] * 10 + (c - '0');
     }
   }
-  if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31 || fields[3] > 23 ||
-      fields[4] > 59 || fields[5] > 60)
-    return std::nullopt;
-  const std::int64_t days =
-      DaysFromCivil(fields[0], static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2]));
-  return ((days * 24 + fields[3]) * 60 + fields[4]) * 60 * kSecond + fields[5] * kSecond +
-         std::int64_t{fields[6]} * 1'000'000;
+  const year_month_day date{year{fields[0]}, month{static_cast<unsigned>(fields[1])},
+                            day{static_cast<unsigned>(fields[2])}};
+  if (!date.ok() || fields[3] > 23 || fields[4] > 59 || fields[5] > 60) return std::nullopt;
+  const sys_time<milliseconds> stamp = sys_days{date} + hours{fields[3]} + minutes{fields[4]} +
+                                       seconds{fields[5]} + milliseconds{fields[6]};
+  return duration_cast<nanoseconds>(stamp.time_since_epoch()).count();
 }
 
 // The n of a name "STAMP.n.ext" that another version of the same
@@ -128,18 +117,18 @@ int DuplicateNumber(const std::string& name) {
 }  // namespace
 
 std::string VersionStamp(std::int64_t timeNs) {
-  const std::time_t seconds =
-      static_cast<std::time_t>(timeNs / kSecond - (timeNs % kSecond < 0 ? 1 : 0));
-  const int millis = static_cast<int>(((timeNs % kSecond) + kSecond) % kSecond / 1'000'000);
-  std::tm utc{};
-#if defined(_WIN32)
-  gmtime_s(&utc, &seconds);
-#else
-  gmtime_r(&seconds, &utc);
-#endif
+  using namespace std::chrono;
+  const sys_time<milliseconds> time =
+      floor<milliseconds>(sys_time<nanoseconds>(nanoseconds(timeNs)));
+  const sys_days date = floor<days>(time);
+  const year_month_day ymd{date};
+  const hh_mm_ss clock{time - date};
   std::array<char, 96> text{};
-  std::snprintf(text.data(), text.size(), "%04d%02d%02d-%02d%02d%02d-%03d", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+  std::snprintf(
+      text.data(), text.size(), "%04d%02u%02u-%02d%02d%02d-%03d", static_cast<int>(ymd.year()),
+      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+      static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+      static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
   return text.data();
 }
 
@@ -227,7 +216,7 @@ void TVersionStore::Note(const std::string& message) const noexcept {
 void TVersionStore::MakePrivateFolders() const {
   // The state folder above is private too: it holds the journals' folder.
   const fs::path root = FsPath(root_);
-  if (root.has_parent_path()) platform::MakePrivateFolder(Utf8Of(root.parent_path()));
+  if (root.has_parent_path()) platform::MakePrivateFolder(Utf8Of(root.parent_path()), true);
   platform::MakePrivateFolder(root_);
 }
 

@@ -75,6 +75,7 @@ class TVersionStore final {
   explicit TVersionStore(std::string root, TVersionBudget budget = {});
 
   const TVersionBudget& Budget() const noexcept { return budget_; }
+  void SetBudget(const TVersionBudget& budget) noexcept { budget_ = budget; }
 
   const std::string& Root() const noexcept { return root_; }
   std::string FolderFor(const std::string& documentPath) const;

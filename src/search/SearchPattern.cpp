@@ -1,6 +1,7 @@
 #include "SearchPattern.h"
 
 #include <string>
+#include <string_view>
 
 namespace folion {
 

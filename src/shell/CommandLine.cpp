@@ -82,7 +82,7 @@ QString UsageError(const QString& what) {
 QString AsTyped(const QStringList& arguments, const QString& name) {
   for (const QString& argument : arguments.mid(1)) {
     if (argument == u"--") break;
-    const QString typed = argument.section(u'=', 0, 0);
+    QString typed = argument.section(u'=', 0, 0);
     if (typed == QLatin1Char('-') + name || typed == QLatin1String("--") + name) return typed;
   }
   return QLatin1String("--") + name;

@@ -37,6 +37,8 @@ const TActionRow kActions[] = {
   {&TMainActions::VersionsItem, "VersionsItem", "Předchozí &verze...", "Předchozí verze|Otevře některou z dříve uložených verzí dokumentu.", 0, nullptr, false, true},
   {&TMainActions::SaveItem, "SaveItem", "&Uložit", "Uložit|Uloží aktivní dokument.", Key(Qt::CTRL | Qt::Key_S), "save", false, true},
   {&TMainActions::SaveAsItem, "SaveAsItem", "Uložit &jako...", "Uložit jako|Uloží aktivní dokument pod jiným jménem.", 0, nullptr, false, true},
+  {&TMainActions::ExportItem, "ExportItem", "E&xportovat...", "Exportovat|Uloží dokument jako text, Markdown, HTML, OPML nebo PDF.", Key(Qt::CTRL | Qt::Key_E), nullptr, false, true},
+  {&TMainActions::ImportItem, "ImportItem", "&Importovat...", "Importovat|Otevře poznámky z jiného programu (OPML, Markdown, text, CherryTree, TreeLine) jako nový dokument.", Key(Qt::CTRL | Qt::SHIFT | Qt::Key_O), nullptr, false, true},
   {&TMainActions::PrintItem, "PrintItem", "&Tisk", "Tisk|Vytiskne aktivní dokument.", Key(Qt::CTRL | Qt::Key_P), "print", false, false},
   {&TMainActions::QuitItem, "QuitItem", "&Konec", "Konec|Ukončí aplikaci.", Key(Qt::CTRL | Qt::Key_Q), nullptr, false, true},
   {&TMainActions::UndoItem, "UndoItem", "&Zpět", "Zpět|Vrátí poslední změnu.", Key(Qt::CTRL | Qt::Key_Z), nullptr, false, true},
@@ -143,7 +145,8 @@ void TMainActions::FillMenuBar(QMenuBar& bar) {
   Fill(*FileItem,
        {Item(&TMainActions::NewItem), Item(&TMainActions::OpenItem),
         Item(&TMainActions::RecentFilesItem), Item(&TMainActions::VersionsItem), Separator("N2"),
-        Item(&TMainActions::SaveItem), Item(&TMainActions::SaveAsItem), Separator("N3"),
+        Item(&TMainActions::SaveItem), Item(&TMainActions::SaveAsItem),
+        Item(&TMainActions::ExportItem), Item(&TMainActions::ImportItem), Separator("N3"),
         Item(&TMainActions::PrintItem), Separator("N4"), Item(&TMainActions::QuitItem)},
        *this);
 

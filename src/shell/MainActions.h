@@ -32,6 +32,8 @@ class TMainActions final {
   QAction* VersionsItem = nullptr;
   QAction* SaveItem = nullptr;
   QAction* SaveAsItem = nullptr;
+  QAction* ExportItem = nullptr;
+  QAction* ImportItem = nullptr;
   QAction* PrintItem = nullptr;
   QAction* QuitItem = nullptr;
   // "Úpr&avy"

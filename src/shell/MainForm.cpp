@@ -18,6 +18,7 @@
 
 #include "AboutDlg.h"
 #include "Application.h"
+#include "DiskSync.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
 #include "FindBar.h"
@@ -32,6 +33,7 @@
 #include "RecentFiles.h"
 #include "RecoveryPlatform.h"
 #include "SearchPanel.h"
+#include "TextCodec.h"
 #include "ToolbarFrame.h"
 
 namespace folion {
@@ -86,7 +88,14 @@ TMainForm::TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options
       QMetaObject::invokeMethod(
           this, [this] { JournalFault(); }, Qt::QueuedConnection);
     });
-    document_.BeforeReplace = [this] { session_->KeepVersion(); };
+    document_.BeforeReplace = [this] {
+      // The save goes on; the user hears that this one is not kept (the
+      // log in the versions' folder says why).
+      if (session_->KeepVersion() == TKeepResult::Skipped)
+        statusBar()->showMessage(
+            QStringLiteral("Předchozí verzi souboru se nepodařilo uchovat (málo místa na disku?). "
+                           "Dokument se přesto ukládá."));
+    };
   }
   if (TApplication* app = TApplication::Instance()) app->SetErrorDisplay(prompts_.get(), this);
   CreateLayout();
@@ -117,8 +126,6 @@ TMainForm::~TMainForm() {
   writeGuard_->WriteNow();
   if (TApplication* app = TApplication::Instance()) app->ResetErrorDisplay(prompts_.get());
 }
-
-QStatusBar* TMainForm::StatusBar() const { return statusBar(); }
 
 void TMainForm::CreateLayout() {
   resize(780, 560);
@@ -174,6 +181,14 @@ void TMainForm::CreateLayout() {
                                             *static_cast<TSearchPanel*>(searchDock_->widget()),
                                             *searchDock_, *prompts_, this);
 
+  if (session_) {
+    const std::string state = options_.StateFolder.isEmpty() ? platform::DefaultStateFolder()
+                                                             : ToFileName(options_.StateFolder);
+    sync_ = std::make_unique<TDiskSync>(TDiskSync::TParts{editing_, document_, session_.get(),
+                                                          *outline_, *find_, *prompts_,
+                                                          *statusBar(), this, state});
+  }
+
   // A file dragged onto the tree or the text opens like one dropped anywhere
   // else on the window.
   outline_->PageTree()->viewport()->installEventFilter(this);
@@ -199,6 +214,8 @@ void TMainForm::ConnectCommands() {
   ConnectCommand(a.PrintItem, this, &TMainForm::FilePrint);
   ConnectCommand(a.QuitItem, this, &TMainForm::FileQuit);
   ConnectCommand(a.VersionsItem, this, &TMainForm::FileVersions);
+  ConnectCommand(a.ExportItem, this, &TMainForm::FileExport);
+  ConnectCommand(a.ImportItem, this, &TMainForm::FileImport);
 
   ConnectCommand(a.UndoItem, outline_.get(), &TOutlineEditor::EditUndo);
   ConnectCommand(a.RedoItem, outline_.get(), &TOutlineEditor::EditRedo);
@@ -246,6 +263,13 @@ void TMainForm::RestoreSettings() {
   properties_.PageTextFont = outline_->PageTextFont();
   QStringList recent;
   settings_.Restore(properties_, *this, recent);
+  if (session_) {
+    constexpr int kMiB = 20;
+    session_->Store().SetBudget(
+        {static_cast<std::uint64_t>(properties_.VersionsPerDocumentMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsTotalMB) << kMiB,
+         static_cast<std::uint64_t>(properties_.VersionsFreeMarginMB) << kMiB});
+  }
   openDlg_ = {properties_.OpenDlgInitialDir, properties_.OpenDlgFilterIndex};
   saveDlg_ = {properties_.SaveDlgInitialDir, properties_.SaveDlgFilterIndex};
   splitter_->setSizes(
@@ -385,6 +409,10 @@ void TMainForm::OfferRecovery(const std::string& documentPath) {
         UpdateCaption();
         outline_->RefreshView();
         if (document_.Named) SetDialogFolders();
+        if (sync_) {
+          sync_->KeepBase();
+          sync_->Follow();
+        }
         // One document per window: the others wait for the next start.
         return;
       case TPrompts::paNo:
@@ -422,10 +450,12 @@ void TMainForm::JournalFault() {
   statusBar()->showMessage(text);
 }
 
-void TMainForm::ShowLostCharacters(const QString& note) {
-  lostCharactersNote_->setText(note);
+void TMainForm::ShowLostCharacters(const TTextLoss& loss) {
+  // Short in the bar; with the characters' codes as its tool-tip and for a
+  // screen reader.
+  const QString note = LostCharactersNote(loss);
+  lostCharactersNote_->setText(LostCharactersShortNote(loss));
   lostCharactersNote_->setToolTip(note);
-  lostCharactersNote_->setAccessibleName(QStringLiteral("Ztracené znaky"));
   lostCharactersNote_->setAccessibleDescription(note);
   lostCharactersNote_->show();
 }
@@ -448,6 +478,8 @@ void TMainForm::SetDialogFolders() {
   const QString folder = FromFileName(DialogFolder(FolderPart(document_.FileName)));
   openDlg_.InitialDir = folder;
   saveDlg_.InitialDir = folder;
+  if (exportDlg_.InitialDir.isEmpty()) exportDlg_.InitialDir = folder;
+  if (importDlg_.InitialDir.isEmpty()) importDlg_.InitialDir = folder;
 }
 
 void TMainForm::FileVersions() {
@@ -488,6 +520,7 @@ void TMainForm::FileVersions() {
   outline_->RefreshView();
   editing_.MarkSaved(false);
   if (session_) session_->Created(versionPath);
+  if (sync_) sync_->Follow();
 }
 
 void TMainForm::FilePrint() { document_.Print(); }

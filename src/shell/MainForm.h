@@ -15,6 +15,7 @@
 #include "Prompts.h"
 #include "RecentDocuments.h"
 #include "Registry.h"
+#include "TextBoundary.h"
 
 class QDockWidget;
 class QLabel;
@@ -25,6 +26,7 @@ class QToolBar;
 
 namespace folion {
 
+class TDiskSync;
 class TFindBar;
 class TFindController;
 class TMainActions;
@@ -70,18 +72,15 @@ class TMainForm final : public QMainWindow {
   TDocumentJournal* JournalOfSession() { return session_ ? &session_->Journal() : nullptr; }
   TOutlineEditor& Outline() { return *outline_; }
   TMainActions& Actions() { return *actions_; }
-  QToolBar* StandardBar() const { return standardBar_; }
-  TToolbarFrame* StandardBarFrame() const { return standardBarFrame_; }
-  QStatusBar* StatusBar() const;
-  QSplitter* Splitter1() const { return splitter_.get(); }
-  TFindBar* FindBar() const { return findBar_; }
-  QDockWidget* SearchDock() const { return searchDock_; }
   TRecentFiles& RecentFiles() { return *recentFiles_; }
   TFileAssociations& FileAssociations() { return *fileAssociations_; }
+  // Follows the document's file on disk; null without a state folder.
+  TDiskSync* DiskSync() { return sync_.get(); }
 
   // Where the file dialogs open and which filter they show.
   TFileDialogState& OpenDlg() { return openDlg_; }
   TFileDialogState& SaveDlg() { return saveDlg_; }
+  TFileDialogState& ExportDlg() { return exportDlg_; }
 
   // The name the file commands give a new document.
   static const std::string& NewDocumentName();
@@ -97,6 +96,11 @@ class TMainForm final : public QMainWindow {
   void FileQuit();
   // Lists the kept versions; the one chosen opens as a new unnamed document.
   void FileVersions();
+  // Writes the document, a group or a page in another format; the document
+  // itself, its name and state stay as they are.
+  void FileExport();
+  // Reads another program's file as a new unnamed document.
+  void FileImport();
 
   void ViewStandardBar();
   void StandardBarClose();
@@ -151,7 +155,7 @@ class TMainForm final : public QMainWindow {
   void JournalFault();
   // Text put in could not be stored whole: the note stays in the status bar
   // until the next one or another document.
-  void ShowLostCharacters(const QString& note);
+  void ShowLostCharacters(const TTextLoss& loss);
   void FormCloseQuery(bool& canClose);
   void UpdateCaption();
   void ShowHint(const QString& hint);
@@ -176,6 +180,8 @@ class TMainForm final : public QMainWindow {
   QLabel* lostCharactersNote_ = nullptr;
   TFileDialogState openDlg_;
   TFileDialogState saveDlg_;
+  TFileDialogState exportDlg_;
+  TFileDialogState importDlg_;
   TFormSettings settings_;
   // The persisted values; those the controls hold are brought up to date
   // before each write.
@@ -200,6 +206,8 @@ class TMainForm final : public QMainWindow {
   std::unique_ptr<TOutlineEditor> outline_;
   // It watches the editor and the outline, so it goes before them.
   std::unique_ptr<TFindController> find_;
+  // It uses all of the above, so it goes first.
+  std::unique_ptr<TDiskSync> sync_;
 };
 
 // A dropped mime data's first local file, whole.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Application.h"
+#include "DiskSync.h"
 #include "DocumentEditor.h"
 #include "ErrorDisplay.h"
 #include "FileNameParts.h"
@@ -70,6 +71,7 @@ void TMainForm::NewDocument() {
   outline_->RefreshView();
   editing_.MarkSaved(false);
   if (session_) session_->Created();
+  if (sync_) sync_->Follow();
 }
 
 bool TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
@@ -94,11 +96,13 @@ bool TMainForm::OpenDocument(const QString& path, bool listInRecentFiles) {
   }
   lostCharactersNote_->hide();
   if (listInRecentFiles) AddRecentFile(document_.FileName);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Loaded();
   readOnly_ = readOnly && session_ && session_->Shared();
   UpdateCaption();
   outline_->RefreshView();
   editing_.MarkSaved(true);
+  if (sync_) sync_->Follow();
   return true;
 }
 
@@ -171,7 +175,9 @@ bool TMainForm::FileSave() {
   if (!MayOverwrite(savedAs)) return savedAs;
   document_.Save();
   editing_.MarkSaved(true);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Saved();
+  if (sync_) sync_->Follow();
   return true;
 }
 
@@ -183,7 +189,9 @@ bool TMainForm::FileSaveAs() {
   SaveAs(document_, ToFileName(*path));
   AddRecentFile(document_.FileName);
   editing_.MarkSaved(true);
+  if (sync_) sync_->KeepBase();
   if (session_) session_->Saved();
+  if (sync_) sync_->Follow();
   // Saved under a name no other window holds, the document is this one's.
   if (!session_ || !session_->Shared()) readOnly_ = false;
   UpdateCaption();

@@ -21,7 +21,9 @@
 #include <QMimeType>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "Application.h"
 #include "PlatformStore.h"
@@ -129,10 +131,22 @@ class TNameOnlyIconProvider final : public QFileIconProvider {
   }
 };
 
-// Both dialogs open where the commands last put them, show the name part of
-// the document's file and the persisted filter; only OK changes the filter.
+// The extension of a filter's first pattern ("*.html" gives "html"), empty
+// for "*.*".
+QString FilterSuffix(const QString& filter) {
+  const QStringList patterns = FilterPatterns(filter);
+  if (patterns.isEmpty() || !patterns.front().startsWith(QLatin1String("*."))) return {};
+  return patterns.front().mid(2);
+}
+
+// Every file dialog opens where the commands last put it, shows the name
+// part of the document's file and the persisted filter; only OK changes the
+// filter. suffix: the extension a name without one gets; empty: that of the
+// filter chosen.
 std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
-                                     TFileDialogState& state, const QString& fileName) {
+                                     TFileDialogState& state, const QString& fileName,
+                                     const QStringList& filters = FileDialogFilters(),
+                                     const QString& suffix = QString::fromLatin1(kDefaultSuffix)) {
   // Outlives the dialog, which keeps a pointer to it.
   TNameOnlyIconProvider icons;
   TDocumentFileDialog dialog(parent);
@@ -140,9 +154,11 @@ std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
   const bool system = SystemFileDialogs();
   if (system) {
     // The system's dialog reads "*.*" as every file and looks names up
-    // itself; the open dialog takes only a file that is there.
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    // itself; the open dialog takes only a file that is there. Its caption
+    // is the Czech system's own (Wine's dialog has none of its own).
+    const bool open = mode == QFileDialog::AcceptOpen;
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setWindowTitle(open ? QStringLiteral("Otevřít") : QStringLiteral("Uložit jako"));
   } else {
     // Qt's own dialog: its list can be told what "*.*" means.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -152,15 +168,17 @@ std::optional<QString> RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
     dialog.setFileMode(QFileDialog::AnyFile);
   }
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-  dialog.setDefaultSuffix(QString::fromLatin1(kDefaultSuffix));
-  const QStringList filters = FileDialogFilters();
+  dialog.setDefaultSuffix(suffix);
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.value(state.FilterIndex - 1, filters.front()));
-  if (!system) {
-    UseFilterPatterns(dialog, dialog.selectedNameFilter());
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& filter) { UseFilterPatterns(dialog, filter); });
-  }
+  const bool suffixOfFilter = suffix.isEmpty() && mode == QFileDialog::AcceptSave;
+  if (suffixOfFilter) dialog.setDefaultSuffix(FilterSuffix(dialog.selectedNameFilter()));
+  if (!system) UseFilterPatterns(dialog, dialog.selectedNameFilter());
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, suffixOfFilter, system](const QString& filter) {
+                     if (!system) UseFilterPatterns(dialog, filter);
+                     if (suffixOfFilter) dialog.setDefaultSuffix(FilterSuffix(filter));
+                   });
   if (!state.InitialDir.isEmpty()) dialog.setDirectory(state.InitialDir);
   dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -284,6 +302,61 @@ QFont ChosenFont(const QFont& initial, const QFont& shown, const QFont& chosen) 
 }
 
 }  // namespace
+
+QStringList ExportDialogFilters() {
+  return {QStringLiteral("prostý text (*.txt)"), QStringLiteral("Markdown (*.md)"),
+          QStringLiteral("stránka HTML (*.html *.htm)"), QStringLiteral("osnova OPML (*.opml)"),
+          QStringLiteral("dokument PDF (*.pdf)")};
+}
+
+QStringList ImportDialogFilters() {
+  return {QStringLiteral("všechny podporované (*.opml *.md *.markdown *.txt *.ctd *.trln)"),
+          QStringLiteral("osnova OPML (*.opml)"),
+          QStringLiteral("Markdown (*.md *.markdown)"),
+          QStringLiteral("prostý text (*.txt)"),
+          QStringLiteral("sešit CherryTree (*.ctd)"),
+          QStringLiteral("soubor TreeLine (*.trln)"),
+          QStringLiteral("všechny soubory (*.*)")};
+}
+
+std::optional<QString> TQtPrompts::ExportFileName(QWidget* parent, TFileDialogState& state,
+                                                  const QString& fileName) {
+  return RunFileDialog(parent, QFileDialog::AcceptSave, state, fileName, ExportDialogFilters(),
+                       QString());
+}
+
+std::optional<QString> TQtPrompts::ImportFileName(QWidget* parent, TFileDialogState& state) {
+  return RunFileDialog(parent, QFileDialog::AcceptOpen, state, QString(), ImportDialogFilters(),
+                       QString());
+}
+
+std::optional<int> TQtPrompts::ChooseExportScope(QWidget* parent, int last) {
+  QDialog dialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  dialog.setWindowTitle(QStringLiteral("Exportovat"));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(QStringLiteral("Co exportovat:"), &dialog));
+  const QString captions[] = {QStringLiteral("&Celý dokument"),
+                              QStringLiteral("Aktuální s&kupinu se stránkami"),
+                              QStringLiteral("Aktuální &stránku")};
+  std::vector<QRadioButton*> choices;
+  for (int i = 0; i < 3; ++i) {
+    auto* choice = new QRadioButton(captions[i], &dialog);
+    choice->setEnabled(i <= last);
+    layout->addWidget(choice);
+    choices.push_back(choice);
+  }
+  choices.front()->setChecked(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Pokračovat"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  for (int i = 0; i < 3; ++i)
+    if (choices[static_cast<std::size_t>(i)]->isChecked()) return i;
+  return 0;
+}
 
 QStringList FileDialogFilters() {
   return {QStringLiteral("dokumenty Folionu (*.fld)"), QStringLiteral("dokumenty Tessaru (*.tsd)"),

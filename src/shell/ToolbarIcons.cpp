@@ -21,8 +21,8 @@ namespace {
 // toolbar or a screen's scale could ask for.
 class TPictureIconEngine final : public QIconEngine {
  public:
-  TPictureIconEngine(QString file, QPixmap drawn16) : file_(std::move(file)) {
-    drawn_.insert(Key(16, QIcon::Normal), std::move(drawn16));
+  TPictureIconEngine(QString file, const QPixmap& drawn16) : file_(std::move(file)) {
+    drawn_.insert(Key(16, QIcon::Normal), drawn16);
   }
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,8 +67,11 @@ struct TFieldLoss {
 // first group's first page, or else the first group, or else nothing; a
 // position outside the outline is moved into it. source names the input in
 // messages. On failure the document is unchanged.
+// passed (optional) hears how far reading has come: the bytes before are
+// not read again unless for a fault's line.
 void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocument& document,
-                      std::vector<TFieldLoss>* losses = nullptr);
+                      std::vector<TFieldLoss>* losses = nullptr,
+                      const std::function<void(std::size_t)>& passed = {});
 
 // A lone CR or a lone LF becomes CR LF; CR LF stays as it is.
 std::string NormalizeLineBreaks(std::string_view text);

@@ -83,7 +83,7 @@ std::string Shown(const std::string& key) {
 
 class TChecker {
  public:
-  explicit TChecker(std::string_view text) : text_(text) {}
+  TChecker(std::string_view text, TJsonEvents* events) : text_(text), events_(events) {}
 
   void Document() {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
@@ -109,20 +109,32 @@ class TChecker {
 
   void Value(int depth) {
     if (AtEnd()) Expected("a hodnota");
+    if (events_ != nullptr) events_->Passed(at_);
     switch (Peek()) {
       case '{':
         return Object(depth + 1);
       case '[':
         return Array(depth + 1);
-      case '"':
-        String(nullptr);
+      case '"': {
+        if (events_ == nullptr) return String(nullptr);
+        std::string value;
+        lone_ = false;
+        String(&value);
+        events_->String(std::move(value), lone_);
         return;
+      }
       case 't':
-        return Word("true");
+        Word("true");
+        if (events_ != nullptr) events_->Boolean(true);
+        return;
       case 'f':
-        return Word("false");
+        Word("false");
+        if (events_ != nullptr) events_->Boolean(false);
+        return;
       case 'n':
-        return Word("null");
+        Word("null");
+        if (events_ != nullptr) events_->Null();
+        return;
       default:
         if (Peek() == '-' || (Peek() >= '0' && Peek() <= '9')) return Number();
         Expected("a hodnota");
@@ -137,10 +149,12 @@ class TChecker {
   void Object(int depth) {
     Nesting(depth);
     ++at_;
+    if (events_ != nullptr) events_->BeginObject();
     std::set<std::string> keys;
     Space();
     if (!AtEnd() && Peek() == '}') {
       ++at_;
+      if (events_ != nullptr) events_->EndObject();
       return;
     }
     for (;;) {
@@ -149,27 +163,34 @@ class TChecker {
       const std::size_t keyAt = at_;
       std::string key;
       String(&key);
-      if (!keys.insert(key).second) {
+      const auto [place, added] = keys.insert(std::move(key));
+      if (!added) {
         at_ = keyAt;
-        Fail("klíč \"" + Shown(key) + "\" je v objektu podruhé");
+        Fail("klíč \"" + Shown(*place) + "\" je v objektu podruhé");
       }
       Space();
       if (AtEnd() || Peek() != ':') Expected("a dvojtečka");
       ++at_;
+      if (events_ != nullptr) events_->Key(std::string(*place));
       Space();
       Value(depth);
       Space();
       if (AtEnd() || (Peek() != ',' && Peek() != '}')) Expected("a čárka nebo \"}\"");
-      if (text_[at_++] == '}') return;
+      if (text_[at_++] == '}') {
+        if (events_ != nullptr) events_->EndObject();
+        return;
+      }
     }
   }
 
   void Array(int depth) {
     Nesting(depth);
     ++at_;
+    if (events_ != nullptr) events_->BeginArray();
     Space();
     if (!AtEnd() && Peek() == ']') {
       ++at_;
+      if (events_ != nullptr) events_->EndArray();
       return;
     }
     for (;;) {
@@ -177,7 +198,10 @@ class TChecker {
       Value(depth);
       Space();
       if (AtEnd() || (Peek() != ',' && Peek() != ']')) Expected("a čárka nebo \"]\"");
-      if (text_[at_++] == ']') return;
+      if (text_[at_++] == ']') {
+        if (events_ != nullptr) events_->EndArray();
+        return;
+      }
     }
   }
 
@@ -218,6 +242,7 @@ class TChecker {
       at_ = start;
       Fail("číslo je mimo rozsah");
     }
+    if (events_ != nullptr) events_->Number(text_.substr(start, at_ - start));
   }
 
   int Hex(std::size_t i) const {
@@ -245,6 +270,14 @@ class TChecker {
   void String(std::string* out) {
     ++at_;
     for (;;) {
+      // A run of plain ASCII at once: most of a text is.
+      const std::size_t run = at_;
+      while (!AtEnd()) {
+        const auto c = static_cast<unsigned char>(Peek());
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++at_;
+      }
+      if (out != nullptr && at_ > run) out->append(text_.substr(run, at_ - run));
       if (AtEnd()) Fail("text končí uvnitř řetězce");
       const auto c = static_cast<unsigned char>(Peek());
       if (c == '"') {
@@ -308,6 +341,7 @@ class TChecker {
           else
             at_ = back;
         }
+        if (code >= 0xD800 && code <= 0xDFFF) lone_ = true;
         if (out != nullptr) AppendUtf8(*out, code);
         return;
       }
@@ -325,7 +359,9 @@ class TChecker {
   }
 
   std::string_view text_;
+  TJsonEvents* events_;
   std::size_t at_ = 0;
+  bool lone_ = false;  // the string read last holds a lone surrogate
 };
 
 }  // namespace
@@ -347,9 +383,9 @@ TTextPlace PlaceOf(std::string_view text, std::size_t offset) {
   return place;
 }
 
-std::string JsonSyntaxFault(std::string_view text) {
+std::string JsonSyntaxFault(std::string_view text, TJsonEvents* events) {
   try {
-    TChecker(text).Document();
+    TChecker(text, events).Document();
     return {};
   } catch (const EFault& fault) {
     const TTextPlace place = PlaceOf(text, fault.Offset);

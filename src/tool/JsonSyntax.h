@@ -21,6 +21,29 @@ TTextPlace PlaceOf(std::string_view text, std::size_t offset);
 // skipped. Returns an empty string when the text is valid, else a Czech
 // description "řádek L, sloupec C: what" of the first fault.
 constexpr int kJsonDepth = 512;
-std::string JsonSyntaxFault(std::string_view text);
+
+// What a reader of the text hears while it is checked, in the text's order:
+// one pass both checks and reads. Strings come decoded as UTF-8; a lone
+// surrogate of a \u escape comes as its three-byte form (which is no valid
+// UTF-8), and then loneSurrogates is true. A number comes as written.
+class TJsonEvents {
+ public:
+  virtual ~TJsonEvents() = default;
+  virtual void BeginObject() = 0;
+  virtual void Key(std::string&& key) = 0;
+  virtual void EndObject() = 0;
+  virtual void BeginArray() = 0;
+  virtual void EndArray() = 0;
+  virtual void String(std::string&& value, bool loneSurrogates) = 0;
+  virtual void Number(std::string_view number) = 0;
+  virtual void Boolean(bool value) = 0;
+  virtual void Null() = 0;
+  // Everything before offset has been read; a fault still goes back to count
+  // its line.
+  virtual void Passed(std::size_t /*offset*/) {}
+};
+
+// events (optional) hears the text up to its first fault.
+std::string JsonSyntaxFault(std::string_view text, TJsonEvents* events = nullptr);
 
 }  // namespace folion

@@ -1,5 +1,15 @@
 #include "ToolCommands.h"
 
+#if defined(_WIN32)
+#include <QGuiApplication>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -17,7 +27,12 @@
 #include "CodePage1250.h"
 #include "Console.h"
 #include "DocumentJson.h"
+#include "ExchangeFiles.h"
+#include "ExportWriter.h"
+#include "MappedFile.h"
 #include "NativeFormat.h"
+#include "OutlineDiff.h"
+#include "OutlineMerge.h"
 #include "RecoveryPlatform.h"
 #include "SearchPattern.h"
 #include "TextBoundary.h"
@@ -37,7 +52,13 @@ constexpr std::string_view kUsage =
     "  dump VSTUP            vypíše dokument jako JSON na standardní výstup\n"
     "  import JSON VÝSTUP    sestaví dokument z JSON a uloží ho (JSON \"-\": standardní vstup);\n"
     "                        znaky, které dokument nemůže obsahovat, uloží jako \"?\"\n"
-    "                        a vypíše, ve kterém poli byly\n"
+    "                        a vypíše, ve kterém poli byly; soubor s příponou\n"
+    "                        .txt, .md, .opml, .ctd (CherryTree) nebo .trln\n"
+    "                        (TreeLine) se načte v tom formátu; hlubší stromy se sloučí do\n"
+    "                        stran se jménem s cestou (hlásí se na standardní chybový výstup)\n"
+    "  export VSTUP VÝSTUP   uloží dokument jako text, Markdown, HTML, OPML nebo PDF; formát\n"
+    "                        podle přípony výstupu, nebo --format; --group N jen N-tou skupinu\n"
+    "                        se stranami, s --page M jen její M-tou stranu (od 1)\n"
     "  versions SOUBOR       vypíše uchované předchozí verze dokumentu (pořadí, datum a čas,\n"
     "                        velikost v bajtech, jméno), nejnovější první; žádné verze:\n"
     "                        návratový kód 1\n"
@@ -48,6 +69,18 @@ constexpr std::string_view kUsage =
     "                        samotné jen skupina:řádek:text); bez ohledu na velikost\n"
     "                        písmen a diakritiku, pokud je nezapnou --case a --diacritics;\n"
     "                        návratový kód 0 nalezeno, 1 nenalezeno, 2 chyba\n"
+    "  merge ZÁKLAD NAŠE JEJICH [-o VÝSTUP]\n"
+    "                        sloučí dvě verze dokumentu vzniklé ze společné verze\n"
+    "                        ZÁKLAD a výsledek uloží do VÝSTUP, bez -o do NAŠE (tak\n"
+    "                        ho volá git jako ovladač slučování); prázdný ZÁKLAD:\n"
+    "                        žádná společná verze; konflikty jsou v textech mezi\n"
+    "                        řádky \"<<<<<<< KONFLIKT\" a \">>>>>>> konec konfliktu\";\n"
+    "                        návratový kód 0 bez konfliktů, 1 s konflikty, 2 chyba\n"
+    "  diff A B              vypíše rozdíl dvou dokumentů po skupinách, stranách\n"
+    "                        a řádcích; návratový kód 0 shodné, 1 rozdílné, 2 chyba;\n"
+    "                        se sedmi argumenty, jak volá git externí diff\n"
+    "                        (CESTA STARÝ HASH MÓD NOVÝ HASH MÓD), porovná STARÝ\n"
+    "                        a NOVÝ a vrátí 0\n"
     "\n"
     "Formát souboru určuje jeho přípona: \".tsd\" je starší seznam stran, cokoli jiného\n"
     "nativní dokument.\n"
@@ -55,8 +88,11 @@ constexpr std::string_view kUsage =
     "Přepínače:\n"
     "  -h, --help            vypíše tuto nápovědu; za příkazem nápovědu příkazu\n"
     "  -v, --version         vypíše verzi programu\n"
+    "  --format F            export: txt, md, html, opml nebo pdf\n"
+    "  --group N, --page M   export: jen skupina N (se stranami), případně jen její strana M\n"
     "  --case                find: rozlišuje velikost písmen\n"
     "  --diacritics          find: rozlišuje diakritiku\n"
+    "  -o VÝSTUP             merge: kam uložit výsledek\n"
     "  --strict              import: znaky, které dokument nemůže obsahovat, jsou chybou\n"
     "                        (nic se neuloží)\n"
     "  --                    další argumenty jsou jména souborů\n"
@@ -67,6 +103,8 @@ class EUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+void PrintError(std::string_view message);
 
 // Writes to a stream and reports a failed write as the program's I/O error.
 class TStreamSink final : public TJsonSink {
@@ -127,6 +165,7 @@ std::string ReadAll(const std::string& fileName) {
 }
 
 TVersionStore Versions();
+void PrintError(std::string_view message);
 
 void Save(TAppDocument& document, const std::string& fileName) {
   document.SetFileName(fileName);
@@ -215,17 +254,103 @@ void ReportLosses(const std::vector<TFieldLoss>& losses, bool strict) {
 }
 
 void CommandImport(const std::vector<std::string>& args, bool strict) {
+  if (ImportFormatOfFile(args[0])) {
+    TImportResult result = ImportFile(args[0]);
+    const std::string said = result.Report.Describe();
+    if (strict && !result.Report.Lost.Empty()) {
+      PrintError(said);
+      throw std::runtime_error("Soubor \"" + args[0] +
+                               "\" obsahuje znaky, které dokument nemůže obsahovat; "
+                               "s přepínačem --strict se nic neuloží.");
+    }
+    TAppDocument document;
+    document.Groups = std::move(result.Groups);
+    if (document.Groups.Count() == 0) document.New();
+    document.CurrentGroup = 0;
+    document.CurrentItem = -1;
+    Save(document, args[1]);
+    if (!said.empty()) PrintError(said);
+    return;
+  }
   const std::string source = args[0] == "-" ? "Standardní vstup" : "Soubor \"" + args[0] + "\"";
-  const std::string json = ReadAll(args[0]);
+  // A file is mapped and let go of as it is read: the import holds little
+  // more than the document it builds.
+  const std::unique_ptr<TMappedFile> mapped = args[0] == "-" ? nullptr : TMappedFile::Open(args[0]);
+  const std::string read = mapped ? std::string() : ReadAll(args[0]);
   TAppDocument document;
   std::vector<TFieldLoss> losses;
-  ReadDocumentJson(json, source, document, &losses);
+  if (mapped) {
+    ReadDocumentJson(mapped->Text(), source, document, &losses,
+                     [&](std::size_t offset) { mapped->Release(offset); });
+  } else {
+    ReadDocumentJson(read, source, document, &losses);
+  }
   ReportLosses(losses, strict);
   if (strict && !losses.empty())
     throw std::runtime_error(source +
                              " obsahuje znaky, které dokument nemůže obsahovat; "
                              "s přepínačem --strict se nic neuloží.");
   Save(document, args[1]);
+}
+
+#if defined(_WIN32)
+int ExportPdf(const std::vector<std::string>& args, TExportScope scope, int argc, char** argv) {
+  TAppDocument document;
+  Load(document, args[0]);
+  CheckExportScope(document.Groups, scope);
+  // The PDF writer lays text out with the system's fonts: a GUI application
+  // without a window.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  QGuiApplication fonts(argc, argv);
+  ExportFile(TExportFormat::Pdf, document.Groups, document.Title, scope, args[1]);
+  return teSuccess;
+}
+#else
+// The helper beside this program (the build) or in its libexec folder (the
+// installation).
+std::string PdfHelper() {
+  std::error_code ignored;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  for (const std::filesystem::path& candidate :
+       {self.parent_path() / "folion-pdf",
+        self.parent_path().parent_path() / "libexec" / "folion" / "folion-pdf"})
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  throw std::runtime_error(
+      "Chybí pomocný program folion-pdf (vedle folion-tool nebo v "
+      "../libexec/folion/).");
+}
+
+// Runs the helper, which reports its own errors; its status is the tool's.
+int ExportPdf(const std::vector<std::string>& args, TExportScope scope, int /*argc*/,
+              char** /*argv*/) {
+  const std::string helper = PdfHelper();
+  std::vector<std::string> words = {helper, args[0], args[1], std::to_string(scope.Group),
+                                    std::to_string(scope.Page)};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t pid = 0;
+  if (const int err = ::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ))
+    throw EInOutError::FromErrno(err);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) throw EInOutError::FromErrno(errno);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? teSuccess : teFailure;
+}
+#endif
+
+int CommandExport(const std::vector<std::string>& args, TExportFormat format, TExportScope scope,
+                  int argc, char** argv) {
+  // An export never takes the place of the document it reads.
+  std::error_code same;
+  if (std::filesystem::equivalent(args[0], args[1], same))
+    throw std::runtime_error("Export nemůže přepsat svůj vstup \"" + args[0] + "\".");
+  if (format == TExportFormat::Pdf) return ExportPdf(args, scope, argc, argv);
+  TAppDocument document;
+  Load(document, args[0]);
+  ExportTextFile(format, document.Groups, document.Title, scope, args[1]);
+  return teSuccess;
 }
 
 TVersionStore Versions() {
@@ -404,6 +529,69 @@ int CommandFind(const std::vector<std::string>& args, TSearchOptions options) {
   return printer.Found() ? teSuccess : teFailure;
 }
 
+// A side of a merge or a difference. An empty file (git's base of two
+// additions) or /dev/null (git's side of an added or deleted file) is an
+// outline with nothing in it: then absent is set, if asked for.
+void LoadSide(TAppDocument& document, const std::string& fileName, bool* absent = nullptr) {
+  std::error_code error;
+  const bool empty =
+      fileName == "/dev/null" || (std::filesystem::is_regular_file(fileName, error) &&
+                                  std::filesystem::file_size(fileName, error) == 0);
+  if (absent != nullptr) *absent = empty;
+  if (empty) {
+    document.Groups.Clear();
+    return;
+  }
+  Load(document, fileName);
+}
+
+// 0 merged cleanly, 1 with conflicts, 2 trouble (any exception).
+int CommandMerge(const std::vector<std::string>& args, const std::optional<std::string>& output) {
+  TAppDocument base;
+  bool noBase = false;
+  LoadSide(base, args[0], &noBase);
+  TAppDocument ours;
+  LoadSide(ours, args[1]);
+  TAppDocument theirs;
+  LoadSide(theirs, args[2]);
+  TMergedOutline merged = MergeOutlines(noBase ? nullptr : &base.Groups, ours, theirs.Groups);
+  TAppDocument result;
+  result.Groups = std::move(merged.Groups);
+  result.CurrentGroup = merged.CurrentGroup;
+  result.CurrentItem = merged.CurrentItem;
+  if (output) {
+    // A named output is a document of the user's: what it replaces is kept.
+    Save(result, *output);
+  } else {
+    // Git's own temporary file: nothing to keep.
+    result.SetFileName(args[1]);
+    result.Save();
+  }
+  if (merged.Conflicts > 0)
+    PrintError("Konfliktů: " + std::to_string(merged.Conflicts) + " (řádky začínající \"" +
+               std::string(kConflictMarker) + "\").");
+  return merged.Conflicts > 0 ? teFailure : teSuccess;
+}
+
+// diff's statuses: 0 the same, 1 different, 2 trouble. In git's form (path,
+// then old and new file each with hash and mode) a difference is no failure.
+int CommandDiff(const std::vector<std::string>& args) {
+  const bool git = args.size() == 7;
+  TAppDocument before;
+  LoadSide(before, git ? args[1] : args[0]);
+  TAppDocument after;
+  LoadSide(after, git ? args[4] : args[1]);
+  const std::string difference = DescribeDifference(before.Groups, after.Groups);
+  TStreamSink sink(stdout);
+  if (!difference.empty()) {
+    sink.Write("--- " + (git ? "a/" + args[0] : args[0]) + "\n");
+    sink.Write("+++ " + (git ? "b/" + args[0] : args[1]) + "\n");
+    sink.Write(difference);
+  }
+  sink.Finish();
+  return difference.empty() || git ? teSuccess : teFailure;
+}
+
 struct TCommand {
   std::string_view name;
   std::size_t argumentCount;
@@ -417,12 +605,30 @@ constexpr TCommand kCommands[] = {
 
 struct TCommandLine {
   bool help = false;
+  std::optional<TExportFormat> format;
+  std::int32_t group = 0;  // 1-based; 0 for none
+  std::int32_t page = 0;
+  bool exportOption = false;
   bool version = false;
   TSearchOptions search;
   bool searchOption = false;
+  std::optional<std::string> output;
   bool strict = false;
   std::vector<std::string> words;
 };
+
+std::int32_t PositiveNumber(const std::string& option, const std::string& value) {
+  std::int32_t number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9' || number > 100'000'000) {
+      number = 0;
+      break;
+    }
+    number = number * 10 + (c - '0');
+  }
+  if (number <= 0) throw EUsageError("Přepínač \"" + option + "\" chce kladné číslo.");
+  return number;
+}
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
   TCommandLine line;
@@ -438,6 +644,21 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
     } else if (options && (arg == "--case" || arg == "--diacritics")) {
       (arg == "--case" ? line.search.MatchCase : line.search.MatchDiacritics) = true;
       line.searchOption = true;
+    } else if (options && (arg == "--format" || arg == "--group" || arg == "--page")) {
+      if (i + 1 >= commandLine.size())
+        throw EUsageError("Přepínač \"" + arg + "\" potřebuje hodnotu.");
+      const std::string value = commandLine[++i];
+      line.exportOption = true;
+      if (arg == "--format") {
+        line.format = ExportFormatFromName(value);
+        if (!line.format || value == "htm")
+          throw EUsageError("Neznámý formát \"" + value + "\" (txt, md, html, opml, pdf).");
+      } else {
+        (arg == "--group" ? line.group : line.page) = PositiveNumber(arg, value);
+      }
+    } else if (options && arg == "-o") {
+      if (i + 1 >= commandLine.size()) throw EUsageError("Přepínač -o potřebuje jméno souboru.");
+      line.output = commandLine[++i];
     } else if (options && arg == "--strict") {
       line.strict = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
@@ -540,8 +761,36 @@ int RunTool(int argc, char** argv) {
         return teUsage;
       }
     }
+    if (name == "merge" || name == "diff") {
+      if (line.output && name != "merge")
+        throw EUsageError("Přepínač -o patří jen k příkazu \"merge\".");
+      if (name == "merge" ? args.size() != 3 : args.size() != 2 && args.size() != 7)
+        throw EUsageError("Chybný počet argumentů příkazu \"" + name + "\".");
+      try {
+        return name == "merge" ? CommandMerge(args, line.output) : CommandDiff(args);
+      } catch (const std::bad_alloc&) {
+        PrintError("Out of memory");
+        return teUsage;
+      } catch (const std::exception& e) {
+        PrintError(e.what());
+        return teUsage;
+      }
+    }
+    if (line.output) throw EUsageError("Přepínač -o patří jen k příkazu \"merge\".");
     if (line.searchOption)
       throw EUsageError("Přepínače --case a --diacritics patří jen k příkazu \"find\".");
+    if (name == "export") {
+      if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"export\".");
+      if (line.page > 0 && line.group == 0) throw EUsageError("Přepínač --page chce i --group.");
+      const std::optional<TExportFormat> format =
+          line.format ? line.format : ExportFormatOfFile(args[1]);
+      if (!format)
+        throw EUsageError("Formát exportu nelze určit z přípony \"" + args[1] +
+                          "\"; zadejte --format.");
+      return CommandExport(args, *format, {line.group - 1, line.page - 1}, argc, argv);
+    }
+    if (line.exportOption)
+      throw EUsageError("Přepínače --format, --group a --page patří jen k příkazu \"export\".");
     if (name == "import") {
       if (args.size() != 2) throw EUsageError("Chybný počet argumentů příkazu \"import\".");
       CommandImport(args, line.strict);

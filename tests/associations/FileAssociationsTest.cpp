@@ -537,6 +537,42 @@ TEST(CheckForm, LayoutAndTexts) {
   EXPECT_LE((form.geometry().center() - screen.center()).manhattanLength(), 2);
 }
 
+// The prompts get the lines their texts need in the font in use (a wider
+// face, a larger screen scale), and nothing below them is covered.
+TEST(CheckForm, PromptsGetTheLinesTheirTextsNeed) {
+  const struct {
+    const char* name;
+    int pixelSize;  // 0: the design's font
+  } fonts[] = {{"the design's font", 0}, {"a font twice as large", 22}};
+  for (const auto& f : fonts) {
+    SCOPED_TRACE(f.name);
+    TCheckForm form;
+    form.PromptLabel1->setText(
+        "Aplikace Folion zjistila, že někreré typy souborů nejsou k ní asociovány. To znamená, "
+        "že je například nemůžete otvírat z Průzkumníku dvojklikem myší.");
+    form.PromptLabel2->setText(
+        "Zašktrtněte typy souborů, které chcete asociovat s aplikací Folion.");
+    if (f.pixelSize > 0) {
+      QFont large = form.font();
+      large.setPixelSize(f.pixelSize);
+      form.setFont(large);
+    }
+    form.show();
+    for (QLabel* prompt : {form.PromptLabel1, form.PromptLabel2}) {
+      SCOPED_TRACE(prompt->objectName().toStdString());
+      EXPECT_GE(prompt->height(), prompt->heightForWidth(prompt->width()));
+    }
+    EXPECT_GE(form.PromptLabel2->y(), form.PromptLabel1->geometry().bottom());
+    EXPECT_GE(form.AssocView->y(), form.PromptLabel2->geometry().bottom());
+    EXPECT_GE(form.TestAssocCheck->y(), form.AssocView->geometry().bottom());
+    EXPECT_GE(form.TestAssocCheck->height(), form.TestAssocCheck->sizeHint().height());
+    EXPECT_GE(form.OkBtn->y(), form.TestAssocCheck->geometry().bottom());
+    EXPECT_TRUE(form.rect().contains(form.OkBtn->geometry()));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.width(), 336);
+  }
+}
+
 // The dialog as the user meets it: shown modally, answered with the mouse and
 // the keyboard.
 TEST(CheckForm, ButtonsAndKeysCloseIt) {

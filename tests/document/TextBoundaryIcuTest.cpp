@@ -105,6 +105,10 @@ class TextBoundaryIcu : public ::testing::Test {
     const std::string stored = Utf16ToStored(text, &loss);
     EXPECT_EQ(stored, Utf16ToStored(composed, &lossComposed));
     EXPECT_EQ(loss.Count, lossComposed.Count);
+    // The tool's way in, UTF-8, the same.
+    TTextLoss lossUtf8;
+    EXPECT_EQ(Utf8ToStored(Utf8Of(text), &lossUtf8), stored);
+    EXPECT_EQ(lossUtf8.Count, loss.Count);
     // The five bytes the code page leaves undefined are C1 controls here and
     // nothing to ICU, so ICU's bytes are the reference where it has them.
     if (const std::optional<std::string> expected = icu_.Encode(composed)) {

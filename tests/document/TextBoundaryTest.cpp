@@ -112,6 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
                         3, U"\uFFFD", true}),
     [](const ::testing::TestParamInfo<TConversionCase>& info) { return info.param.name; });
 
+// The plain runs are taken in long steps; a mark must still reach the letter
+// before it wherever the step ends.
+TEST(TextBoundary, AMarkComposesWithTheLetterBeforeItAtEveryOffset) {
+  const struct {
+    std::string_view piece;  // UTF-8
+    std::string_view stored;
+    std::size_t lost;
+  } pieces[] = {
+      {"c\u030C", "č", 0},
+      {"\u00E1\u0301", "á?", 1},  // a two-byte letter, then a mark that does not compose
+      {"S\u0326", "Ş", 0},
+      {"a\u0328\u0301", "ą?", 1},
+  };
+  for (const auto& p : pieces) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      for (const std::string_view filler : {"x", "ž"}) {
+        std::string prefix;
+        for (std::size_t k = 0; k < before; ++k) prefix += filler;
+        const std::string text = prefix + std::string(p.piece) + prefix;
+        SCOPED_TRACE(text);
+        TTextLoss fromUtf8, fromUtf16;
+        const std::string expected = Cp(prefix) + Cp(p.stored) + Cp(prefix);
+        EXPECT_EQ(Utf8ToStored(text, &fromUtf8), expected);
+        EXPECT_EQ(Utf16ToStored(ToUtf16(text), &fromUtf16), expected);
+        EXPECT_EQ(fromUtf8.Count, p.lost);
+        EXPECT_EQ(fromUtf16.Count, p.lost);
+      }
+    }
+  }
+}
+
 TEST(TextBoundary, LoneSurrogatesAreLost) {
   struct TCase {
     std::u16string input;
@@ -141,6 +172,10 @@ TEST(TextBoundary, TheSampleKeepsTheFirstFewDistinctCharacters) {
   Utf8ToStored("\u0430\u0431\u0430\u0432\u0433\u0434\u0435\u0436", &loss);
   EXPECT_EQ(loss.Count, 8U);
   EXPECT_EQ(loss.Sample, U"\u0430\u0431\u0432\u0433\u0434");
+  EXPECT_TRUE(loss.More);
+  TTextLoss five;
+  Utf8ToStored("\u0430\u0431\u0430\u0432\u0433\u0434\u0434", &five);
+  EXPECT_FALSE(five.More);
 
   // A second conversion adds to the first.
   TTextLoss more;
@@ -151,6 +186,10 @@ TEST(TextBoundary, TheSampleKeepsTheFirstFewDistinctCharacters) {
   merged.Merge(more);
   EXPECT_EQ(merged.Count, 3U);
   EXPECT_EQ(merged.Sample, U"\u0430\U0001F600");
+  EXPECT_FALSE(merged.More);
+  merged.Merge(loss);  // five more distinct: one of them beyond the sample
+  EXPECT_EQ(merged.Sample, U"\u0430\U0001F600\u0431\u0432\u0433");
+  EXPECT_TRUE(merged.More);
 }
 
 TEST(TextBoundary, DescribesLostCharactersForMessages) {

@@ -258,5 +258,19 @@ class Desktop:
         if chunk:
             self.xdotool("type", "--delay", "40", chunk)
 
+    def set_clipboard(self, text):
+        """Offers text on the clipboard, as another program's copy does, until
+        the returned process (ended with the desktop at the latest) stops."""
+        path = os.path.join(self.tmp, "clipboard.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        # -quiet keeps xclip in the foreground, so that its PID is the one to end.
+        proc = self._start(["xclip", "-quiet", "-selection", "clipboard", "-i", path],
+                           name="xclip")
+        wait_for("the clipboard", lambda: subprocess.run(
+            ["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
+            timeout=5).stdout.decode("utf-8", "replace") == text, 10)
+        return proc
+
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)

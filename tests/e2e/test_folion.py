@@ -79,6 +79,9 @@ def main():
                 scenario(run, desk, sr, env, saved, legacy)
                 floating_toolbar_and_about(run, desk, sr, env)
                 find_scenario(run, desk, sr, env, notes)
+                exchange_scenario(run, desk, sr, env, notes)
+                paste_scenario(run, desk, sr, env, notes)
+                question_and_focus_picture(run, desk, sr, env, notes)
             except Exception:
                 run.failed += 1
                 print("FAILED: the run stopped early")
@@ -90,7 +93,8 @@ def main():
                     print(f"screenshot: {shot}")
                 except Exception:
                     pass
-                for name in ("folion-1", "folion-2", "folion-find"):
+                for name in ("folion-1", "folion-2", "folion-find", "folion-paste",
+                             "folion-pasted", "folion-picture", "folion-exchange"):
                     try:
                         print(f"--- {name} log\n" + desk.log(name)[-4000:])
                     except OSError:
@@ -115,6 +119,7 @@ def register_with_check_dialog(run, desk, sr, app, env, saved_dir):
                       lambda: sr.window(app, "Asociace typů souborů"), 15)
     run.check("a fresh desktop shows the association check dialog", dialog is not None)
     desk.wait_visible("Asociace typů souborů")
+    check_dialog_hints(run, desk, "Asociace typů souborů", "the association check dialog")
     row = wait_for("the document type's row", lambda: sr.find(dialog, role="table cell",
                                                              name="FLD"), 10)
     ext = row.get_extents(0)
@@ -172,6 +177,55 @@ def click(desk, acc, button="1"):
     x, y = centre(acc)
     desk.xdotool("mousemove", "--sync", str(x), str(y))
     desk.xdotool("click", button)
+
+
+MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 0x08, 0x10
+MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x20, 0x40
+
+
+def window_hints(desk, title):
+    """What the program asks of the window manager for the window of that
+    title, and what the window manager (openbox) then allows."""
+    pattern = "^" + "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in title) + "$"
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern], env=desk.env,
+                         capture_output=True, text=True, timeout=10).stdout.split()
+    if not ids:
+        return None
+    out = subprocess.run(["xprop", "-id", ids[-1], "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
+                          "WM_NORMAL_HINTS"], env=desk.env, capture_output=True, text=True,
+                         timeout=10).stdout
+    hints = {"motif": None, "allowed": set(), "min": None, "max": None}
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("_MOTIF_WM_HINTS") and "=" in line:
+            hints["motif"] = [int(v, 16) for v in line.split("=", 1)[1].split(",")]
+        elif line.startswith("_NET_WM_ALLOWED_ACTIONS") and "=" in line:
+            hints["allowed"] = {a.strip() for a in line.split("=", 1)[1].split(",")}
+        elif line.startswith("program specified minimum size:"):
+            hints["min"] = line.split(":", 1)[1].strip()
+        elif line.startswith("program specified maximum size:"):
+            hints["max"] = line.split(":", 1)[1].strip()
+    return hints
+
+
+def check_dialog_hints(run, desk, title, what):
+    """A dialog of fixed size with only a close box: the program asks for no
+    minimise or maximise button and no resizing. (Openbox keeps its own
+    minimise button on every window but menus and toolbars, whatever a
+    program asks; what it allows is checked here.)"""
+    hints = wait_for(f"the hints of {what}", lambda: window_hints(desk, title), 10)
+    motif = hints["motif"] or [0, 0, 0]
+    asked = (motif[0] & 1 and not motif[1] & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE)
+             and motif[0] & 2 and not motif[2] & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE))
+    run.check(f"{what} asks for a close box only, no minimise or maximise", bool(asked),
+              hints["motif"])
+    run.check(f"{what} has a fixed size", hints["min"] is not None and hints["min"] == hints["max"],
+              (hints["min"], hints["max"]))
+    allowed = hints["allowed"]
+    run.check(f"{what} can be closed and moved, not resized or maximised",
+              {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"} <= allowed
+              and not allowed & {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                 "_NET_WM_ACTION_MAXIMIZE_VERT"}, sorted(allowed))
 
 
 def focus(desk, sr, frame):
@@ -437,6 +491,10 @@ def floating_toolbar_and_about(run, desk, sr, env):
     desk.key("o")
     about = wait_for("the About box", lambda: sr.window(app, "O aplikaci"), 10)
     desk.wait_visible("O aplikaci")
+    check_dialog_hints(run, desk, "O aplikaci", "the About box")
+    main_hints = window_hints(desk, title)
+    run.check("the main window, unlike its dialogs, can be maximised",
+              "_NET_WM_ACTION_MAXIMIZE_HORZ" in main_hints["allowed"], main_hints)
     ext = about.get_extents(0)
     w, h = desk.size
     off = (ext.x + ext.width // 2 - w // 2, ext.y + ext.height // 2 - h // 2)
@@ -507,6 +565,67 @@ def floating_toolbar_and_about(run, desk, sr, env):
         f.writelines(lines)
 
 
+def white_pixels(path, box):
+    """The pure white pixels inside box (x, y, width, height) of a PNG."""
+    x, y, w, h = box
+    out = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-fill",
+                          "black", "+opaque", "white", "-format", "%[fx:mean*w*h]", "info:"],
+                         capture_output=True, text=True, timeout=30, check=True).stdout
+    return round(float(out))
+
+
+def question_and_focus_picture(run, desk, sr, env, notes):
+    """The save question's window hints; then the selected page's picture
+    with the tree focused, pixel for pixel as with the text box focused."""
+    path = os.path.join(notes, "obrázky.fld")
+    source = os.path.join(notes, "obrázky.json")
+    with open(source, "w", encoding="utf-8") as f:
+        json.dump({"currentGroup": 0, "currentItem": 0,
+                   "groups": [{"name": "Skupina", "expanded": True,
+                               "pages": [{"name": "První", "text": "a"},
+                                         {"name": "Druhá", "text": "b"}]}]}, f,
+                  ensure_ascii=False)
+    subprocess.run([TOOL, "import", source, path], check=True, timeout=30)
+    title = "obrázky - Folion"
+    proc, app = start(desk, sr, env, [path], "folion-picture")
+    frame = wait_for("the main window", lambda: sr.window(app, title), 15)
+    desk.wait_visible(title)
+    focus(desk, sr, frame)
+
+    text_box = [t for t in sr.find_all(frame, role="text") if sr.has_state(t, "editable")][0]
+    click(desk, text_box)
+    desk.type_text("x")
+    desk.key("ctrl+n")
+    wait_for("the save question", lambda: sr.window(app, "Folion"), 10)
+    desk.wait_visible("Folion")
+    check_dialog_hints(run, desk, "Folion", "the save question")
+    desk.key("Escape")
+    wait_for("the question to close", lambda: sr.window(app, "Folion") is None, 10)
+
+    tree = sr.find(frame, role="tree")
+    shots = os.environ.get("FOLION_E2E_ARTIFACTS", desk.tmp)
+    counts = {}
+    for who, keys in (("the text box", None), ("the tree", "shift+Tab")):
+        if keys:
+            # By the keyboard, as styles draw their focus frame only then.
+            desk.key(keys)
+        else:
+            click(desk, text_box)
+        wait_for(f"{who} to have the focus",
+                 lambda: sr.has_state(text_box, "focused") != bool(keys), 10)
+        time.sleep(0.5)
+        ext = cell(sr, frame, "První").get_extents(0)
+        shot = os.path.join(shots, "folion-e2e-focus-picture.png")
+        desk.screenshot(shot)
+        # The picture sits at the left end of the selected row.
+        counts[who] = white_pixels(shot, (ext.x, ext.y, min(ext.width, 24), ext.height))
+    run.check("the selected page's picture has its white sheet",
+              counts["the text box"] > 20, counts)
+    run.check("with the tree focused the selected picture is the same as with the text box "
+              "focused", counts["the tree"] == counts["the text box"], counts)
+    _quit_answering_no(desk, sr, proc, app, "ctrl+q")
+
+
 def selection_of(acc):
     from gi.repository import Atspi
     if Atspi.Text.get_n_selections(acc) == 0:
@@ -570,6 +689,208 @@ def find_scenario(run, desk, sr, env, notes):
     run.check("the program ends", proc.returncode == 0, proc.returncode)
     run.check("the undone replace left the file as it was",
               dump(path)["groups"][0]["pages"][1]["text"] == "Cesta vede k červená chatě.")
+
+
+# -- export, import and a page dragged out to another program -------------------
+
+def _dialog_of(sr, app):
+    return next((w for role, w in [(r, sr.window(app, n)) for r, n in sr.top_windows(app)]
+                 if role == "dialog"), None)
+
+
+def _export(desk, sr, app, frame, path):
+    """Ctrl+E: the scope (the whole document), then the save dialog."""
+    focus(desk, sr, frame)
+    desk.key("ctrl+e")
+    wait_for("the export scope", lambda: sr.window(app, "Exportovat"), 15)
+    desk.wait_visible("Exportovat")
+    desk.key("Return")
+    wait_for("the export dialog", lambda: sr.window(app, "Exportovat") is None
+             and _dialog_of(sr, app) is not None, 15)
+    time.sleep(0.5)
+    desk.key("ctrl+a")
+    desk.type_text(path)
+    desk.key("Return")
+    return eventually(lambda: os.path.isfile(path) and os.path.getsize(path) > 0, 20)
+
+
+def exchange_scenario(run, desk, sr, env, notes):
+    path = os.path.join(notes, "výměna.fld")
+    source = os.path.join(notes, "výměna.json")
+    with open(source, "w", encoding="utf-8") as f:
+        json.dump({"groups": [
+            {"name": "Cesty", "text": "Úvod skupiny",
+             "pages": [{"name": "Šumava", "text": "Příliš žluťoučký kůň\r\núpěl ďábelské ódy."},
+                       {"name": "Tatry", "text": "<b>není značka</b> & 1. ne seznam"}]}]},
+            f, ensure_ascii=False)
+    subprocess.run([TOOL, "import", source, path], check=True, timeout=30)
+    proc, app = start(desk, sr, env, [path], "folion-exchange")
+    frame = wait_for("the main window", lambda: sr.window(app, "výměna - Folion"), 15)
+
+    pdf = os.path.join(notes, "výměna.pdf")
+    run.check("File Export writes a PDF", _export(desk, sr, app, frame, pdf))
+    text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, timeout=30).stdout.decode()
+    run.check("the PDF gives back the Czech text",
+              "Příliš žluťoučký kůň" in text and "úpěl ďábelské ódy." in text and "Šumava" in text,
+              text[:300])
+    html = os.path.join(notes, "výměna.html")
+    run.check("File Export writes an HTML page", _export(desk, sr, app, frame, html))
+    with open(html, encoding="utf-8") as f:
+        page = f.read()
+    run.check("the HTML page holds the texts, escaped",
+              "&lt;b&gt;není značka&lt;/b&gt; &amp; 1. ne seznam" in page and 'lang="cs"' in page,
+              page[:300])
+    run.check("export leaves the document and its caption as they were",
+              sr.window(app, "výměna - Folion") is not None)
+
+    # A page dragged onto another program's text box gives it the page's text.
+    dropped = os.path.join(notes, "dropped.txt")
+    target = desk.launch(["/usr/bin/python3", os.path.join(os.path.dirname(
+        os.path.abspath(__file__)), "drop_target.py"), dropped], name="drop-target")
+    try:
+        desk.wait_visible("Cíl")
+        window_id = str(_window_ids(desk, "Cíl")[0])
+        # The two windows side by side: the main one on the left half.
+        subprocess.run(["wmctrl", "-r", "výměna - Folion", "-b",
+                        "remove,maximized_vert,maximized_horz"], env=desk.env, timeout=10)
+        main_id = str(_window_ids(desk, "výměna - Folion")[0])
+        desk.xdotool("windowsize", "--sync", main_id, str(desk.size[0] // 2 - 20), "700")
+        desk.xdotool("windowmove", "--sync", main_id, "0", "0")
+        desk.xdotool("windowmove", "--sync", window_id, str(desk.size[0] // 2 + 20), "40")
+        time.sleep(0.8)
+        values = dict(line.split("=") for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window_id], env=desk.env,
+            capture_output=True, text=True, timeout=10).stdout.split())
+        tx, ty = int(values["X"]) + 150, int(values["Y"]) + 150
+        source_cell = cell(sr, frame, "Šumava")
+        sx, sy = centre(source_cell)
+        desk.xdotool("mousemove", "--sync", str(sx), str(sy))
+        desk.xdotool("mousedown", "1")
+        for step in range(1, 16):
+            desk.xdotool("mousemove", "--sync", str(sx + (tx - sx) * step // 15),
+                         str(sy + (ty - sy) * step // 15))
+            time.sleep(0.05)
+        time.sleep(0.5)
+        desk.xdotool("mouseup", "1")
+        got = lambda: open(dropped, encoding="utf-8").read() if os.path.exists(dropped) else ""  # noqa: E731
+        run.check("a page dragged onto a plain-text target gives it the page's text",
+                  eventually(lambda: "Příliš žluťoučký kůň" in got() and "Šumava" in got(), 10),
+                  repr(got()))
+        run.check("the drag out leaves the outline as it was",
+                  tree_names(sr, frame) == ["Cesty", "Šumava", "Tatry"], tree_names(sr, frame))
+    finally:
+        target.terminate()
+        try:
+            target.wait(10)
+        except subprocess.TimeoutExpired:
+            target.kill()
+            target.wait(10)
+
+    # File Import of an OPML file: a new unnamed document.
+    opml = os.path.join(notes, "cizí.opml")
+    with open(opml, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0"?><opml version="2.0"><head><title>x</title></head><body>'
+                '<outline text="Knihy" _note="čtení"><outline text="Román">'
+                '<outline text="Kapitola" _note="děj"/></outline></outline></body></opml>')
+    frame = wait_for("the main window", lambda: sr.window(app, "výměna - Folion"), 15)
+    focus(desk, sr, frame)
+    desk.key("ctrl+shift+o")
+    wait_for("the import dialog", lambda: _dialog_of(sr, app) is not None, 15)
+    run.check("an unchanged document is not asked about", sr.window(app, "Folion") is None)
+    time.sleep(0.5)
+    desk.key("ctrl+a")
+    desk.type_text(opml)
+    desk.key("Return")
+    frame = wait_for("the imported document",
+                     lambda: next((sr.window(app, n) for r, n in sr.top_windows(app)
+                                   if n.startswith("(beze jména)")), None), 15)
+    run.check("File Import opens the OPML file as a new unnamed document", frame is not None)
+    run.check("its outline is flattened to groups and pages",
+              eventually(lambda: tree_names(sr, frame) == ["Knihy", "Román", "Román / Kapitola"]),
+              tree_names(sr, frame) if frame else None)
+    run.check("the status bar says what was flattened",
+              eventually(lambda: "Rodič / Dítě" in (status_text(sr, frame) or "")),
+              status_text(sr, frame) if frame else None)
+    desk.key("alt+F4")
+    question = wait_for("the save question", lambda: sr.window(app, "Folion"), 10)
+    no = next(b for b in sr.find_all(question, role="push button")
+              if b.get_name().replace("&", "") == "Ne")
+    sr.press(no)
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
+    run.check("the imported document asks to be saved before the program ends",
+              proc.returncode == 0, proc.returncode)
+
+
+
+def editable_text(sr, frame, text):
+    return next((t for t in sr.find_all(frame, role="text")
+                 if sr.has_state(t, "editable") and sr.text_of(t) == text), None)
+
+
+def paste_scenario(run, desk, sr, env, notes):
+    """A paste with characters a document cannot hold: shown and stored as
+    '?', named in the status bar, one step of undo, saved as shown."""
+    path = os.path.join(notes, "vložení.fld")
+    source = os.path.join(notes, "vložení.json")
+    with open(source, "w", encoding="utf-8") as f:
+        json.dump({"groups": [{"name": "Schránka", "pages": [{"name": "Vložení",
+                                                               "text": "Před:"}]}]},
+                  f, ensure_ascii=False)
+    subprocess.run([TOOL, "import", source, path], check=True, timeout=30)
+    proc, app = start(desk, sr, env, [path], "folion-paste")
+    frame = wait_for("the main window", lambda: sr.window(app, "vložení - Folion"), 15)
+    focus(desk, sr, frame)
+    box = wait_for("the page's text", lambda: editable_text(sr, frame, "Před:"), 10)
+    click(desk, box)
+    desk.key("ctrl+End")
+
+    clipboard = desk.set_clipboard(" Šipka → smajlík 😀 Привет €")
+    try:
+        desk.key("ctrl+v")
+        shown = "Před: Šipka ? smajlík ? ?????? €"
+        run.check("a paste shows each character the code page cannot hold as ?",
+                  eventually(lambda: sr.text_of(box) == shown), repr(sr.text_of(box)))
+    finally:
+        clipboard.terminate()
+        clipboard.wait(timeout=10)
+
+    def label():
+        bar = sr.find(frame, role="status bar")
+        return next((label for label in sr.find_all(bar, role="label")
+                     if label.get_name().startswith("Nelze uložit")), None)
+
+    def note():
+        found = label()
+        return found.get_name() if found else None
+    run.check("the status bar names the characters lost and their count",
+              eventually(lambda: note() == "Nelze uložit 8 znaků, místo nich je „?“: → 😀 П р и …"),
+              note())
+    description = label().get_description() if label() else ""
+    run.check("a screen reader hears the characters with their codes",
+              "(8 znaků)" in description and "😀 (U+1F600)" in description, description)
+
+    desk.key("ctrl+z")
+    run.check("Ctrl+Z brings back the text before the paste",
+              eventually(lambda: sr.text_of(box) == "Před:"), repr(sr.text_of(box)))
+    desk.key("ctrl+y")
+    run.check("Ctrl+Y pastes it again", eventually(lambda: sr.text_of(box) == shown),
+              repr(sr.text_of(box)))
+    run.check("the note stays after the undo and the redo", note() is not None, note())
+    desk.key("ctrl+s")
+    run.check("saving writes what the box showed",
+              eventually(lambda: dump(path)["groups"][0]["pages"][0]["text"] == shown),
+              dump(path)["groups"][0]["pages"][0])
+    desk.key("ctrl+q")
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
+    run.check("the program ends", proc.returncode == 0, proc.returncode)
+
+    proc, app = start(desk, sr, env, [path], "folion-pasted")
+    frame = wait_for("the main window again", lambda: sr.window(app, "vložení - Folion"), 15)
+    run.check("reloaded, the page shows exactly what the box showed before",
+              eventually(lambda: editable_text(sr, frame, shown) is not None),
+              [sr.text_of(t) for t in sr.find_all(frame, role="text")])
+    desk.key("ctrl+q")
+    wait_for("the program to end", lambda: proc.poll() is not None, 15)
 
 
 if __name__ == "__main__":

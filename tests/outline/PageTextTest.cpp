@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -159,11 +160,46 @@ TEST_F(PageText, TextComingInIsComposedOrLostAndTheLossIsTold) {
       EXPECT_EQ(BoxText(), BytesToQString(stored));
       // Typed one key at a time, each lost character is told of as it comes.
       EXPECT_EQ(!told.isEmpty(), c.Told);
-      if (c.Told) {
-        EXPECT_TRUE(told.last().at(0).toString().contains(QStringLiteral("(U+"))) << told.size();
-      }
+      std::size_t lost = 0;
+      for (const QList<QVariant>& signal : told) lost += signal.at(0).value<TTextLoss>().Count;
+      EXPECT_EQ(lost, static_cast<std::size_t>(std::count(stored.begin(), stored.end(), '?')));
     }
   }
+}
+
+// Every letter of the code page typed as its base letter and then its mark,
+// as a keyboard without that letter sends it, is stored as the letter; and
+// every printable character of the code page, pasted, comes back unchanged.
+TEST_F(PageText, EveryCharacterOfTheCodePageTypedDecomposedOrPastedIsStoredAsItself) {
+  int decomposed = 0;
+  for (int b = 0x20; b < 256; ++b) {
+    const QString letter(QChar(Cp1250ToUnicode(static_cast<std::uint8_t>(b))));
+    const QString keys = letter.normalized(QString::NormalizationForm_D);
+    if (keys.size() < 2) continue;
+    ++decomposed;
+    SCOPED_TRACE(b);
+    TwoPages("");
+    Box()->setFocus();
+    Type(keys);
+    EXPECT_EQ(Page(0).Text, std::string(1, static_cast<char>(b)));
+    EXPECT_EQ(BoxText(), letter);
+  }
+  EXPECT_EQ(decomposed, 76);
+
+  std::string all;
+  for (int b = 0x20; b < 256; ++b) {
+    // The C1 controls of the five undefined bytes are no text to paste.
+    const char16_t c = Cp1250ToUnicode(static_cast<std::uint8_t>(b));
+    if (c != 0x7F && (c < 0x7F || c >= 0xA0)) all += static_cast<char>(b);
+  }
+  all += " abc ?";
+  TwoPages("");
+  Box()->setFocus();
+  QSignalSpy told(static_cast<TPageTextEdit*>(Box()), &TPageTextEdit::CharactersLost);
+  QApplication::clipboard()->setText(BytesToQString(all));
+  editor->EditPaste();
+  EXPECT_EQ(Page(0).Text, all);
+  EXPECT_TRUE(told.isEmpty());
 }
 
 TEST_F(PageText, APasteThatLosesCharactersIsOneStepUndoneAtOnce) {
@@ -174,10 +210,10 @@ TEST_F(PageText, APasteThatLosesCharactersIsOneStepUndoneAtOnce) {
   editor->EditPaste();
   EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před smajlík ? ?????? €"));
   ASSERT_EQ(told.size(), 1);
-  EXPECT_EQ(
-      told.at(0).at(0).toString(),
-      QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (7 znaků): "
-                     "😀 (U+1F600), П (U+041F), р (U+0440), и (U+0438), в (U+0432), …"));
+  const auto loss = told.at(0).at(0).value<TTextLoss>();
+  EXPECT_EQ(loss.Count, 7U);
+  EXPECT_EQ(loss.Sample, U"😀Прив");
+  EXPECT_TRUE(loss.More);
   editor->EditUndo();
   EXPECT_EQ(Page(0).Text, Utf8ToCp1250("před"));
   EXPECT_EQ(BoxText(), QString::fromUtf8("před"));

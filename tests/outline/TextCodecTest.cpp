@@ -112,6 +112,9 @@ TEST(TextCodec, TextComingInFollowsTheBoundaryAndReportsWhatIsLost) {
        u"b",
        u"a?b", 1, U"\xD800"},
       {"separators stay breaks", u"ș\u2028Ж\u2029", u"ş\n?\n", 1, U"Ж"},
+      // Beyond the core's marks Qt composes: the jamo are one syllable, one '?'.
+      {"Hangul jamo", u"a\u1100\u1161b", u"a?b", 1, U"\uAC00"},
+      {"Hebrew point", u"\u05E9\u05BC", u"??", 2, U"\u05E9\u05BC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -133,12 +136,25 @@ TEST(TextCodec, TheNoteNamesTheFirstLostCharactersAndTheirCount) {
       LostCharactersNote(few),
       QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (2 znaky): "
                      "😀 (U+1F600), Ж (U+0416)"));
+  EXPECT_EQ(LostCharactersShortNote(few),
+            QStringLiteral("Nelze uložit 2 znaky, místo nich je „?“: 😀 Ж"));
   TTextLoss many;
   StorableText(Box(u"абвгдежз"), &many);
   EXPECT_EQ(
       LostCharactersNote(many),
       QStringLiteral("Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (8 znaků): "
                      "а (U+0430), б (U+0431), в (U+0432), г (U+0433), д (U+0434), …"));
+  EXPECT_EQ(LostCharactersShortNote(many),
+            QStringLiteral("Nelze uložit 8 znaků, místo nich je „?“: а б в г д …"));
+  // The same few again and again: nothing more to name.
+  TTextLoss repeated;
+  StorableText(Box(u"😀😀😀"), &repeated);
+  EXPECT_EQ(LostCharactersShortNote(repeated),
+            QStringLiteral("Nelze uložit 3 znaky, místo nich je „?“: 😀"));
+  TTextLoss one;
+  StorableText(Box(u"a\xD800"), &one);
+  EXPECT_EQ(LostCharactersShortNote(one),
+            QStringLiteral("Nelze uložit 1 znak, místo něj je „?“: U+D800"));
 }
 
 struct TOffsetCase {

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <QtMath>
+#include <cstdio>
 
 #include "OutlineTestSupport.h"
 
@@ -42,6 +43,8 @@ void ExpectAccentsDrawn(QLabel& label) {
 
   const QImage image = strip->grab().toImage();
   const qreal scale = image.devicePixelRatio();
+  // Said, so that a run under a system scale shows which one it met.
+  std::printf("title strip drawn at scale %g\n", scale);
   const QRgb ground = image.pixel(image.width() - 2, image.height() / 2);
   // The text's box inside the label (the label draws it vertically centred).
   const QRectF text = QStyle::alignedRect(

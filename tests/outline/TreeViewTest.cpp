@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolTip>
 #include <QTreeView>
@@ -64,6 +65,45 @@ TEST_F(TreeLook, ASelectedNodeIsDrawnWithItsOwnPictureUntinted) {
                                .toImage()
                                .convertToFormat(QImage::Format_ARGB32);
     EXPECT_TRUE(ShowsPicture(Drawn(), Tree()->visualRect(node), picture));
+  }
+}
+
+// The picture stays the unselected one whoever has the focus; the style's
+// focus frame, which may be tinted, does not cover it.
+TEST_F(TreeLook, TheSelectedPictureIsTheSameWhateverHasTheFocus) {
+  FillDocument(document, {{"Skupina", {"Strana", "Druhá"}, true, 0}}, 0, 0);
+  editor->RefreshView();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // As after Tab: styles draw their focus frame only then.
+  window->setAttribute(Qt::WA_KeyboardFocusChange);
+  const QImage page = TreeImage(kPageImage)
+                          .pixmap(QSize(16, 16), 1.0)
+                          .toImage()
+                          .convertToFormat(QImage::Format_ARGB32);
+  struct TCase {
+    const char* Name;
+    bool TreeFocused;
+  };
+  for (const TCase& c :
+       {TCase{"the tree has the focus", true}, TCase{"the text box has it", false}}) {
+    SCOPED_TRACE(c.Name);
+    ClickNode(0, 0);
+    if (c.TreeFocused) {
+      Tree()->setFocus(Qt::TabFocusReason);
+    } else {
+      editor->PageText()->setFocus(Qt::TabFocusReason);
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(Tree()->hasFocus(), c.TreeFocused);
+    const QImage drawn = Drawn();
+    const QModelIndex selected = editor->NodeAt(0, 0);
+    ASSERT_TRUE(Tree()->selectionModel()->isSelected(selected));
+    ASSERT_EQ(Tree()->currentIndex(), selected);
+    EXPECT_TRUE(ShowsPicture(drawn, Tree()->visualRect(selected), page));
+    // The unselected page beside it, for comparison.
+    EXPECT_TRUE(ShowsPicture(drawn, Tree()->visualRect(editor->NodeAt(0, 1)), page));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -324,6 +325,38 @@ TEST_F(DocumentSessionTest, HostileJournalHeaders) {
     EXPECT_LT(at.Item, next.doc.Groups.Get(at.Group).Items.Count());
   }
 #endif
+}
+
+}  // namespace
+}  // namespace folion
+
+namespace folion {
+namespace {
+
+// A whole run (open, typing, a save that keeps a version, more typing): the
+// program writes its document and its state folder and nothing else.
+TEST_F(DocumentSessionTest, NothingIsWrittenOutsideTheStateFolderAndTheDocument) {
+  {
+    TRun run(state);
+    run.Open(path);
+    run.Type("první");
+    ASSERT_TRUE(run.session.Journal().Flush());
+    run.Save();
+    run.Type(" druhá");
+    ASSERT_TRUE(run.session.Journal().Flush());
+  }
+  const fs::path folder(state);
+  std::vector<std::string> outside;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+    const fs::path p = entry.path();
+    const auto inside = std::mismatch(folder.begin(), folder.end(), p.begin(), p.end());
+    if (inside.first == folder.end()) continue;  // the state folder or in it
+    if (fs::equivalent(p, path)) continue;
+    outside.push_back(platform::Utf8Of(p));
+  }
+  EXPECT_TRUE(outside.empty()) << outside.front();
+  EXPECT_FALSE(fs::is_empty(fs::path(state) / "versions"));
+  EXPECT_FALSE(fs::is_empty(fs::path(state) / "recovery"));
 }
 
 }  // namespace

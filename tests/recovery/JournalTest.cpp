@@ -403,7 +403,8 @@ TEST_F(RecoveryFolderTest, AJournalOfANewerVersionIsLeftForItsProgram) {
   test::Put(path, bytes);
   for (int start = 0; start < 2; ++start) {
     EXPECT_TRUE(folder.Orphans().empty());
-    EXPECT_EQ(folder.NewerJournals(), std::vector<std::string>{path});
+    ASSERT_EQ(folder.NewerJournals().size(), 1u);
+    EXPECT_TRUE(fs::equivalent(folder.NewerJournals()[0], path));
     folder.PurgeDiscarded(NowNs() + 8LL * 24 * 3600 * 1'000'000'000);
     EXPECT_EQ(test::Get(path), bytes) << "left where it is, untouched";
     EXPECT_FALSE(fs::exists(fs::path(folder.Folder()) / "discarded"));

@@ -1,5 +1,6 @@
 // What the program creates in its state folder is the user's alone, and what
 // it finds there that it did not make (links above all) is left alone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Checksum.h"
+#include "DocumentLock.h"
 #include "Journal.h"
 #include "RecoveryPlatform.h"
 #include "RecoveryTestSupport.h"
@@ -86,7 +88,7 @@ std::map<std::string, mode_t> Walk(const std::string& root) {
 // Makes every kind of file and folder the program keeps in its state
 // folder: versions linked and copied (a document with a second name is
 // copied), their records, the path file, the log, a journal with its base
-// and the discarded folder. Returns the linked version.
+// the discarded folder and the document's lock. Returns the linked version.
 std::string FillState(const std::string& state, const std::string& doc, const std::string& twin) {
   TVersionStore store(state + "/versions");
   test::Put(doc, "first");
@@ -113,6 +115,7 @@ std::string FillState(const std::string& state, const std::string& doc, const st
     writer->Append("change");
   }
   recovery.Discard(dropped);
+  EXPECT_NE(TDocumentLock::Take(state + "/locks", doc), nullptr);
   return linked;
 }
 
@@ -156,11 +159,12 @@ TEST(PrivateState, ModesOfEverythingCreated) {
       EXPECT_EQ(mode, isLinked ? c.documentMode : 0600u) << name;
       ++kinds[isLinked ? "linked" : "private"];
     }
-    // state, versions, its document folder, recovery, discarded.
-    EXPECT_EQ(kinds["folder"], 5);
+    // state, versions, its document folder, recovery, discarded, locks.
+    EXPECT_EQ(kinds["folder"], 6);
     EXPECT_EQ(kinds["linked"], 1);
-    // The copied version, two records, path, log, two journals, two bases.
-    EXPECT_GE(kinds["private"], 9);
+    // The copied version, two records, path, log, two journals, two bases,
+    // the lock.
+    EXPECT_GE(kinds["private"], 10);
   }
 }
 
@@ -406,6 +410,24 @@ TEST(PrivateState, ADamagedVersionTakesNoPlaceInTheRetention) {
   std::vector<std::string> left;
   for (const TKeptVersion& v : store.List(doc)) left.push_back(test::Get(v.Path));
   EXPECT_EQ(left, (std::vector<std::string>{"now", "older, whole"}));
+}
+
+// The state folder itself may be a link the user made (to another disk):
+// that one is followed, and what is inside it is private as ever.
+TEST(PrivateState, AStateFolderThatIsALinkIsTheUsersChoice) {
+  TScratch dir;
+  const std::string elsewhere = dir / "other-disk/folion";
+  fs::create_directories(elsewhere);
+  ::chmod(elsewhere.c_str(), 0755);
+  const std::string state = dir / "state";
+  fs::create_symlink(elsewhere, state);
+  const std::string doc = dir / "doc.fld";
+  test::Put(doc, "kept");
+  TVersionStore store(state + "/versions");
+  EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Linked);
+  EXPECT_EQ(store.List(doc).size(), 1u);
+  EXPECT_EQ(ModeOf(elsewhere), 0700u);
+  EXPECT_EQ(ModeOf(elsewhere + "/versions"), 0700u);
 }
 
 // Every name the program uses in its state folder, planted as a symbolic

@@ -131,6 +131,44 @@ std::string PutVersion(const TVersionStore& store, const std::string& doc, std::
   return name;
 }
 
+TEST_F(VersionStoreTest, AVersionsNameCarriesTheTimeItWasKept) {
+  const struct {
+    std::int64_t TimeNs;
+    const char* Stamp;
+  } cases[] = {
+      {0, "19700101-000000-000"},
+      {951'782'400'123'000'000, "20000229-000000-123"},  // a leap day
+      {-1, "19691231-235959-999"},                       // before 1970: rounded down
+      {1'704'067'199'999'999'999, "20231231-235959-999"},
+      {4'102'444'800'000'000'000, "21000101-000000-000"},
+  };
+  const std::string folder = store.FolderFor(doc);
+  fs::create_directories(folder);
+  test::Put(folder + "/path", FullPathOf(doc) + "\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stamp);
+    EXPECT_EQ(VersionStamp(c.TimeNs), c.Stamp);
+    // And back: the time the retention counts by, to the millisecond.
+    test::Put(folder + "/" + c.Stamp + ".fld", "x");
+    const std::vector<TKeptVersion> listed = store.List(doc);
+    ASSERT_EQ(listed.size(), 1u);
+    const std::int64_t ms = 1'000'000;
+    EXPECT_EQ(listed[0].KeptNs, c.TimeNs - ((c.TimeNs % ms) + ms) % ms);
+    fs::remove(folder + "/" + c.Stamp + ".fld");
+  }
+  // A name with no real date in it counts by the file's own time.
+  for (const char* name :
+       {"20230230-120000-000.fld", "20231301-120000-000.fld", "20230101-250000-000.fld"}) {
+    SCOPED_TRACE(name);
+    test::Put(folder + "/" + name, "x");
+    test::SetAge(folder + "/" + name, 3600);
+    const std::vector<TKeptVersion> listed = store.List(doc);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].KeptNs, listed[0].TimeNs);
+    fs::remove(folder + "/" + name);
+  }
+}
+
 TEST_F(VersionStoreTest, RetentionAppliesAtEachKeepByTheTimeOfKeeping) {
   // Kept long ago: one a year and a half, two on one day (the file times
   // the other way round: they do not count).

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -192,6 +194,18 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
     EXPECT_EQ(systemRecent_.value(systemRecent_.size() - 1), target);
   }
   EXPECT_EQ(RecentFiles(), recent);
+}
+
+// Removes the document's folder so that saving into it fails. A folder that
+// is watched may linger as "delete pending" on Windows until the watch has
+// heard of it, so the events are let through until it is really gone.
+bool RemoveFolderOf(const QString& path) {
+  QDir folder(QFileInfo(path).absolutePath());
+  if (!folder.removeRecursively()) return false;
+  for (QDeadlineTimer deadline(5000); folder.exists() && !deadline.hasExpired();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return !folder.exists();
 }
 
 void PressCtrl(FileCommands&, Qt::Key key) {
@@ -432,7 +446,7 @@ TEST_F(SaveQuestion, AFailedSaveEndsTheCommandAndShowsTheError) {
     // removes no folder with a file open in it.
     if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
     // The document's folder has gone, so saving it fails.
-    ASSERT_TRUE(QDir(QFileInfo(oldPath_).absolutePath()).removeRecursively());
+    ASSERT_TRUE(RemoveFolderOf(oldPath_));
     prompts_->Answers.push_back(TPrompts::paYes);
     Run(command.Command);
     if (command.Command == TCommand::Open) prompts_->OpenAnswers.clear();
@@ -548,7 +562,7 @@ TEST_F(FileCommands, AFailedSaveKeepsTheFlags) {
   TMainForm& window = StartEdited();
   // As above: the journal's copy of the document done first.
   if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
-  ASSERT_TRUE(QDir(QFileInfo(oldPath_).absolutePath()).removeRecursively());
+  ASSERT_TRUE(RemoveFolderOf(oldPath_));
   PressCtrl(*this, Qt::Key_S);
   EXPECT_EQ(prompts_->Errors.size(), 1u);
   EXPECT_TRUE(window.Document().Modified);

@@ -65,8 +65,10 @@ class Find : public TWindowTest {
   }
 
   QPlainTextEdit* Box() { return window_->Outline().PageText(); }
-  TFindBar& Bar() { return *window_->FindBar(); }
-  TSearchPanel& Panel() { return *static_cast<TSearchPanel*>(window_->SearchDock()->widget()); }
+  TFindBar& Bar() { return *Part<TFindBar>(*window_, "FindBar"); }
+  TSearchPanel& Panel() {
+    return *static_cast<TSearchPanel*>(Part<QDockWidget>(*window_, "SearchDock")->widget());
+  }
   TDocumentEditor& Editing() { return window_->Outline().Editing(); }
   TPosition Position() {
     return {window_->Document().CurrentGroup, window_->Document().CurrentItem};
@@ -260,8 +262,7 @@ TEST_F(Find, AReplacementTheCodePageCannotHoldIsStoredWithQuestionMarksAndNoted)
   const auto* note = window_->findChild<QLabel*>(QStringLiteral("LostCharactersNote"));
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
-  EXPECT_EQ(note->text(), QString::fromUtf8("Znaky, které dokument nemůže obsahovat, jsou uloženy "
-                                            "jako „?“ (1 znak): 😀 (U+1F600)"));
+  EXPECT_EQ(note->text(), QString::fromUtf8("Nelze uložit 1 znak, místo něj je „?“: 😀"));
 }
 
 TEST_F(Find, ReplaceChangesTheSelectedHitAndSelectsTheNext) {
@@ -308,7 +309,7 @@ TEST_F(Find, ReplaceInEveryPageAsksWithTheCountsAndIsOneStep) {
 TEST_F(Find, ThePanelListsEveryHitAndEnterShowsIt) {
   OpenNotebook();
   Click(Actions().SearchAllItem);
-  ASSERT_TRUE(window_->SearchDock()->isVisible());
+  ASSERT_TRUE(Part<QDockWidget>(*window_, "SearchDock")->isVisible());
   EXPECT_TRUE(Panel().SearchEdit()->hasFocus());
   QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("cerven"));
   Panel().Finish();
@@ -479,24 +480,25 @@ TEST_F(Find, EscInTheTextClosesTheOpenBar) {
 TEST_F(Find, ThePanelsPlaceAndSizeAreKept) {
   TMainForm& first = OpenNotebook();
   Click(Actions().SearchAllItem);
-  first.addDockWidget(Qt::RightDockWidgetArea, first.SearchDock());
-  first.resizeDocks({first.SearchDock()}, {300}, Qt::Horizontal);
+  first.addDockWidget(Qt::RightDockWidgetArea, Part<QDockWidget>(first, "SearchDock"));
+  first.resizeDocks({Part<QDockWidget>(first, "SearchDock")}, {300}, Qt::Horizontal);
   Settle();
-  const int width = first.SearchDock()->width();
+  const int width = Part<QDockWidget>(first, "SearchDock")->width();
   first.close();
 
   TMainForm& second = Start();
   Show();
   Settle();
-  EXPECT_TRUE(second.SearchDock()->isVisible());
-  EXPECT_EQ(second.dockWidgetArea(second.SearchDock()), Qt::RightDockWidgetArea);
-  EXPECT_NEAR(second.SearchDock()->width(), width, 2);
+  EXPECT_TRUE(Part<QDockWidget>(second, "SearchDock")->isVisible());
+  EXPECT_EQ(second.dockWidgetArea(Part<QDockWidget>(second, "SearchDock")),
+            Qt::RightDockWidgetArea);
+  EXPECT_NEAR(Part<QDockWidget>(second, "SearchDock")->width(), width, 2);
 
-  second.SearchDock()->close();
+  Part<QDockWidget>(second, "SearchDock")->close();
   second.close();
   TMainForm& third = Start();
   Show();
-  EXPECT_FALSE(third.SearchDock()->isVisible());
+  EXPECT_FALSE(Part<QDockWidget>(third, "SearchDock")->isVisible());
 }
 
 }  // namespace

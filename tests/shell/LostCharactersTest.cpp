@@ -45,7 +45,9 @@ TEST_F(LostCharacters, APasteNamesWhatItLostUntilAnotherDocumentAndUndoesInOneSt
   const QString note = QString::fromUtf8(
       "Znaky, které dokument nemůže obsahovat, jsou uloženy jako „?“ (8 znaků): → (U+2192), 😀 "
       "(U+1F600), П (U+041F), р (U+0440), и (U+0438), …");
-  EXPECT_EQ(Note()->text(), note);
+  EXPECT_EQ(Note()->text(),
+            QString::fromUtf8("Nelze uložit 8 znaků, místo nich je „?“: → 😀 П р и …"));
+  EXPECT_EQ(Note()->toolTip(), note);
   EXPECT_EQ(Note()->accessibleDescription(), note);
 
   // A hint of a command over it goes; the note stays.
@@ -69,8 +71,7 @@ TEST_F(LostCharacters, TheNameEditorShowsQuestionMarksAtOnceAndNamesWhatItLost) 
   name->insert(QString::fromUtf8("Ștefan Ж"));
   EXPECT_EQ(name->text(), QString::fromUtf8("Ştefan ?"));
   ASSERT_TRUE(Note()->isVisible());
-  EXPECT_EQ(Note()->text(), QString::fromUtf8("Znaky, které dokument nemůže obsahovat, jsou "
-                                              "uloženy jako „?“ (1 znak): Ж (U+0416)"));
+  EXPECT_EQ(Note()->text(), QString::fromUtf8("Nelze uložit 1 znak, místo něj je „?“: Ж"));
   static_cast<TPageTreeView*>(window_->Outline().PageTree())->CommitNameEditor();
   const TAppDocument& doc = window_->Document();
   EXPECT_EQ(Cp1250ToUtf8(doc.Groups.Get(0).Items.Get(0).Name), "Ştefan ?");

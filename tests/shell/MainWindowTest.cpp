@@ -172,7 +172,7 @@ TEST_F(MainWindow, EveryShortcutRunsOneCommand) {
 // long one. Neither keeps the bar, and every toolbar button has both.
 TEST_F(MainWindow, EveryHintHasItsShortAndLongPart) {
   TMainForm& window = Start();
-  const QList<QAction*> buttons = window.StandardBar()->actions();
+  const QList<QAction*> buttons = Part<QToolBar>(window, "StandardBar")->actions();
   for (QAction* action : Actions().All()) {
     SCOPED_TRACE(action->objectName().toStdString());
     EXPECT_FALSE(action->toolTip().contains(QLatin1Char('|')));
@@ -195,7 +195,7 @@ TEST_F(MainWindow, EveryHintHasItsShortAndLongPart) {
 TEST_F(MainWindow, ToolbarFollowsTheMenuOrder) {
   TMainForm& window = Start();
   const std::vector<QAction*>& all = Actions().All();
-  const QList<QAction*> buttons = window.StandardBar()->actions();
+  const QList<QAction*> buttons = Part<QToolBar>(window, "StandardBar")->actions();
   ASSERT_FALSE(buttons.isEmpty());
   EXPECT_FALSE(buttons.front()->isSeparator());
   EXPECT_FALSE(buttons.back()->isSeparator());
@@ -235,7 +235,7 @@ TEST_F(MainWindow, MenusHoldTheirEntriesInOrder) {
   const TMenuCase menus[] = {
       {"&Soubor",
        {"NewItem", "OpenItem", "RecentFilesItem", "VersionsItem", "N2", "SaveItem", "SaveAsItem",
-        "N3", "PrintItem", "N4", "QuitItem"}},
+        "ExportItem", "ImportItem", "N3", "PrintItem", "N4", "QuitItem"}},
       {"Úpr&avy",
        {"UndoItem", "RedoItem", "N9", "CutItem", "CopyItem", "PasteItem", "DeleteItem", "N1",
         "SelectAllItem", "FindSeparator", "FindItem", "FindNextItem", "FindPrevItem", "ReplaceItem",
@@ -260,7 +260,7 @@ TEST_F(MainWindow, MenusHoldTheirEntriesInOrder) {
 
 TEST_F(MainWindow, ToolbarButtonsAndSeparatorsInOrder) {
   TMainForm& window = Start();
-  QToolBar* bar = window.StandardBar();
+  QToolBar* bar = Part<QToolBar>(window, "StandardBar");
   EXPECT_EQ(bar->windowTitle(), QStringLiteral("Standartní"));
   QStringList names;
   for (QAction* action : bar->actions()) {
@@ -291,15 +291,15 @@ TEST_F(MainWindow, ToolbarButtonsAndSeparatorsInOrder) {
 TEST_F(MainWindow, LayoutTreeLeftOfTheTextWithTheSplitterBetween) {
   TMainForm& window = Start();
   Show();
-  QSplitter* splitter = window.Splitter1();
+  QSplitter* splitter = Part<QSplitter>(window, "Splitter1");
   ASSERT_EQ(splitter->count(), 2);
   EXPECT_EQ(splitter->widget(0), window.Outline().PageTree());
   EXPECT_EQ(splitter->widget(1), window.Outline().Panel1());
   EXPECT_EQ(splitter->handleWidth(), 2);
   EXPECT_EQ(window.Outline().PageTree()->width(), 160);
   EXPECT_TRUE(window.Outline().Panel1()->isAncestorOf(window.Outline().PageText()));
-  EXPECT_EQ(window.toolBarArea(window.StandardBar()), Qt::TopToolBarArea);
-  EXPECT_TRUE(window.StatusBar()->isVisible());
+  EXPECT_EQ(window.toolBarArea(Part<QToolBar>(window, "StandardBar")), Qt::TopToolBarArea);
+  EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")->isVisible());
 }
 
 TEST_F(MainWindow, HintsShortPartIsTheToolTipLongPartTheStatusText) {
@@ -330,12 +330,13 @@ TEST_F(MainWindow, HighlightedMenuItemShowsItsLongHintUntilTheMenuCloses) {
   window.menuBar()->setActiveAction(file->menuAction());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
   file->setActiveAction(Actions().SaveItem);
-  EXPECT_EQ(window.StatusBar()->currentMessage(), QStringLiteral("Uloží aktivní dokument."));
+  EXPECT_EQ(Part<QStatusBar>(window, "StatusBar")->currentMessage(),
+            QStringLiteral("Uloží aktivní dokument."));
   file->setActiveAction(Actions().SaveAsItem);
-  EXPECT_EQ(window.StatusBar()->currentMessage(),
+  EXPECT_EQ(Part<QStatusBar>(window, "StatusBar")->currentMessage(),
             QStringLiteral("Uloží aktivní dokument pod jiným jménem."));
   file->hide();
-  EXPECT_EQ(window.StatusBar()->currentMessage(), QString());
+  EXPECT_EQ(Part<QStatusBar>(window, "StatusBar")->currentMessage(), QString());
 }
 
 TEST_F(MainWindow, ToolbarButtonUnderTheMouseShowsItsHintAndTheTreeNone) {
@@ -346,21 +347,23 @@ TEST_F(MainWindow, ToolbarButtonUnderTheMouseShowsItsHintAndTheTreeNone) {
     if (floating) {
       // Clear of the window, so the pointer finds the toolbar's own window.
       const QRect away(window.frameGeometry().bottomRight() + QPoint(40, 40), QSize(400, 40));
-      TFormSettings::ApplyToolbarLayout(window, *window.StandardBar(), {true, tdFloating, away});
+      TFormSettings::ApplyToolbarLayout(window, *Part<QToolBar>(window, "StandardBar"),
+                                        {true, tdFloating, away});
       Settle();
-      ASSERT_TRUE(window.StandardBar()->isFloating());
+      ASSERT_TRUE(Part<QToolBar>(window, "StandardBar")->isFloating());
     }
     auto* save = window.findChild<QToolButton*>(QStringLiteral("SaveBtn"));
     ASSERT_NE(save, nullptr);
     QTest::mouseMove(save);
-    EXPECT_EQ(window.StatusBar()->currentMessage(), QStringLiteral("Uloží aktivní dokument."));
+    EXPECT_EQ(Part<QStatusBar>(window, "StatusBar")->currentMessage(),
+              QStringLiteral("Uloží aktivní dokument."));
     // Off the button, onto the tree or (the test platform moves the pointer
     // between windows without telling the one it left) the toolbar's handle.
     if (floating)
-      QTest::mouseMove(window.StandardBar(), QPoint(2, 2));
+      QTest::mouseMove(Part<QToolBar>(window, "StandardBar"), QPoint(2, 2));
     else
       QTest::mouseMove(window.Outline().PageTree()->viewport());
-    EXPECT_EQ(window.StatusBar()->currentMessage(), QString());
+    EXPECT_EQ(Part<QStatusBar>(window, "StatusBar")->currentMessage(), QString());
   }
 }
 
@@ -372,8 +375,9 @@ TEST_F(MainWindow, ViewCommandsToggleTheBarsAndTheirCheckMarks) {
     QAction* Item;
     QWidget* Bar;
   };
-  const TCase cases[] = {{"toolbar", Actions().StandardItem, window.StandardBar()},
-                         {"status bar", Actions().StatusBarItem, window.StatusBar()}};
+  const TCase cases[] = {
+      {"toolbar", Actions().StandardItem, Part<QToolBar>(window, "StandardBar")},
+      {"status bar", Actions().StatusBarItem, Part<QStatusBar>(window, "StatusBar")}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Click(c.Item);
@@ -387,7 +391,7 @@ TEST_F(MainWindow, ViewCommandsToggleTheBarsAndTheirCheckMarks) {
 
 TEST_F(MainWindow, ShowingTheWindowChecksTheItemsByWhatIsVisible) {
   TMainForm& window = Start();
-  window.StandardBar()->hide();  // as a restored layout can leave it
+  Part<QToolBar>(window, "StandardBar")->hide();  // as a restored layout can leave it
   Show();
   EXPECT_FALSE(Actions().StandardItem->isChecked());
   EXPECT_TRUE(Actions().StatusBarItem->isChecked());
@@ -412,7 +416,7 @@ void FloatByDragging(QMainWindow& window, QToolBar& bar) {
 TEST_F(MainWindow, FloatingIsNoCloseTheCaptionsCloseButtonIs) {
   TMainForm& window = Start();
   Show();
-  QToolBar* bar = window.StandardBar();
+  QToolBar* bar = Part<QToolBar>(window, "StandardBar");
   FloatByDragging(window, *bar);
   Settle();
   ASSERT_TRUE(bar->isFloating());
@@ -421,7 +425,7 @@ TEST_F(MainWindow, FloatingIsNoCloseTheCaptionsCloseButtonIs) {
 
   // The caption sits on the toolbar's top edge, as wide as the toolbar, and
   // follows it.
-  TToolbarFrame* frame = window.StandardBarFrame();
+  TToolbarFrame* frame = Part<TToolbarFrame>(window, "FloatingCaption");
   ASSERT_TRUE(frame->isVisible());
   EXPECT_EQ(frame->geometry().bottom() + 1, bar->frameGeometry().top());
   EXPECT_EQ(frame->geometry().left(), bar->frameGeometry().left());
@@ -446,7 +450,7 @@ TEST_F(MainWindow, FloatingIsNoCloseTheCaptionsCloseButtonIs) {
 
 TEST_F(MainWindow, TheFloatingCaptionAndItsCloseButtonHaveCzechNames) {
   TMainForm& window = Start();
-  TToolbarFrame* frame = window.StandardBarFrame();
+  TToolbarFrame* frame = Part<TToolbarFrame>(window, "FloatingCaption");
   EXPECT_EQ(frame->windowTitle(), QStringLiteral("Standartní"));
   EXPECT_EQ(frame->accessibleName(), QStringLiteral("Standartní"));
   EXPECT_EQ(frame->CloseButton()->accessibleName(), QStringLiteral("Zavřít"));
@@ -456,7 +460,7 @@ TEST_F(MainWindow, TheFloatingCaptionAndItsCloseButtonHaveCzechNames) {
 TEST_F(MainWindow, DockedToolbarShowsNoCaption) {
   TMainForm& window = Start();
   Show();
-  EXPECT_FALSE(window.StandardBarFrame()->isVisible());
+  EXPECT_FALSE(Part<TToolbarFrame>(window, "FloatingCaption")->isVisible());
 }
 
 TEST_F(MainWindow, OptionsAndHelpCommandsOpenTheirDialogs) {

@@ -78,6 +78,17 @@ TEST_F(OpenElsewhere, NoQuestionWhenNoOtherWindowHasIt) {
   EXPECT_TRUE(prompts_->Choices.empty());
   // Now it is this window's: nobody else gets it.
   EXPECT_EQ(TDocumentLock::Take(Locks(), Native(path)), nullptr);
+#ifndef _WIN32
+  // What is open is the user's business alone.
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeOther;
+  const QDir locks(QString::fromStdString(Locks()));
+  EXPECT_EQ(QFile::permissions(locks.path()) & others, QFileDevice::Permissions());
+  const QStringList files = locks.entryList({QStringLiteral("*.lock")}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(QFile::permissions(locks.filePath(files[0])) & others, QFileDevice::Permissions());
+#endif
 }
 
 TEST_F(OpenElsewhere, AReadOnlyWindowSavesUnderAnotherName) {
@@ -112,8 +123,11 @@ TEST_F(OpenElsewhere, NeverTwoJournalsOfOneFile) {
     auto other = held ? TDocumentLock::Take(Locks(), Native(path)) : nullptr;
     if (held) startChoices_ = {1};
     TMainForm& window = Start({path});
-    window.Editing().Rename({0, -1}, Utf8ToCp1250("Změněná"));
     ASSERT_NE(window.JournalOfSession(), nullptr);
+    // Opened, not changed: nothing to journal yet.
+    ASSERT_TRUE(window.JournalOfSession()->Flush());
+    EXPECT_TRUE(JournalHeaders().empty());
+    window.Editing().Rename({0, -1}, Utf8ToCp1250("Změněná"));
     ASSERT_TRUE(window.JournalOfSession()->Flush());
     const std::vector<TJournalHeader> headers = JournalHeaders();
     ASSERT_EQ(headers.size(), 1u);
@@ -127,6 +141,10 @@ TEST_F(OpenElsewhere, NeverTwoJournalsOfOneFile) {
 // A real second program: its lock keeps this window out while it runs and
 // goes with it when it ends, however it ends.
 TEST_F(OpenElsewhere, AnotherProgramHasItUntilItEnds) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the second program is given this test's state folder through XDG_STATE_HOME "
+                  "and a symbolic link, Linux's ways";
+#endif
   const QString path = WriteDocument(QStringLiteral("program.fld"), {{"Program", {"Strana"}}});
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());

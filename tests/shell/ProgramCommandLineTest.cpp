@@ -48,8 +48,9 @@ class ProgramCommandLine : public ::testing::Test {
       return run;
     }
     run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
+    // A Windows program writes its lines with CR LF.
+    run.Out = QString::fromUtf8(process.readAllStandardOutput()).replace("\r\n", "\n");
+    run.Err = QString::fromUtf8(process.readAllStandardError()).replace("\r\n", "\n");
     return run;
   }
 
@@ -97,7 +98,8 @@ TEST_F(ProgramCommandLine, HelpVersionAndUsageErrorsNeedNoDisplay) {
 
 // Each command's help is its own: its synopsis and the options that are its.
 TEST_F(ProgramCommandLine, EveryToolCommandHasItsHelp) {
-  const QStringList commands = {"new", "convert", "dump", "import", "versions", "restore", "find"};
+  const QStringList commands = {"new",     "convert", "dump",  "import", "versions",
+                                "restore", "find",    "merge", "diff"};
   for (const QString& command : commands) {
     SCOPED_TRACE(command.toStdString());
     for (const QString& option : {QStringLiteral("--help"), QStringLiteral("-h")}) {
@@ -170,6 +172,9 @@ class ProgramStart : public ProgramCommandLine {
 };
 
 TEST_F(ProgramStart, TheFirstFileOpens) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the freedesktop.org recently-used list it reads is Linux's";
+#endif
   struct TStart {
     QStringList Arguments;
     QString Opened;

@@ -278,9 +278,16 @@ TEST_F(FileDialogs, NeitherDialogReadsAListedFileToShowItsIconOrType) {
       }
     return names;
   };
+  const QString control = dir_.filePath(QStringLiteral("kontrola.fld"));
+  {
+    QFile made(control);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+  }
+  (void)opened();  // what making it reported
   TQtPrompts prompts;
   for (const bool save : {false, true}) {
     SCOPED_TRACE(save ? "save" : "open");
+    QStringList seen;
     TFileDialogState state{dir_.path(), 3};
     WhenShown<QFileDialog>([&](QFileDialog& dialog) {
       auto* model = dialog.findChild<QFileSystemModel*>();
@@ -293,7 +300,15 @@ TEST_F(FileDialogs, NeitherDialogReadsAListedFileToShowItsIconOrType) {
       ASSERT_NE(dialog.iconProvider(), nullptr);
       EXPECT_FALSE(dialog.iconProvider()->icon(QFileInfo(listed)).isNull());
       EXPECT_FALSE(dialog.iconProvider()->type(QFileInfo(listed)).isEmpty());
-      QTest::qWait(100);
+      // A positive control: once the open of a file of the test's own is
+      // reported, every open before it has been too, and the watch works.
+      QFile probe(control);
+      ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
+      probe.close();
+      EXPECT_TRUE(QTest::qWaitFor([&] {
+        seen << opened();
+        return seen.contains(QStringLiteral("kontrola.fld"));
+      }));
       dialog.reject();
     });
     if (save) {
@@ -301,7 +316,9 @@ TEST_F(FileDialogs, NeitherDialogReadsAListedFileToShowItsIconOrType) {
     } else {
       prompts.OpenFileName(nullptr, state, QStringLiteral("plán.fld"));
     }
-    EXPECT_FALSE(opened().contains(QStringLiteral("obsah")));
+    seen << opened();
+    EXPECT_TRUE(seen.contains(QStringLiteral("kontrola.fld")));
+    EXPECT_FALSE(seen.contains(QStringLiteral("obsah")));
   }
   close(watch);
 }

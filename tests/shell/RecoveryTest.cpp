@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSettings>
 #include <QStatusBar>
 #include <filesystem>
 
@@ -364,6 +365,52 @@ TEST_F(Recovery, ADamagedVersionIsShownSoAndNotOpened) {
   EXPECT_TRUE(prompts_->Errors[0].Text.contains(QStringLiteral("je poškozená")));
   EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Druhá")});
   EXPECT_TRUE(window.Document().Named);
+}
+
+}  // namespace
+}  // namespace folion::testing
+
+namespace folion::testing {
+namespace {
+
+TEST_F(Recovery, TheVersionsBudgetComesFromTheSettings) {
+  {
+    QSettings stored(QStringLiteral("Brenmoor Software"), QStringLiteral("Folion"));
+    stored.beginGroup(QStringLiteral("1.10/MainForm"));
+    stored.setValue(QStringLiteral("Versions/PerDocumentMB"), 3);
+    stored.setValue(QStringLiteral("Versions/TotalMB"), 5);
+    stored.setValue(QStringLiteral("Versions/FreeMarginMB"), 0);
+  }
+  TMainForm& window = Start();
+  ASSERT_NE(window.Session(), nullptr);
+  const TVersionBudget& budget = window.Session()->Store().Budget();
+  EXPECT_EQ(budget.PerDocument, std::uint64_t{3} << 20);
+  EXPECT_EQ(budget.Total, std::uint64_t{5} << 20);
+  EXPECT_EQ(budget.FreeMargin, 0u);
+}
+
+}  // namespace
+}  // namespace folion::testing
+
+namespace folion::testing {
+namespace {
+
+TEST_F(Recovery, AVersionThatCannotBeKeptIsSaidAndTheSaveGoesOn) {
+  const QString path = WriteDocument(QStringLiteral("plný.fld"), {{"Skupina", {"Strana"}}});
+  TMainForm& window = Start({path});
+  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
+  // Where the versions' folder should be, a file: nothing can be kept.
+  QDir().mkpath(dir_.filePath(QStringLiteral(".state")));
+  QFile blocker(dir_.filePath(QStringLiteral(".state/versions")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  window.Editing().Rename({0, -1}, Utf8ToCp1250("Jiná"));
+  const QByteArray before = FileBytes(path);
+  Click(Actions().SaveItem);
+  EXPECT_NE(FileBytes(path), before) << "saved all the same";
+  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("nepodařilo uchovat")))
+      << window.statusBar()->currentMessage().toStdString();
 }
 
 }  // namespace

@@ -122,10 +122,10 @@ TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
   prompts_->OpenAnswers.push_back(plan);
   QTest::keyClick(&first, Qt::Key_O, Qt::ControlModifier);
   first.OpenDlg().FilterIndex = 3;
-  first.Splitter1()->setSizes({230, first.width() - 230});
+  Part<QSplitter>(first, "Splitter1")->setSizes({230, first.width() - 230});
   Click(Actions().StandardItem);
   Click(Actions().StatusBarItem);
-  ASSERT_FALSE(first.StandardBar()->isVisible());
+  ASSERT_FALSE(Part<QToolBar>(first, "StandardBar")->isVisible());
   first.close();
 
   TMainForm& second = Start();
@@ -136,9 +136,9 @@ TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
   Show();
   EXPECT_EQ(second.Outline().PageTree()->width(), 230);
   // The toolbar stays hidden, and its item says so; the status bar is back.
-  EXPECT_FALSE(second.StandardBar()->isVisible());
+  EXPECT_FALSE(Part<QToolBar>(second, "StandardBar")->isVisible());
   EXPECT_FALSE(Actions().StandardItem->isChecked());
-  EXPECT_TRUE(second.StatusBar()->isVisible());
+  EXPECT_TRUE(Part<QStatusBar>(second, "StatusBar")->isVisible());
   EXPECT_TRUE(Actions().StatusBarItem->isChecked());
 }
 
@@ -253,7 +253,7 @@ TEST_F(Startup, AToolbarFloatingAtTheEndIsVisibleAtTheNextStart) {
     SCOPED_TRACE(quit ? "Konec" : "close request");
     TMainForm& first = Start();
     Show();
-    QToolBar* bar = first.StandardBar();
+    QToolBar* bar = Part<QToolBar>(first, "StandardBar");
     const QRect floatedAt(first.frameGeometry().bottomRight() + QPoint(40, 40), QSize(400, 40));
     TFormSettings::ApplyToolbarLayout(first, *bar, {true, tdFloating, floatedAt});
     Settle();
@@ -270,8 +270,8 @@ TEST_F(Startup, AToolbarFloatingAtTheEndIsVisibleAtTheNextStart) {
     TMainForm& next = Start();
     Show();
     Settle();
-    EXPECT_TRUE(next.StandardBar()->isFloating());
-    EXPECT_TRUE(next.StandardBar()->isVisible());
+    EXPECT_TRUE(Part<QToolBar>(next, "StandardBar")->isFloating());
+    EXPECT_TRUE(Part<QToolBar>(next, "StandardBar")->isVisible());
     EXPECT_TRUE(Actions().StandardItem->isChecked());
   }
 }
@@ -289,18 +289,18 @@ TEST_F(Startup, TheToolbarStartsWhereTheLastRunLeftIt) {
     TMainForm& first = Start();
     Show();
     const QRect floatedAt(first.frameGeometry().bottomRight() + QPoint(40, 40), QSize(400, 40));
-    TFormSettings::ApplyToolbarLayout(first, *first.StandardBar(),
+    TFormSettings::ApplyToolbarLayout(first, *Part<QToolBar>(first, "StandardBar"),
                                       c.Floating ? TToolbarLayout{true, tdFloating, floatedAt}
                                                  : TToolbarLayout{true, tdLeft, {}});
     Settle();
-    const QPoint barAt = first.StandardBar()->pos();
+    const QPoint barAt = Part<QToolBar>(first, "StandardBar")->pos();
     first.close();
 
     // A run that ends before its window shows keeps the layout as it was.
     for (const bool shown : {false, true}) {
       SCOPED_TRACE(shown ? "shown" : "never shown");
       TMainForm& next = Start();
-      QToolBar* bar = next.StandardBar();
+      QToolBar* bar = Part<QToolBar>(next, "StandardBar");
       // Part of the window: nothing of it is on the screen before the window.
       EXPECT_FALSE(bar->isVisible());
       if (!shown) continue;
@@ -309,7 +309,7 @@ TEST_F(Startup, TheToolbarStartsWhereTheLastRunLeftIt) {
       EXPECT_TRUE(bar->isVisible());
       EXPECT_TRUE(Actions().StandardItem->isChecked());
       EXPECT_EQ(bar->isFloating(), c.Floating);
-      EXPECT_EQ(next.StandardBarFrame()->isVisible(), c.Floating);
+      EXPECT_EQ(Part<TToolbarFrame>(next, "FloatingCaption")->isVisible(), c.Floating);
       if (c.Floating) {
         EXPECT_EQ(bar->pos(), barAt);
       } else {

@@ -42,6 +42,9 @@ class TScriptedPrompts final : public TPrompts {
   std::deque<std::optional<QString>> SaveAnswers;
   std::deque<TFontDialogScript> FontAnswers;
   std::deque<std::optional<int>> ListAnswers;
+  std::deque<std::optional<QString>> ExportAnswers;
+  std::deque<std::optional<QString>> ImportAnswers;
+  std::deque<std::optional<int>> ScopeAnswers;
   std::deque<std::optional<int>> ChoiceAnswers;
 
   std::vector<TMessage> Questions;
@@ -50,6 +53,9 @@ class TScriptedPrompts final : public TPrompts {
   std::vector<TMessage> Errors;
   std::vector<TFontChoice> FontDialogs;  // what each font dialog opened with
   std::vector<QStringList> Lists;        // the rows of each list shown
+  std::vector<TFileDialog> ExportDialogs;
+  std::vector<TFileDialog> ImportDialogs;
+  std::vector<int> ScopeDialogs;  // the last choice each offered
   struct TChoice {
     QString Text;
     QStringList Buttons;
@@ -117,6 +123,26 @@ class TScriptedPrompts final : public TPrompts {
     }
     const std::optional<int> answer = ListAnswers.front();
     ListAnswers.pop_front();
+    return answer;
+  }
+
+  std::optional<QString> ExportFileName(QWidget*, TFileDialogState& state,
+                                        const QString& fileName) override {
+    return Answer(ExportDialogs, ExportAnswers, state, fileName, "export");
+  }
+
+  std::optional<QString> ImportFileName(QWidget*, TFileDialogState& state) override {
+    return Answer(ImportDialogs, ImportAnswers, state, QString(), "import");
+  }
+
+  std::optional<int> ChooseExportScope(QWidget*, int last) override {
+    ScopeDialogs.push_back(last);
+    if (ScopeAnswers.empty()) {
+      ADD_FAILURE() << "unexpected export scope dialog";
+      return std::nullopt;
+    }
+    const std::optional<int> answer = ScopeAnswers.front();
+    ScopeAnswers.pop_front();
     return answer;
   }
 

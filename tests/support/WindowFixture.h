@@ -6,20 +6,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,7 @@
 #include "Application.h"
 #include "CodePage1250.h"
 #include "FACheckForm.h"
+#include "FindBar.h"
 #include "MainActions.h"
 #include "MainForm.h"
 #include "MemoryRegistry.h"
@@ -35,8 +41,19 @@
 #include "RecentFiles.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
+#include "ToolbarFrame.h"
 
 namespace folion::testing {
+
+// A part of the window found by its objectName, as a user's script or an
+// accessibility tool would: the window keeps no accessors for tests. Throws
+// when it has none (the test fails).
+template <class T>
+T* Part(const QObject& window, const char* name) {
+  T* part = window.findChild<T*>(QString::fromLatin1(name));
+  if (part == nullptr) throw std::runtime_error(std::string("no part named ") + name);
+  return part;
+}
 
 // A group and its pages, named in UTF-8.
 struct TGroupContent {

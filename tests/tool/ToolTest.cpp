@@ -144,6 +144,8 @@ class ToolTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     // Kept versions go to the test's folder, not the user's.
     qputenv("XDG_STATE_HOME", (dir_.path() + QStringLiteral("/state")).toUtf8());
+    qputenv("LOCALAPPDATA",
+            QDir::toNativeSeparators(dir_.path() + QStringLiteral("/state")).toUtf8());
   }
 
   // Runs the tool in the test's own folder.
@@ -583,6 +585,12 @@ TEST_F(ToolTest, ImportFillsInWhatTheJsonLeavesOut) {
            R"({"name":"\"\\/áč","expanded":false,"tag":0,"text":"a\tb\r\nc\r\nd\be\ff","selStart":0,)"
            R"("selLength":0,"pages":[]})")},
       {"a leading byte order mark", "\xEF\xBB\xBF{}", dumpOf(-1, -1, "")},
+      {"fields in any order, the position last",
+       R"({"groups":[{"pages":[{"selLength":2,"name":"b"}],"tag":3,"name":"a"}],)"
+       R"("currentItem":0,"currentGroup":0})",
+       dumpOf(0, 0,
+              R"({"name":"a","expanded":false,"tag":3,"text":"","selStart":0,"selLength":0,)"
+              R"("pages":[{"name":"b","text":"","selStart":0,"selLength":2}]})")},
       {"whole numbers written as decimals",
        R"({"groups":[{"tag":4.0,"selStart":-0,"selLength":1e2}]})",
        dumpOf(
@@ -1194,6 +1202,12 @@ TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
        R"(nemá tvar dokumentu: "groups[0].pages" musí být pole.)"},
       {"page not an object", R"({"groups":[{"pages":[[]]}]})",
        R"(nemá tvar dokumentu: "groups[0].pages[0]" musí být objekt.)"},
+      {"a fault of the syntax after one of the shape", R"({"groups":3,"x":01})",
+       "není platný JSON: řádek 1, sloupec 17: číslo nesmí začínat nulou."},
+      {"the first fault of the shape in the text", R"({"currentItem":"0","groups":[{"name":1}]})",
+       R"(nemá tvar dokumentu: "currentItem" musí být celé číslo od -2147483648 do 2147483647.)"},
+      {"a fault in a later group", R"({"groups":[{},{"pages":[{},{}]},{"pages":[{},{"text":1}]}]})",
+       R"(nemá tvar dokumentu: "groups[2].pages[1].text" musí být řetězec.)"},
   };
   const std::string target = PathOf("kept.fld");
   const std::string previous = "previous content";
@@ -1217,6 +1231,44 @@ TEST_F(ToolTest, ImportRejectsInputThatIsNotADocument) {
         EXPECT_EQ(result.err, source.subject + c.message + "\n");
       EXPECT_EQ(Read(target), previous);
     }
+  }
+}
+
+// Tens of megabytes: a file is let go of as it is read, and still read whole,
+// and a fault at its end is placed by every line before it.
+TEST_F(ToolTest, ImportReadsALargeFileToItsEnd) {
+  const int groups = 30'000;
+  const std::string text(1000, 'a');
+  std::string json = "{\"currentGroup\":0,\"currentItem\":-1,\"groups\":[";
+  for (int g = 0; g < groups; ++g) {
+    json += g == 0 ? "\n" : ",\n";
+    json += R"({"name":"g)" + std::to_string(g) + R"(","expanded":false,"tag":0,"text":")" + text +
+            R"(","selStart":0,"selLength":0,"pages":[]})";
+  }
+  json += "]}\n";
+  const std::string file = Write("large.json", json);
+  const TResult result = Run({"import", file, "large.fld"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string compact = json;
+  std::erase(compact, '\n');
+  EXPECT_EQ(Dump("large.fld"), compact + "\n");
+
+  json.insert(json.size() - 3, R"(,{"tag":01})");
+  const std::string damaged = Write("damaged.json", json);
+  const std::string lastLine = json.substr(json.rfind('\n', json.size() - 2) + 1);
+  const std::string message = "není platný JSON: řádek " + std::to_string(groups + 1) +
+                              ", sloupec " + std::to_string(lastLine.find("01") + 1) +
+                              ": číslo nesmí začínat nulou.\n";
+  const struct {
+    std::string argument;
+    std::string input;
+    std::string subject;
+  } sources[] = {{damaged, "", "Soubor \"" + damaged + "\" "}, {"-", json, "Standardní vstup "}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.argument);
+    const TResult failed = Run({"import", source.argument, "damaged.fld"}, source.input);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, source.subject + message);
   }
 }
 
@@ -1298,6 +1350,123 @@ TEST_F(ToolTest, VersionsListsWhatSavesReplacedAndRestoreCopiesOneOut) {
   EXPECT_EQ(none.err, "Dokument \"" + never + "\" nemá žádné uchované verze.\n");
 }
 
+// --- export and import of other formats ---------------------------------
+
+namespace {
+
+const char kTwoGroups[] =
+    R"({"groups":[{"name":"Alfa","text":"úvod","pages":[{"name":"A1","text":"první"},)"
+    R"({"name":"A2","text":"druhá"}]},{"name":"Beta","pages":[{"name":"B1","text":"třetí"}]}]})";
+
+}  // namespace
+
+TEST_F(ToolTest, ExportWritesTheScopeInTheFormatOfTheNameOrOption) {
+  ASSERT_EQ(Run({"import", "-", PathOf("d.fld")}, kTwoGroups).exitCode, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string starts;  // the file's first bytes
+    std::vector<std::string> has;
+    std::vector<std::string> lacks;
+  } cases[] = {
+      {{"export", "d.fld", "a.txt"}, "Alfa\r\n====", {"A2", "Beta", "třetí"}, {}},
+      {{"export", "d.fld", "a.md", "--group", "2"}, "# Beta\r\n", {"B1"}, {"Alfa"}},
+      {{"export", "d.fld", "a.html", "--group", "1", "--page", "2"},
+       "<!DOCTYPE html>",
+       {"druhá", "lang=\"cs\""},
+       {"první", "Beta"}},
+      {{"export", "--format", "opml", "d.fld", "a.xml"}, "<?xml", {"_note=\"první\""}, {}},
+      {{"export", "d.fld", "a.pdf"}, "%PDF-", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2] + " " + c.args.back());
+    const TResult result = Run(c.args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string out = c.args[1] == "--format" ? c.args[4] : c.args[2];
+    const std::optional<std::string> bytes = Read(out);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->rfind(c.starts, 0), 0U) << bytes->substr(0, 80);
+    for (const std::string& text : c.has) EXPECT_NE(bytes->find(text), std::string::npos) << text;
+    for (const std::string& text : c.lacks) EXPECT_EQ(bytes->find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(ToolTest, ExportRefusesWhatItCannotDo) {
+  ASSERT_EQ(Run({"import", "-", PathOf("d.fld")}, kTwoGroups).exitCode, 0);
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;  // its first line
+  } cases[] = {
+      {{"export", "d.fld", "a.doc"},
+       2,
+       "Formát exportu nelze určit z přípony \"a.doc\"; zadejte --format."},
+      {{"export", "d.fld", "a.txt", "--format", "rtf"},
+       2,
+       "Neznámý formát \"rtf\" (txt, md, html, opml, pdf)."},
+      {{"export", "d.fld", "a.txt", "--page", "1"}, 2, "Přepínač --page chce i --group."},
+      {{"export", "d.fld", "a.txt", "--group", "0"}, 2, "Přepínač \"--group\" chce kladné číslo."},
+      {{"export", "d.fld", "a.txt", "--group"}, 2, "Přepínač \"--group\" potřebuje hodnotu."},
+      {{"export", "d.fld"}, 2, "Chybný počet argumentů příkazu \"export\"."},
+      {{"dump", "d.fld", "--group", "1"},
+       2,
+       "Přepínače --format, --group a --page patří jen k příkazu \"export\"."},
+      {{"export", "d.fld", "a.txt", "--group", "3"}, 1, "Dokument nemá skupinu 3."},
+      {{"export", "d.fld", "a.txt", "--group", "2", "--page", "2"}, 1, "Skupina 2 nemá stranu 2."},
+      {{"export", "chybí.fld", "a.txt"}, 1, "File not found"},
+      {{"export", "--format", "txt", "d.fld", "./d.fld"},
+       1,
+       "Export nemůže přepsat svůj vstup \"d.fld\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const TResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.err);
+    EXPECT_FALSE(Read("a.txt"));
+  }
+}
+
+TEST_F(ToolTest, ImportReadsOtherFormatsByExtension) {
+  const struct {
+    const char* file;
+    std::string bytes;
+    std::string dumped;  // part of the dump
+    std::string err;
+  } cases[] = {
+      {"a.opml",
+       "<opml version=\"2.0\"><body><outline text=\"R\"><outline text=\"D\"><outline "
+       "text=\"V\" _note=\"x\"/></outline></outline></body></opml>",
+       R"("name":"D / V","text":"x")",
+       "Hlubší úrovně stromu byly sloučeny do stran (1× jméno s cestou, např. „Rodič / Dítě“).\n"},
+      {"a.md", "# G\n\n## P\n\nřádek\n", R"("pages":[{"name":"P","text":"řádek")", ""},
+      {"a.txt", "G\n===\n\nx\n", R"("name":"G","expanded":true,"tag":0,"text":"x")", ""},
+      // Named like JSON, read as JSON as ever.
+      {"a.json", R"({"groups":[{"name":"J"}]})", R"("name":"J")", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write(c.file, c.bytes);
+    const TResult result = Run({"import", c.file, "out.fld"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_NE(Dump("out.fld").find(c.dumped), std::string::npos) << Dump("out.fld");
+  }
+}
+
+TEST_F(ToolTest, ImportOfABadFileSaysWhereAndWritesNothing) {
+  Write("bad.opml", "<opml>\n<body>\n<outline text=\"a\">\n</body>");
+  const TResult bad = Run({"import", "bad.opml", "out.fld"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err.rfind("Soubor \"bad.opml\", řádek 4, sloupec 7: ", 0), 0U) << bad.err;
+  EXPECT_FALSE(Read("out.fld"));
+  // --strict refuses a file with characters the document cannot hold.
+  Write("lost.opml", "<opml><body><outline text=\"日本\"/></body></opml>");
+  const TResult strict = Run({"import", "--strict", "lost.opml", "out.fld"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_NE(strict.err.find("日 (U+65E5)"), std::string::npos) << strict.err;
+  EXPECT_FALSE(Read("out.fld"));
+}
 TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
   const std::string doc = PathOf("doc.fld");
   ASSERT_EQ(Run({"new", doc}).exitCode, 0);
@@ -1305,11 +1474,24 @@ TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
   const QStringList fields = QString::fromStdString(Run({"versions", doc}).out).split('\t');
   ASSERT_EQ(fields.size(), 4);
   const QString name = fields[3].trimmed();
+  // Where the tool keeps them: the test's own state folder, on Windows the
+  // profile's.
+#if defined(_WIN32)
+  const QDir versions(qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("/Folion/versions"));
+#else
   const QDir versions(QString::fromStdString(PathOf("state/folion/versions")));
-  const QStringList folders = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  ASSERT_EQ(folders.size(), 1);
-  const std::string version = "state/folion/versions/" + (folders[0] + "/" + name).toStdString();
+#endif
+  std::string version;
+  for (const QString& folder : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (QFileInfo::exists(versions.filePath(folder + "/" + name)))
+      version = versions.filePath(folder + "/" + name).toStdString();
+  ASSERT_FALSE(version.empty());
   const std::string kept = *Read(version);
+  const auto overwrite = [&](const std::string& bytes) {
+    QFile file(QString::fromStdString(version));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  };
   const struct {
     const char* name;
     std::string bytes;
@@ -1322,7 +1504,7 @@ TEST_F(ToolTest, ADamagedVersionIsListedSoAndNeverRestored) {
   Write("out.fld", "untouched");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Write(version, c.bytes);
+    overwrite(c.bytes);
     const TResult listed = Run({"versions", doc});
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_EQ(QString::fromStdString(listed.out).endsWith("\tpoškozená\n"), c.listedDamaged)
@@ -1392,4 +1574,219 @@ TEST_F(ToolTest, APortableCopyKeepsItsVersionsBesideItself) {
   const QStringList own = entries(userState);
   ASSERT_EQ(own.size(), 1);
   EXPECT_EQ(entries(userState + u'/' + own[0] + QStringLiteral("/versions")).size(), 1);
+}
+
+// --- merge, diff -----------------------------------------------------------
+
+namespace {
+
+// A notebook of one group "Práce" with the pages "Plán" and "Úkoly".
+std::string Notebook(const std::string& plan, const std::string& tasks,
+                     const std::string& moreGroups = "") {
+  return R"({"groups":[{"name":"Práce","pages":[{"name":"Plán","text":")" + plan +
+         R"("},{"name":"Úkoly","text":")" + tasks + R"("}]})" + moreGroups + "]}";
+}
+
+const std::string kBaseNotebook = Notebook(R"(a\r\nb\r\nc\r\n)", R"(x\r\n)");
+
+}  // namespace
+
+TEST_F(ToolTest, MergeTakesBothSidesAndExitsWithOneOnConflicts) {
+  const struct {
+    const char* name;
+    std::string base, ours, theirs, expected;
+    int exitCode;
+  } cases[] = {
+      {"changes on different pages and a group added", kBaseNotebook,
+       Notebook(R"(A\r\nb\r\nc\r\n)", R"(x\r\n)"),
+       Notebook(R"(a\r\nb\r\nc\r\n)", R"(x\r\ny\r\n)", R"(,{"name":"Doma"})"),
+       Notebook(R"(A\r\nb\r\nc\r\n)", R"(x\r\ny\r\n)", R"(,{"name":"Doma"})"), 0},
+      {"one line changed differently on both sides", kBaseNotebook,
+       Notebook(R"(a\r\nB1\r\nc\r\n)", R"(x\r\n)"), Notebook(R"(a\r\nB2\r\nc\r\n)", R"(x\r\n)"),
+       Notebook(R"(a\r\n<<<<<<< KONFLIKT: naše verze\r\nB1\r\n======= jejich verze\r\nB2\r\n)"
+                R"(>>>>>>> konec konfliktu\r\nc\r\n)",
+                R"(x\r\n)"),
+       1},
+      {"an empty base: two additions", "", Notebook(R"(a\r\n)", R"(x\r\n)"),
+       Notebook(R"(a\r\n)", R"(x\r\n)", R"(,{"name":"Doma"})"),
+       Notebook(R"(a\r\n)", R"(x\r\n)", R"(,{"name":"Doma"})"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = c.base.empty() ? Write("base.fld", "") : PathOf("base.fld");
+    if (!c.base.empty()) {
+      ASSERT_EQ(Run({"import", "-", base}, c.base).exitCode, 0);
+    }
+    ASSERT_EQ(Run({"import", "-", "ours.fld"}, c.ours).exitCode, 0);
+    ASSERT_EQ(Run({"import", "-", "theirs.fld"}, c.theirs).exitCode, 0);
+    ASSERT_EQ(Run({"import", "-", "expected.fld"}, c.expected).exitCode, 0);
+    const std::string ours = *Read("ours.fld");
+
+    const TResult merged = Run({"merge", base, "ours.fld", "theirs.fld", "-o", "out.fld"});
+    EXPECT_EQ(merged.exitCode, c.exitCode) << merged.err;
+    EXPECT_EQ(Dump("out.fld"), Dump("expected.fld"));
+    EXPECT_EQ(*Read("ours.fld"), ours) << "-o leaves ours alone";
+    EXPECT_EQ(merged.err.empty(), c.exitCode == 0) << merged.err;
+
+    // Without -o, as git calls a merge driver: the result replaces ours.
+    EXPECT_EQ(Run({"merge", base, "ours.fld", "theirs.fld"}).exitCode, c.exitCode);
+    EXPECT_EQ(Dump("ours.fld"), Dump("expected.fld"));
+  }
+}
+
+TEST_F(ToolTest, MergeFailsWithTwoAndWritesNothing) {
+  ASSERT_EQ(Run({"import", "-", "doc.fld"}, kBaseNotebook).exitCode, 0);
+  Write("junk.fld", "not a notebook");
+  const std::string doc = *Read("doc.fld");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"a missing base", {"merge", "missing.fld", "doc.fld", "doc.fld", "-o", "out.fld"}},
+      {"theirs not a document", {"merge", "doc.fld", "doc.fld", "junk.fld", "-o", "out.fld"}},
+      {"ours not a document", {"merge", "doc.fld", "junk.fld", "doc.fld", "-o", "out.fld"}},
+      {"too few arguments", {"merge", "doc.fld", "doc.fld"}},
+      {"-o without a name", {"merge", "doc.fld", "doc.fld", "doc.fld", "-o"}},
+      {"-o for another command", {"diff", "doc.fld", "doc.fld", "-o", "out.fld"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_FALSE(Read("out.fld").has_value());
+    EXPECT_EQ(*Read("doc.fld"), doc);
+    EXPECT_EQ(*Read("junk.fld"), "not a notebook");
+  }
+}
+
+TEST_F(ToolTest, DiffDescribesChangesByGroupPageAndLine) {
+  ASSERT_EQ(Run({"import", "-", "a.fld"}, kBaseNotebook).exitCode, 0);
+  ASSERT_EQ(
+      Run({"import", "-", "b.fld"},
+          R"({"groups":[{"name":"Práce","pages":[{"name":"Plán","text":"a\r\nB\r\nc\r\nd\r\n"},)"
+          R"({"name":"Seznam","text":"x\r\n"}]},{"name":"Doma","tag":2,"pages":[{"name":"Nákup"}]}]})")
+          .exitCode,
+      0);
+  const std::string expected =
+      "@@ Práce/Plán, řádek 2 @@\n"
+      "-b\n"
+      "+B\n"
+      "@@ Práce/Plán, řádek 4 @@\n"
+      "+d\n"
+      "~ strana \"Práce/Úkoly\" přejmenována na \"Seznam\"\n"
+      "+ skupina \"Doma\"\n"
+      "+ strana \"Nákup\" ve skupině \"Doma\"\n";
+  const TResult changed = Run({"diff", "a.fld", "b.fld"});
+  EXPECT_EQ(changed.exitCode, 1) << changed.err;
+  EXPECT_EQ(changed.out, "--- a.fld\n+++ b.fld\n" + expected);
+
+  const TResult same = Run({"diff", "a.fld", "a.fld"});
+  EXPECT_EQ(same.exitCode, 0);
+  EXPECT_EQ(same.out, "");
+
+  const TResult removed = Run({"diff", "b.fld", "a.fld"});
+  EXPECT_EQ(removed.exitCode, 1);
+  EXPECT_NE(removed.out.find("- skupina \"Doma\"\n- strana \"Doma/Nákup\"\n"), std::string::npos)
+      << removed.out;
+
+  // git's external diff: path, old file, hash, mode, new file, hash, mode;
+  // a difference is no failure there.
+  const TResult git =
+      Run({"diff", "notes.fld", "a.fld", "0000", "100644", "b.fld", "1111", "100644"});
+  EXPECT_EQ(git.exitCode, 0) << git.err;
+  EXPECT_EQ(git.out, "--- a/notes.fld\n+++ b/notes.fld\n" + expected);
+  // A file git adds is compared with nothing.
+  const TResult added =
+      Run({"diff", "notes.fld", "/dev/null", ".", ".", "a.fld", "1111", "100644"});
+  EXPECT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_NE(added.out.find("+ skupina \"Práce\"\n"), std::string::npos) << added.out;
+
+  EXPECT_EQ(Run({"diff", "a.fld", "missing.fld"}).exitCode, 2);
+}
+
+#if !defined(_WIN32)
+// The lines the README gives, in a real repository: two branches that changed
+// different pages merge cleanly, the same line changed on both conflicts.
+TEST_F(ToolTest, MergeWorksAsGitsMergeDriver) {
+  std::string output;
+  const auto git = [&](const std::vector<std::string>& args) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(PathOf("repo")));
+    process.start(QStringLiteral("git"), ToArguments(args));
+    if (!process.waitForStarted()) return -1;
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+      return -1;
+    }
+    output = process.readAllStandardOutput().toStdString();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  };
+  MakeFolder("repo");
+  if (git({"--version"}) != 0) GTEST_SKIP() << "git not installed";
+  const std::string notebook = "repo/notes.fld";
+  const auto commit = [&](const std::string& json, const char* message) {
+    ASSERT_EQ(Run({"import", "-", notebook}, json).exitCode, 0);
+    ASSERT_EQ(git({"commit", "-q", "-a", "-m", message}), 0);
+  };
+  ASSERT_EQ(git({"init", "-q", "-b", "main"}), 0);
+  ASSERT_EQ(git({"config", "user.name", "Test"}), 0);
+  ASSERT_EQ(git({"config", "user.email", "test@example.com"}), 0);
+  ASSERT_EQ(git({"config", "merge.folion.name", "Folion notebooks"}), 0);
+  ASSERT_EQ(
+      git({"config", "merge.folion.driver", std::string(FOLION_TOOL_PATH) + " merge %O %A %B"}), 0);
+  ASSERT_EQ(git({"config", "diff.folion.command", std::string(FOLION_TOOL_PATH) + " diff"}), 0);
+  Write("repo/.gitattributes", "*.fld merge=folion diff=folion\n");
+  ASSERT_EQ(Run({"import", "-", notebook}, kBaseNotebook).exitCode, 0);
+  ASSERT_EQ(git({"add", "."}), 0);
+  ASSERT_EQ(git({"commit", "-q", "-m", "base"}), 0);
+
+  ASSERT_EQ(git({"checkout", "-q", "-b", "other"}), 0);
+  commit(Notebook(R"(a\r\nb\r\nc\r\n)", R"(x\r\ny\r\n)"), "tasks");
+  ASSERT_EQ(git({"checkout", "-q", "main"}), 0);
+  commit(Notebook(R"(A\r\nb\r\nc\r\n)", R"(x\r\n)"), "plan");
+  EXPECT_EQ(git({"merge", "-q", "--no-edit", "other"}), 0);
+  ASSERT_EQ(Run({"import", "-", "expected.fld"}, Notebook(R"(A\r\nb\r\nc\r\n)", R"(x\r\ny\r\n)"))
+                .exitCode,
+            0);
+  EXPECT_EQ(Dump(notebook), Dump("expected.fld"));
+  ASSERT_EQ(git({"diff", "HEAD~1", "HEAD", "--", "notes.fld"}), 0);
+  EXPECT_EQ(output, "--- a/notes.fld\n+++ b/notes.fld\n@@ Práce/Úkoly, řádek 2 @@\n+y\n");
+
+  ASSERT_EQ(git({"checkout", "-q", "other"}), 0);
+  commit(Notebook(R"(a\r\nB2\r\nc\r\n)", R"(x\r\ny\r\n)"), "other b");
+  ASSERT_EQ(git({"checkout", "-q", "main"}), 0);
+  commit(Notebook(R"(A\r\nB1\r\nc\r\n)", R"(x\r\ny\r\n)"), "our b");
+  EXPECT_NE(git({"merge", "-q", "--no-edit", "other"}), 0) << "a conflict stops the merge";
+  EXPECT_NE(Dump(notebook).find(R"(A\r\nB1\r\n======= jejich verze\r\na\r\nB2\r\n)"),
+            std::string::npos);
+}
+#endif
+
+TEST_F(ToolTest, TheStateFolderIsMadePrivateByTheToolToo) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the profile's access rules keep it private on Windows";
+#else
+  // As an earlier build left it: open to everyone.
+  const std::string state = PathOf("state/folion");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(state + "/versions")));
+  for (const std::string& folder : {state, state + "/versions"})
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  const std::string doc = PathOf("doc.fld");
+  ASSERT_EQ(Run({"new", doc}).exitCode, 0);
+  ASSERT_EQ(Run({"new", doc}).exitCode, 0);  // keeps the first as a version
+  const QDir versions(QString::fromStdString(state + "/versions"));
+  const QStringList folders = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(folders.size(), 1);
+  const std::string folder = versions.filePath(folders[0]).toStdString();
+  for (const std::string& path : {state, state + "/versions", folder}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << path;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((folder + "/path").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the path file names the private document";
+#endif
 }

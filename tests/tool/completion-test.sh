@@ -54,17 +54,23 @@ includes() {
   done
 }
 
-includes "folion-tool " "new convert dump import versions restore find"
+includes "folion-tool " "new convert dump import export versions restore find merge diff"
 check "folion-tool co" "convert"
-includes "folion-tool --" "--help --version --case --diacritics --"
+includes "folion-tool --" "--help --version --format --group --page --case --diacritics --"
 check "folion-tool find --c" "--case"
+# An option's value in the usage is no option.
+includes "folion-tool -" "-o -h -v"
+check "folion-tool V" ""
 # Documents by their extension, in any case, and folders to walk into.
 check "folion-tool dump " "a.fld b.TSD doc.fld folder"
 check "folion-tool convert a.fld " "a.fld b.TSD doc.fld folder"
 check "folion-tool --case find " "a.fld b.TSD doc.fld folder"
-# import reads JSON, or standard input.
-check "folion-tool import " "- folder notes.json"
+# import reads JSON, standard input, or other programs' files.
+check "folion-tool import " "- c.txt folder notes.json"
 check "folion-tool import notes.json " "a.fld b.TSD doc.fld folder"
+# export writes the formats it knows, after the document it reads.
+check "folion-tool export a.fld " "c.txt folder"
+check "folion-tool export --format " "html md opml pdf txt"
 # restore offers the document's kept versions.
 check "folion-tool restore doc.fld " "$version"
 # The pattern of find is the user's.

@@ -56,6 +56,14 @@ void TFormSettings::RestoreProperties(TPersistedProperties& p) const {
   Assign(ReadInteger(s, QStringLiteral("SearchDock/Area")), p.SearchDockArea);
   Assign(ReadInteger(s, QStringLiteral("SearchDock/Size")), p.SearchDockSize);
   Assign(ReadBoolean(s, QStringLiteral("SearchDock/Visible")), p.SearchDockVisible);
+  // A budget of nothing would keep no version: a positive one or none.
+  const auto budget = [&](const char* key, int& value, int least) {
+    const auto stored = ReadInteger(s, QString::fromLatin1(key));
+    if (stored && *stored >= least) value = *stored;
+  };
+  budget("Versions/PerDocumentMB", p.VersionsPerDocumentMB, 1);
+  budget("Versions/TotalMB", p.VersionsTotalMB, 1);
+  budget("Versions/FreeMarginMB", p.VersionsFreeMarginMB, 0);
   {
     const auto left = ReadInteger(s, QStringLiteral("SearchDock/FloatLeft"));
     const auto top = ReadInteger(s, QStringLiteral("SearchDock/FloatTop"));
@@ -108,6 +116,9 @@ void TFormSettings::WriteProperties(const TPersistedProperties& p) const {
   s.setValue(QStringLiteral("SearchDock/Area"), p.SearchDockArea);
   s.setValue(QStringLiteral("SearchDock/Size"), p.SearchDockSize);
   s.setValue(QStringLiteral("SearchDock/Visible"), BooleanText(p.SearchDockVisible));
+  s.setValue(QStringLiteral("Versions/PerDocumentMB"), p.VersionsPerDocumentMB);
+  s.setValue(QStringLiteral("Versions/TotalMB"), p.VersionsTotalMB);
+  s.setValue(QStringLiteral("Versions/FreeMarginMB"), p.VersionsFreeMarginMB);
   if (p.SearchDockFloatRect.isValid()) {
     s.setValue(QStringLiteral("SearchDock/FloatLeft"), p.SearchDockFloatRect.left());
     s.setValue(QStringLiteral("SearchDock/FloatTop"), p.SearchDockFloatRect.top());

@@ -42,6 +42,12 @@ struct TPersistedProperties {
   int SearchDockSize = 0;
   QRect SearchDockFloatRect;
   bool SearchDockVisible = false;
+  // Versions/*: how much disk the kept versions may take, in MiB (the
+  // version store's budget): per document, in all, and what a keep leaves
+  // free at least (0: not checked).
+  int VersionsPerDocumentMB = 2048;
+  int VersionsTotalMB = 8192;
+  int VersionsFreeMarginMB = 1024;
 
   bool operator==(const TPersistedProperties&) const = default;
 };

@@ -71,7 +71,7 @@ void TRecentFiles::Rebuild() {
     menu_->removeAction(old);
     old->deleteLater();
   }
-  const int shown = std::min<int>(MRULength, files_.size());
+  const auto shown = static_cast<int>(std::min<qsizetype>(MRULength, files_.size()));
   for (int k = 1; k <= shown; ++k) {
     QAction* entry = menu_->addAction(EntryCaption(k, files_[k - 1]));
     connect(entry, &QAction::triggered, this, [this, entry, k] {

@@ -40,6 +40,9 @@ void ExpectSame(const TPersistedProperties& expected, const TPersistedProperties
   EXPECT_EQ(expected.PageTextCharset, actual.PageTextCharset);
   EXPECT_EQ(expected.PageTextColor, actual.PageTextColor);
   EXPECT_EQ(Describe(expected.PageTextFont), Describe(actual.PageTextFont));
+  EXPECT_EQ(expected.VersionsPerDocumentMB, actual.VersionsPerDocumentMB);
+  EXPECT_EQ(expected.VersionsTotalMB, actual.VersionsTotalMB);
+  EXPECT_EQ(expected.VersionsFreeMarginMB, actual.VersionsFreeMarginMB);
 }
 
 QFont MakeFont(const char* family, int points, bool bold = false, bool italic = false) {
@@ -71,6 +74,9 @@ TPersistedProperties Changed() {
   p.PageTextColor = QColor(0x12, 0x34, 0x56);
   p.PageTextFont = MakeFont("DejaVu Sans Mono", 12, true, true);
   p.PageTextFont.setFixedPitch(true);
+  p.VersionsPerDocumentMB = 300;
+  p.VersionsTotalMB = 1000;
+  p.VersionsFreeMarginMB = 0;
   return p;
 }
 
@@ -263,6 +269,16 @@ TEST_F(FormSettingsTest, SkipsAnUnreadableValueAndRestoresTheOthers) {
       {"size unreadable: the height still gives it",
        {{"PageText/Font/Size", QStringLiteral("big")}},
        [](auto&, auto&) {}},
+      {"a budget of no versions",
+       {{"Versions/PerDocumentMB", QStringLiteral("0")},
+        {"Versions/TotalMB", QStringLiteral("-5")}},
+       [](auto& e, auto& d) {
+         e.VersionsPerDocumentMB = d.VersionsPerDocumentMB;
+         e.VersionsTotalMB = d.VersionsTotalMB;
+       }},
+      {"a margin below nothing",
+       {{"Versions/FreeMarginMB", QStringLiteral("-1")}},
+       [](auto& e, auto& d) { e.VersionsFreeMarginMB = d.VersionsFreeMarginMB; }},
       {"size and height unreadable",
        {{"PageText/Font/Size", QStringLiteral("0")}, {"PageText/Font/Height", QStringLiteral("x")}},
        [](auto& e, auto& d) { e.PageTextFont.setPointSizeF(d.PageTextFont.pointSizeF()); }},
