@@ -6,10 +6,12 @@
 // commands (AddGroup, AddPage, Rename, Delete, MoveUp, MoveDown, Drop,
 // ChangeTag), text edits (ReplaceText: a byte range of a record's text),
 // view state (SetExpanded, SetPosition, SetSelection) and the refill of New
-// and Load (Reset). The editor applies the change, fits the position, keeps
-// Modified and tells its observers. Nothing else writes the document.
+// and Load (Reset, or Replace with a document built elsewhere). The editor
+// applies the change, fits the position, keeps Modified and tells its
+// observers. Nothing else writes the document: readers get it const.
 //
-// A change is a TEdit value: a kind, the indices it concerns and a payload.
+// A change is a TEdit value (Edit.h): a kind, the indices it concerns and a
+// payload. What each kind is, is its row in EditKinds.h.
 // Observers hear of it in two ways, in this order:
 //  - Begin/End of an insert, remove, move, change or reset, around the change
 //    itself, in the terms a tree model needs;
@@ -33,7 +35,8 @@
 // (paste, cut, delete) is always a step of its own. JoinNextRename lets the
 // name given to a new record join the step that added it. Removed records move
 // into the history; the bytes the history holds are bounded (HistoryLimit,
-// beyond the document itself), the oldest steps going first.
+// beyond the document itself), the oldest steps going first. The steps and
+// their bookkeeping are THistory's (History.h).
 //
 // Modified is true when a step that changes content (everything but a colour)
 // lies between the saved point and the present. MarkSaved sets the saved
