@@ -327,6 +327,7 @@ int ExportPdf(const std::vector<std::string>& args, TExportScope scope, int /*ar
   std::vector<std::string> words = {helper, args[0], args[1], std::to_string(scope.Group),
                                     std::to_string(scope.Page)};
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::fflush(stdout);
@@ -647,7 +648,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
     } else if (options && (arg == "--format" || arg == "--group" || arg == "--page")) {
       if (i + 1 >= commandLine.size())
         throw EUsageError("Přepínač \"" + arg + "\" potřebuje hodnotu.");
-      const std::string value = commandLine[++i];
+      const std::string& value = commandLine[++i];
       line.exportOption = true;
       if (arg == "--format") {
         line.format = ExportFormatFromName(value);
