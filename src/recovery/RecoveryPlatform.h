@@ -119,9 +119,10 @@ void WritePrivateFile(const std::string& path, std::string_view bytes, bool sync
 // Puts bytes at path at once or not at all: a private temporary beside it,
 // synced, renamed over it (a link at path is replaced, never followed).
 void ReplacePrivateFile(const std::string& path, std::string_view bytes);
-// Appends text to path, created 0600 when missing. Throws EForeignEntry for
-// a link or anything but a regular file there, EInOutError otherwise.
-void AppendPrivateFile(const std::string& path, std::string_view text);
+// Appends text to path, created 0600 when missing, on the disk before it
+// returns when sync. Throws EForeignEntry for a link or anything but a
+// regular file there, EInOutError otherwise.
+void AppendPrivateFile(const std::string& path, std::string_view text, bool sync = false);
 // The bytes of the regular file at path (never a link, a device or a FIFO),
 // at most maxBytes of them: a longer file throws EInOutError 100 (read
 // beyond end), a missing one EInOutError 2.

@@ -318,6 +318,11 @@ TEntryKind KindOf(const std::string& path) {
 
 void MakePrivateFolder(const std::string& folderPath, bool top) {
   const std::string folder = WithoutTrailingSlashes(folderPath);
+  // Already as it should be: one look, nothing to change.
+  struct stat now {};
+  if ((top ? ::stat(folder.c_str(), &now) : ::lstat(folder.c_str(), &now)) == 0 &&
+      S_ISDIR(now.st_mode) && (now.st_mode & 077) == 0 && now.st_uid == ::geteuid())
+    return;
   const auto slash = folder.find_last_of('/');
   if (slash != std::string::npos && slash > 0) MakeMissingFolders(folder.substr(0, slash));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw EInOutError::FromErrno(errno);
@@ -382,7 +387,7 @@ void ReplacePrivateFile(const std::string& path, std::string_view bytes) {
   SyncFolderOf(path);
 }
 
-void AppendPrivateFile(const std::string& path, std::string_view text) {
+void AppendPrivateFile(const std::string& path, std::string_view text, bool sync) {
   const int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
     if (errno == ELOOP) throw EForeignEntry(path);
@@ -394,6 +399,7 @@ void AppendPrivateFile(const std::string& path, std::string_view text) {
   }
   try {
     WriteAllTo(fd, text);
+    if (sync) SyncFd(fd);
   } catch (...) {
     ::close(fd);
     throw;

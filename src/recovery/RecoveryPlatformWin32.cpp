@@ -308,7 +308,7 @@ void ReplacePrivateFile(const std::string& path, std::string_view bytes) {
   }
 }
 
-void AppendPrivateFile(const std::string& path, std::string_view text) {
+void AppendPrivateFile(const std::string& path, std::string_view text, bool sync) {
   const TEntry entry = LookAt(path);
   if (entry.kind != TEntryKind::Missing && entry.kind != TEntryKind::Regular)
     throw EForeignEntry(path);
@@ -318,6 +318,7 @@ void AppendPrivateFile(const std::string& path, std::string_view text) {
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   TWin32LockedFile file(handle);
   file.Write(text);
+  if (sync) file.Sync();
 }
 
 std::string ReadPrivateFile(const std::string& path, std::uint64_t maxBytes) {

@@ -44,18 +44,20 @@ bool IsVersionName(const std::string& name) {
   return name != kPathFile && name.size() >= 19 && name[8] == '-' && name[15] == '-';
 }
 
-// The size and content hash of a version, in a hidden file beside it.
-std::string RecordNameOf(const std::string& versionName) { return "." + versionName + ".sum"; }
+// The size and content hash of each version, a line each in the folder's
+// "records": appended to (no new file per version), the last line of a name
+// counting.
+constexpr const char* kRecordsFile = "records";
+constexpr std::uint64_t kMaxRecords = std::uint64_t{16} << 20;
 
-std::string RecordText(std::uint64_t size, std::uint64_t hash) {
-  return std::to_string(size) + " " + Hex64(hash) + "\n";
+std::string RecordLine(const std::string& name, std::uint64_t size, std::uint64_t hash) {
+  return name + " " + std::to_string(size) + " " + Hex64(hash) + "\n";
 }
 
-// Size and hash of a record; nullopt for one that is torn or garbled.
+// Size and hash of "<size> <hash>"; nullopt for one that is torn or garbled.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseRecord(const std::string& text) {
   const auto space = text.find(' ');
-  if (space == std::string::npos || space == 0 || space > 20 || text.size() != space + 18 ||
-      text.back() != '\n')
+  if (space == std::string::npos || space == 0 || space > 20 || text.size() != space + 17)
     return std::nullopt;
   std::uint64_t size = 0;
   for (std::size_t i = 0; i < space; ++i) {
@@ -75,6 +77,34 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseRecord(const std::st
     hash = (hash << 4) | static_cast<std::uint64_t>(digit);
   }
   return std::make_pair(size, hash);
+}
+
+using TRecords = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
+
+// The records of a folder; a line cut short (what a crash leaves of one not
+// yet on the disk) or garbled names nothing. Counts the lines in lines.
+TRecords ReadRecords(const fs::path& folder, std::size_t* lines = nullptr) {
+  TRecords records;
+  std::string text;
+  try {
+    text = platform::ReadPrivateFile(Utf8Of(folder / kRecordsFile), kMaxRecords);
+  } catch (const std::exception&) {
+    return records;
+  }
+  std::size_t count = 0;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    ++count;
+    const std::string line = text.substr(at, end - at);
+    // From the right: the name may hold spaces.
+    const auto hashAt = line.rfind(' ');
+    if (hashAt == std::string::npos || hashAt == 0) continue;
+    const auto sizeAt = line.rfind(' ', hashAt - 1);
+    if (sizeAt == std::string::npos || sizeAt == 0) continue;
+    if (const auto parsed = ParseRecord(line.substr(sizeAt + 1)))
+      records[line.substr(0, sizeAt)] = *parsed;
+  }
+  if (lines != nullptr) *lines = count;
+  return records;
 }
 
 // Nothing the program writes there is near this long.
@@ -258,12 +288,9 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
     const std::string extension(ExtractFileExt(fullPath));
     const std::string stamp = VersionStamp(nowNs);
     std::string name = stamp + extension;
-    for (int n = 1; !IsMissing(Utf8Of(folder / FsPath(name))) ||
-                    !IsMissing(Utf8Of(folder / FsPath(RecordNameOf(name))));
-         ++n)
+    for (int n = 1; !IsMissing(Utf8Of(folder / FsPath(name))); ++n)
       name = stamp + "." + std::to_string(n) + extension;
     const std::string target = Utf8Of(folder / FsPath(name));
-    const std::string record = Utf8Of(folder / FsPath(RecordNameOf(name)));
     // A version holds its bytes on the disk, linked or copied: the file it
     // was would otherwise be freed by the save.
     if (!MakeRoom(current.size)) {
@@ -273,11 +300,11 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
     }
     const std::uint64_t hash =
         known != nullptr && known->stat == current ? known->hash : HashOfFile(fullPath);
-    const TKeepResult result = PutVersion(fullPath, current, hash, target, record);
-    if (result == TKeepResult::Skipped) {
-      platform::RemovePrivateFile(record);
-      return result;
-    }
+    const TKeepResult result =
+        PutVersion(fullPath, current, hash, target, RecordLine(name, current.size, hash));
+    // A record whose version never came names nothing; the next compaction
+    // drops it.
+    if (result == TKeepResult::Skipped) return result;
     Prune(fullPath, nowNs, target);
     return result;
   } catch (const std::exception& e) {
@@ -289,10 +316,8 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
 TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
                                       const platform::TFileStat& current, std::uint64_t hash,
                                       const std::string& target, const std::string& record) const {
-  // The record comes first: a version never stands without one. Its name is
-  // new (no version of that name is there), so nothing needs replacing.
-  const std::string recorded = RecordText(current.size, hash);
-  platform::RemovePrivateFile(record);
+  // The record comes first: a version never stands without one.
+  const std::string records = Utf8Of(FsPath(target).parent_path() / kRecordsFile);
   // A file with a second name can be written in place through it, and a
   // link would change with it: only a file with no other name is linked.
   std::string error;
@@ -302,7 +327,7 @@ TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
   if (platform::LookAt(real).links <= 1) {
     // A link cannot be torn: its record is not waited for, and what a crash
     // leaves of it unsynced (an empty file) reads as no record.
-    platform::WritePrivateFile(record, recorded, false);
+    platform::AppendPrivateFile(records, record, false);
     switch (platform::HardLink(real, target, error)) {
       case platform::TLinkResult::Linked:
         return TKeepResult::Linked;
@@ -315,8 +340,7 @@ TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
   }
   // Copied aside, synced and checked before it takes its name: a full disk
   // or a file changed meanwhile leaves nothing behind.
-  platform::RemovePrivateFile(record);
-  platform::WritePrivateFile(record, recorded, true);
+  platform::AppendPrivateFile(records, record, true);
   const fs::path folder = FsPath(target).parent_path();
   const std::string temporary =
       Utf8Of(folder / FsPath("." + Utf8Of(FsPath(target).filename()) + ".tmp"));
@@ -343,8 +367,8 @@ TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
   return TKeepResult::Copied;
 }
 
-// Temporaries of a keep that was cut off, and records whose version never
-// came or is gone.
+// Temporaries of a keep that was cut off, and records of an earlier form
+// (a hidden ".sum" file per version) whose version is gone.
 void TVersionStore::RemoveLeftovers(const std::string& folder) const {
   std::error_code error;
   std::vector<std::string> names;
@@ -367,6 +391,7 @@ std::vector<TKeptVersion> TVersionStore::List(const std::string& documentPath) c
   std::vector<TKeptVersion> versions;
   std::error_code error;
   const fs::path folder = FsPath(FolderFor(documentPath));
+  const TRecords records = ReadRecords(folder);
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     TKeptVersion version;
     version.Name = Utf8Of(it->path().filename());
@@ -378,17 +403,10 @@ std::vector<TKeptVersion> TVersionStore::List(const std::string& documentPath) c
       if (entry.kind != platform::TEntryKind::Regular) continue;
       version.TimeNs = entry.modifiedNs;
       version.Size = entry.size;
-      const std::string recordPath = Utf8Of(folder / FsPath(RecordNameOf(version.Name)));
-      const platform::TEntry record = platform::LookAt(recordPath);
-      if (record.kind != platform::TEntryKind::Missing && record.size > 0) {
+      if (const auto record = records.find(version.Name); record != records.end()) {
         version.Recorded = true;
-        std::optional<std::pair<std::uint64_t, std::uint64_t>> recorded;
-        try {
-          recorded = ParseRecord(platform::ReadPrivateFile(recordPath, kMaxSmallFile));
-        } catch (const std::exception&) {
-        }
-        version.Damaged = !recorded || recorded->first != version.Size;
-        if (recorded) version.RecordedHash = recorded->second;
+        version.Damaged = record->second.first != version.Size;
+        version.RecordedHash = record->second.second;
       }
     } catch (const EInOutError&) {
       continue;
@@ -444,15 +462,31 @@ void TVersionStore::Prune(const std::string& documentPath, std::int64_t nowNs,
     totalBytes -= version.Size;
     RemoveVersion(version);
   }
+  CompactRecords(documentPath);
 }
 
 void TVersionStore::RemoveVersion(const TKeptVersion& version) {
-  if (!platform::RemovePrivateFile(version.Path)) {
-    Note("not removed: " + version.Path);
-    return;
+  if (!platform::RemovePrivateFile(version.Path)) Note("not removed: " + version.Path);
+}
+
+// Rewrites the records without the lines of versions that are gone, once
+// they are the greater part.
+void TVersionStore::CompactRecords(const std::string& documentPath) const {
+  const fs::path folder = FsPath(FolderFor(documentPath));
+  std::size_t lines = 0;
+  const TRecords records = ReadRecords(folder, &lines);
+  if (lines <= 16) return;
+  const std::vector<TKeptVersion> versions = List(documentPath);
+  if (lines <= 2 * versions.size() + 16) return;
+  std::string text;
+  for (const TKeptVersion& version : versions)
+    if (const auto record = records.find(version.Name); record != records.end())
+      text += RecordLine(version.Name, record->second.first, record->second.second);
+  try {
+    platform::ReplacePrivateFile(Utf8Of(folder / kRecordsFile), text);
+  } catch (const std::exception& e) {
+    Note(std::string("records not compacted: ") + e.what());
   }
-  platform::RemovePrivateFile(
-      Utf8Of(FsPath(version.Path).parent_path() / FsPath(RecordNameOf(version.Name))));
 }
 
 std::vector<TKeptVersion> TVersionStore::AllVersions() const {

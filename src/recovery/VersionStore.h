@@ -123,6 +123,7 @@ class TVersionStore final {
   // Every version of every document, oldest first.
   std::vector<TKeptVersion> AllVersions() const;
   void RemoveVersion(const TKeptVersion& version);
+  void CompactRecords(const std::string& documentPath) const;
 
   std::string root_;
   TVersionBudget budget_;

@@ -16,6 +16,7 @@
 #include "FindController.h"
 #include "MainFormNames.h"
 #include "OutlineEditor.h"
+#include "PageTreeView.h"
 #include "Prompts.h"
 #include "RecoveryPlatform.h"
 #include "SyncBar.h"
@@ -138,11 +139,17 @@ bool TDiskSync::LoadAside(const std::string& path, TAppDocument& into, platform:
   return true;
 }
 
+bool TDiskSync::NameBeingTyped() const {
+  const auto* tree = qobject_cast<const TPageTreeView*>(parts_.outline.PageTree());
+  return tree != nullptr && tree->NameEditor() != nullptr;
+}
+
 void TDiskSync::FileSettled() {
   const TAppDocument& document = parts_.editing.Document();
   if (parts_.session == nullptr || !document.Named) return;
-  // Not in the middle of a command, nor under a dialog: the change waits.
-  if (parts_.editing.Busy() || QApplication::activeModalWidget() != nullptr) {
+  // Not in the middle of a command, under a dialog or while a name is being
+  // typed in the tree: the change waits.
+  if (parts_.editing.Busy() || QApplication::activeModalWidget() != nullptr || NameBeingTyped()) {
     watch_.LookAgain(2 * TDiskWatch::kSettleMs);
     return;
   }
@@ -369,11 +376,11 @@ void TDiskSync::MergeConflictCopy() {
   parts_.outline.CommitText();
   MergeIn(copy, QStringLiteral("z kopie „%1“").arg(name));
   emit TookIn();
-  // The copy goes only when the user says so.
+  // The copy goes only when the user says so; Enter keeps it.
   if (parts_.prompts.AskYesNoCancel(
-          parts_.dialogParent, QStringLiteral("Folion"),
-          QStringLiteral("Kopie „%1“ je sloučena do dokumentu. Smazat ji?").arg(name)) ==
-      TPrompts::paYes)
+          parts_.dialogParent, QString::fromLatin1(kProgramName),
+          QStringLiteral("Kopie „%1“ je sloučena do dokumentu. Smazat ji?").arg(name),
+          TPrompts::paNo) == TPrompts::paYes)
     QFile::remove(offeredCopy_);
   FolderChanged();
 }

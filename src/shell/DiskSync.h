@@ -67,6 +67,7 @@ class TDiskSync final : public QObject {
   enum class TChoice : std::uint8_t { cMerge, cTheirs, cKeep };
 
   void FileSettled();
+  bool NameBeingTyped() const;
   void Choose(TChoice choice);
   void FolderChanged();
   void MergeConflictCopy();

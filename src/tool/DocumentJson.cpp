@@ -29,11 +29,11 @@ void AppendInteger(std::string& out, std::int64_t value) {
 }
 
 // Names and texts are Windows-1250 bytes; JSON carries them as UTF-8.
-void AppendTextString(std::string& out, const std::string& bytes) {
+void AppendTextString(std::string& out, std::string_view bytes) {
   AppendJsonString(out, Cp1250ToUtf8(bytes));
 }
 
-void AppendRecordTail(std::string& out, const std::string& text, std::int32_t selStart,
+void AppendRecordTail(std::string& out, std::string_view text, std::int32_t selStart,
                       std::int32_t selLength) {
   out += "\"text\":";
   AppendTextString(out, text);
@@ -388,47 +388,72 @@ std::string NormalizeLineBreaks(std::string_view text) {
   return result;
 }
 
-void WriteDocumentJson(const TAppDocument& document, TJsonSink& sink) {
-  std::string out;
-  const auto flushIfLarge = [&] {
-    if (out.size() >= kSinkChunk) {
-      sink.Write(out);
-      out.clear();
-    }
-  };
+TDocumentJsonWriter::TDocumentJsonWriter(TJsonSink& sink, std::int32_t currentGroup,
+                                         std::int32_t currentItem)
+    : sink_(sink) {
+  out_ += "{\"currentGroup\":";
+  AppendInteger(out_, currentGroup);
+  out_ += ",\"currentItem\":";
+  AppendInteger(out_, currentItem);
+  out_ += ",\"groups\":[";
+}
 
-  out += "{\"currentGroup\":";
-  AppendInteger(out, document.CurrentGroup);
-  out += ",\"currentItem\":";
-  AppendInteger(out, document.CurrentItem);
-  out += ",\"groups\":[";
+void TDocumentJsonWriter::FlushIfLarge() {
+  if (out_.size() >= kSinkChunk) {
+    sink_.Write(out_);
+    out_.clear();
+  }
+}
+
+void TDocumentJsonWriter::Group(std::string_view name, bool expanded, std::uint8_t tag,
+                                std::string_view text, std::int32_t selStart,
+                                std::int32_t selLength) {
+  if (groups_ > 0) out_ += "]},";
+  ++groups_;
+  pages_ = 0;
+  out_ += "{\"name\":";
+  AppendTextString(out_, name);
+  out_ += ",\"expanded\":";
+  out_ += expanded ? "true" : "false";
+  out_ += ",\"tag\":";
+  AppendInteger(out_, tag);
+  out_ += ',';
+  AppendRecordTail(out_, text, selStart, selLength);
+  out_ += ",\"pages\":[";
+  FlushIfLarge();
+}
+
+void TDocumentJsonWriter::Page(std::string_view name, std::string_view text, std::int32_t selStart,
+                               std::int32_t selLength) {
+  if (pages_ > 0) out_ += ',';
+  ++pages_;
+  out_ += "{\"name\":";
+  AppendTextString(out_, name);
+  out_ += ',';
+  AppendRecordTail(out_, text, selStart, selLength);
+  out_ += '}';
+  FlushIfLarge();
+}
+
+void TDocumentJsonWriter::Finish() {
+  if (groups_ > 0) out_ += "]}";
+  out_ += "]}\n";
+  sink_.Write(out_);
+  out_.clear();
+}
+
+void WriteDocumentJson(const TAppDocument& document, TJsonSink& sink) {
+  TDocumentJsonWriter writer(sink, document.CurrentGroup, document.CurrentItem);
   for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
     const TFLDGroup& group = document.Groups.Get(g);
-    if (g > 0) out += ',';
-    out += "{\"name\":";
-    AppendTextString(out, group.Name);
-    out += ",\"expanded\":";
-    out += group.Expanded ? "true" : "false";
-    out += ",\"tag\":";
-    AppendInteger(out, group.Tag);
-    out += ',';
-    AppendRecordTail(out, group.Text, group.SelStart, group.SelLength);
-    out += ",\"pages\":[";
+    writer.Group(group.Name, group.Expanded, group.Tag, group.Text, group.SelStart,
+                 group.SelLength);
     for (std::int32_t i = 0; i < group.Items.Count(); ++i) {
       const TFLDItem& page = group.Items.Get(i);
-      if (i > 0) out += ',';
-      out += "{\"name\":";
-      AppendTextString(out, page.Name);
-      out += ',';
-      AppendRecordTail(out, page.Text, page.SelStart, page.SelLength);
-      out += '}';
-      flushIfLarge();
+      writer.Page(page.Name, page.Text, page.SelStart, page.SelLength);
     }
-    out += "]}";
-    flushIfLarge();
   }
-  out += "]}\n";
-  sink.Write(out);
+  writer.Finish();
 }
 
 void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocument& document,

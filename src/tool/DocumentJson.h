@@ -32,6 +32,27 @@ class TJsonSink {
 //  "selStart":n,"selLength":n}]}]}
 void WriteDocumentJson(const TAppDocument& document, TJsonSink& sink);
 
+// The same JSON written record by record, for an outline that is never held
+// whole: the position first, then each group followed by its pages.
+class TDocumentJsonWriter final {
+ public:
+  TDocumentJsonWriter(TJsonSink& sink, std::int32_t currentGroup, std::int32_t currentItem);
+  void Group(std::string_view name, bool expanded, std::uint8_t tag, std::string_view text,
+             std::int32_t selStart, std::int32_t selLength);
+  void Page(std::string_view name, std::string_view text, std::int32_t selStart,
+            std::int32_t selLength);
+  // Closes the last group and the document.
+  void Finish();
+
+ private:
+  void FlushIfLarge();
+
+  TJsonSink& sink_;
+  std::string out_;
+  std::int32_t groups_ = 0;
+  std::int32_t pages_ = 0;
+};
+
 // A name or text of the JSON that held characters the code page cannot.
 struct TFieldLoss {
   std::string Path;  // "groups[0].pages[2].text"

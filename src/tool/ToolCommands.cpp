@@ -191,11 +191,39 @@ void CommandConvert(const std::vector<std::string>& args) {
   Save(document, args[1]);
 }
 
+// A native file is written out as it is read, record by record, in two
+// passes: the JSON puts the position first, which the file stores last (and
+// fits to the outline). Memory stays at the read buffer and its largest text.
+void DumpNativeFile(const std::string& fileName, TStreamSink& sink) {
+  TNativePosition position;
+  {
+    TBinaryFile file(fileName, bmScan);
+    position = ScanNativeRecords(file, [](const TNativeRecord&) {});
+    file.Commit();
+  }
+  TBinaryFile file(fileName, bmScan);
+  TDocumentJsonWriter writer(sink, position.CurrentGroup, position.CurrentItem);
+  ScanNativeRecords(file, [&](const TNativeRecord& record) {
+    if (record.Item < 0) {
+      writer.Group(record.Name, record.Expanded, record.Tag, record.Text, record.SelStart,
+                   record.SelLength);
+    } else {
+      writer.Page(record.Name, record.Text, record.SelStart, record.SelLength);
+    }
+  });
+  file.Commit();
+  writer.Finish();
+}
+
 void CommandDump(const std::vector<std::string>& args) {
-  TAppDocument document;
-  Load(document, args[0]);
   TStreamSink sink(stdout);
-  WriteDocumentJson(document, sink);
+  if (TAppDocument::IsLegacyFileName(args[0])) {
+    TAppDocument document;
+    Load(document, args[0]);
+    WriteDocumentJson(document, sink);
+  } else {
+    DumpNativeFile(args[0], sink);
+  }
   sink.Finish();
 }
 
@@ -299,6 +327,7 @@ int ExportPdf(const std::vector<std::string>& args, TExportScope scope, int /*ar
   std::vector<std::string> words = {helper, args[0], args[1], std::to_string(scope.Group),
                                     std::to_string(scope.Page)};
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::fflush(stdout);
@@ -619,7 +648,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
     } else if (options && (arg == "--format" || arg == "--group" || arg == "--page")) {
       if (i + 1 >= commandLine.size())
         throw EUsageError("Přepínač \"" + arg + "\" potřebuje hodnotu.");
-      const std::string value = commandLine[++i];
+      const std::string& value = commandLine[++i];
       line.exportOption = true;
       if (arg == "--format") {
         line.format = ExportFormatFromName(value);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -162,9 +163,9 @@ TEST(PrivateState, ModesOfEverythingCreated) {
     // state, versions, its document folder, recovery, discarded, locks.
     EXPECT_EQ(kinds["folder"], 6);
     EXPECT_EQ(kinds["linked"], 1);
-    // The copied version, two records, path, log, two journals, two bases,
+    // The copied version, the records, path, log, two journals, two bases,
     // the lock.
-    EXPECT_GE(kinds["private"], 10);
+    EXPECT_GE(kinds["private"], 9);
   }
 }
 
@@ -333,17 +334,20 @@ TEST(PrivateState, ADamagedVersionIsShownSoAndNeverPassesAsWhole) {
   const struct {
     const char* name;
     std::string version;  // what the kept file becomes
-    std::string record;   // what its record becomes; "=" leaves it
+    // What the records become (NAME stands for the version's name, HASH for
+    // its hash); "=" leaves them.
+    std::string records;
     bool listedDamaged;
     bool verifies;
   } cases[] = {
       {"untouched", "=", "=", false, true},
       {"cut short", "keptbyte", "=", true, false},
       {"same size, other bytes", "KEPT BYTES!", "=", false, false},
-      {"record garbled", "=", "11 zz\n", true, false},
-      {"record torn", "=", "11 0123", true, false},
-      {"no record (an earlier build)", "=", "", false, true},
-      {"an empty record (what a crash leaves unsynced)", "=", "-", false, true},
+      {"recorded with another size", "=", "NAME 12 HASH\n", true, false},
+      {"recorded with another hash", "=", "NAME 11 0123456789abcdef\n", false, false},
+      {"a later line counts", "=", "NAME 12 HASH\nNAME 11 HASH\n", false, true},
+      {"the line cut short (a crash before it reached the disk)", "=", "NAME 11 01", false, true},
+      {"no records (an earlier build)", "=", "", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,15 +359,22 @@ TEST(PrivateState, ADamagedVersionIsShownSoAndNeverPassesAsWhole) {
     fs::create_hard_link(doc, dir / "twin.fld");
     ASSERT_EQ(store.Keep(doc, NowNs()), TKeepResult::Copied);
     TKeptVersion version = store.List(doc).at(0);
-    const std::string record = store.FolderFor(doc) + "/." + version.Name + ".sum";
-    ASSERT_TRUE(fs::exists(record));
+    ASSERT_TRUE(version.Recorded);
+    const std::string records = store.FolderFor(doc) + "/records";
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(version.RecordedHash));
     if (c.version != "=") test::Put(version.Path, c.version);
-    if (c.record.empty())
-      fs::remove(record);
-    else if (c.record == "-")
-      test::Put(record, "");
-    else if (c.record != "=")
-      test::Put(record, c.record);
+    if (c.records.empty()) {
+      fs::remove(records);
+    } else if (c.records != "=") {
+      std::string text = c.records;
+      for (std::size_t at; (at = text.find("NAME")) != std::string::npos;)
+        text.replace(at, 4, version.Name);
+      for (std::size_t at; (at = text.find("HASH")) != std::string::npos;)
+        text.replace(at, 4, hash);
+      test::Put(records, text);
+    }
     version = store.List(doc).at(0);
     EXPECT_EQ(version.Damaged, c.listedDamaged);
     if (c.verifies) {

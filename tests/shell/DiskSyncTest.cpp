@@ -15,6 +15,7 @@
 #include "DiskSync.h"
 #include "DocumentSession.h"
 #include "FindController.h"
+#include "PageTreeView.h"
 #include "RecoveryPlatform.h"
 #include "SearchPanel.h"
 #include "SyncBar.h"
@@ -210,6 +211,24 @@ TEST_F(DiskSyncTest, ManyQuickChangesAreOneReload) {
   }
 }
 
+TEST_F(DiskSyncTest, AChangeWaitsWhileANameIsBeingTyped) {
+  TMainForm& window = Open();
+  Show();
+  auto* tree = static_cast<TPageTreeView*>(window.Outline().PageTree());
+  window.Editing().SetPosition({0, -1});
+  Settle();
+  ASSERT_TRUE(tree->StartEditing(tree->currentIndex()));
+  ASSERT_NE(tree->NameEditor(), nullptr);
+  ChangeOnDisk([](TAppDocument& d) { d.Groups.Get(1).Name = Utf8ToCp1250("Chata"); });
+  QTest::qWait(kQuietMs);
+  EXPECT_EQ(took_->count(), 0);
+  EXPECT_NE(tree->NameEditor(), nullptr);
+  // Done with the name: the change comes in.
+  tree->CloseNameEditor();
+  ASSERT_TRUE(WaitForTookIn());
+  EXPECT_EQ(DocumentGroups(), (QStringList{QStringLiteral("Práce"), QStringLiteral("Chata")}));
+}
+
 TEST_F(DiskSyncTest, AFileThatWentIsSaidAndTheDocumentStaysModified) {
   TMainForm& window = Open();
   ASSERT_TRUE(QFile::rename(path_, Path(QStringLiteral("jinde.fld"))));
@@ -282,6 +301,26 @@ TEST_F(DiskSyncTest, WithUnsavedChangesTheBarOffersAMergeAndItsOtherChoices) {
   }
 }
 
+TEST_F(DiskSyncTest, WithoutItsBaseAMergeKeepsBothSidesAsAConflict) {
+  TMainForm& window = Open();
+  Type(0, 0, " a moje");
+  // The base went (another program wrote the document in place, say).
+  ASSERT_TRUE(QDir(Path(QStringLiteral(".state/merge-bases"))).removeRecursively());
+  ChangeOnDisk([](TAppDocument& d) { d.Groups.Get(0).Items.Get(0).Text += " a jejich"; });
+  ASSERT_TRUE(WaitForBar());
+  QTest::mouseClick(Bar().MergeButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(PageText(0, 0),
+            "<<<<<<< KONFLIKT: naše verze\r\nText stránky Plán a moje\r\n======= jejich verze\r\n"
+            "Text stránky Plán a jejich\r\n>>>>>>> konec konfliktu\r\n");
+  // What both sides hold alike is there once.
+  EXPECT_EQ(PageText(0, 1), "Text stránky Úkoly");
+  EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")
+                  ->currentMessage()
+                  .contains(QStringLiteral("konfliktů 1")));
+  EXPECT_TRUE(window.Document().Modified);
+}
+
 TEST_F(DiskSyncTest, ConflictsOfAMergeAreListedAndF3WalksThem) {
   TMainForm& window = Open();
   window.show();
@@ -330,6 +369,7 @@ TEST_F(DiskSyncTest, AConflictCopyBesideIsOfferedAndRemovedOnlyWhenAllowed) {
     EXPECT_EQ(PageText(1, 0), "Text stránky Nákup z druhého stroje");
     EXPECT_TRUE(window.Document().Modified);
     ASSERT_EQ(prompts_->Questions.size(), 1u);
+    EXPECT_EQ(prompts_->Questions[0].Default, TPrompts::paNo) << "Enter keeps the copy";
     EXPECT_EQ(QFile::exists(copy), answer != TPrompts::paYes);
     // Offered once.
     QTest::qWait(kQuietMs / 2);

@@ -690,6 +690,49 @@ TEST_F(ToolTest, ImportEndsEveryLineOfATextWithCrLf) {
 
 // dump and import are each other's inverse for any bytes a file holds, as
 // long as its texts keep their line breaks as CR LF.
+// A large file is dumped as it is read: a text longer than the read buffer,
+// the stored position fitted to the outline as a load fits it, bytes after
+// the document ignored; a file cut short prints nothing but its error.
+TEST_F(ToolTest, DumpOfALargeFileIsWhatItsLoadGives) {
+  const std::string text(700'000, 'a');
+  const std::string document = NativeHeader(2)
+                                   .Short("A")
+                                   .Byte(1)
+                                   .Byte(2)
+                                   .Long("")
+                                   .Int(0)
+                                   .Int(0)
+                                   .Int(1)
+                                   .Short("P")
+                                   .Long(text)
+                                   .Int(1)
+                                   .Int(2)
+                                   .Short("B")
+                                   .Byte(0)
+                                   .Byte(0)
+                                   .Long("x")
+                                   .Int(0)
+                                   .Int(0)
+                                   .Int(0)
+                                   .Int(1)  // group 1 ...
+                                   .Int(7)  // ... has no page 7: the group itself
+                                   .Data();
+  const std::string expected =
+      "{\"currentGroup\":1,\"currentItem\":-1,\"groups\":["
+      "{\"name\":\"A\",\"expanded\":true,\"tag\":2,\"text\":\"\",\"selStart\":0,\"selLength\":0,"
+      "\"pages\":[{\"name\":\"P\",\"text\":\"" +
+      text +
+      "\",\"selStart\":1,\"selLength\":2}]},"
+      "{\"name\":\"B\",\"expanded\":false,\"tag\":0,\"text\":\"x\",\"selStart\":0,"
+      "\"selLength\":0,\"pages\":[]}]}\n";
+  EXPECT_EQ(Dump(Write("large.fld", document)), expected);
+  EXPECT_EQ(Dump(Write("trailing.fld", document + "trailing")), expected);
+  const TResult cut = Run({"dump", Write("cut.fld", document.substr(0, document.size() - 3))});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_EQ(cut.out, "");
+  EXPECT_EQ(cut.err, "Read beyond end of file\n");
+}
+
 TEST_F(ToolTest, DumpThenImportGivesTheSameFileBack) {
   std::string name;
   for (int b = 0; b < 255; ++b) name += static_cast<char>(b);

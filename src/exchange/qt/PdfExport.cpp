@@ -99,7 +99,7 @@ class TPdfPages {
  private:
   static constexpr int kHeading = 1;
   // About four pages of text.
-  static constexpr qsizetype kBatchCharacters = 12 * 1024;
+  static constexpr qsizetype kBatchCharacters = qsizetype{12} * 1024;
 
   void Begin() {
     batch_ = std::make_unique<QTextDocument>();

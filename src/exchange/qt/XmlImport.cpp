@@ -315,15 +315,15 @@ TImportResult ReadTreeLine(std::string_view bytes, const std::string& source) {
                       "Soubor není soubor TreeLine (.trln): chybí „nodes“ nebo „properties“.");
 
   QHash<QString, TTreeLineFormat> formats;
-  for (const QJsonValue& value : root.value(QStringLiteral("formats")).toArray()) {
+  for (const auto& value : root.value(QStringLiteral("formats")).toArray()) {
     const QJsonObject format = value.toObject();
     TTreeLineFormat entry{format.value(QStringLiteral("titleline")).toString(), {}};
-    for (const QJsonValue& field : format.value(QStringLiteral("fields")).toArray())
+    for (const auto& field : format.value(QStringLiteral("fields")).toArray())
       entry.Fields << field.toObject().value(QStringLiteral("fieldname")).toString();
     formats.insert(format.value(QStringLiteral("formatname")).toString(), entry);
   }
   QHash<QString, QJsonObject> nodes;
-  for (const QJsonValue& value : root.value(QStringLiteral("nodes")).toArray()) {
+  for (const auto& value : root.value(QStringLiteral("nodes")).toArray()) {
     const QJsonObject node = value.toObject();
     nodes.insert(node.value(QStringLiteral("uid")).toString(), node);
   }
@@ -347,7 +347,7 @@ TImportResult ReadTreeLine(std::string_view bytes, const std::string& source) {
       throw ImportError(source, "Příliš hluboké vnoření (více než " +
                                     std::to_string(kMaxImportDepth) + " úrovní).");
     seen.insert(uid);
-    const QJsonObject node = *found;
+    const QJsonObject& node = *found;
     const QJsonObject data = node.value(QStringLiteral("data")).toObject();
     TTreeLineFormat format = formats.value(node.value(QStringLiteral("format")).toString());
     if (format.Fields.isEmpty()) format.Fields = data.keys();
@@ -371,7 +371,7 @@ TImportResult ReadTreeLine(std::string_view bytes, const std::string& source) {
                              .toObject()
                              .value(QStringLiteral("topnodes"))
                              .toArray();
-  for (const QJsonValue& uid : top) {
+  for (const auto& uid : top) {
     open(uid.toString());
     while (!stack.empty()) {
       TFrame& frame = stack.back();
