@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "MainFormNames.h"
 #include "OutlineEditor.h"
+#include "RecoveryPlatform.h"
 
 namespace folion {
 
@@ -47,12 +48,17 @@ void TMainForm::FileExport() {
   const TExportFormat format = ExportFormatOfFile(fileName).value_or(kDialogFormats[chosen]);
   // An export never takes the place of the document it was made from.
   std::error_code same;
-  if (document_.Named && std::filesystem::equivalent(fileName, document_.FileName, same))
+  // UTF-8 names as the file system's own: on Windows a narrow path is read in
+  // the ANSI code page, where Czech names do not convert and no file would
+  // ever be the same.
+  if (document_.Named && std::filesystem::equivalent(platform::FsPath(fileName),
+                                                     platform::FsPath(document_.FileName), same))
     throw EExportScopeError("Export nemůže přepsat otevřený dokument \"" + document_.FileName +
                             "\"; zvolte jiné jméno.");
   ExportFile(format, document_.Groups, document_.Title, scope, fileName);
   exportDlg_.InitialDir = FromFileName(DialogFolder(FolderPart(fileName)));
-  statusBar()->showMessage(QStringLiteral("Exportováno do souboru \"%1\".").arg(*path));
+  statusBar()->showMessage(
+      QStringLiteral("Exportováno do souboru \"%1\".").arg(FromFileName(fileName)));
 }
 
 void TMainForm::FileImport() {
@@ -83,7 +89,7 @@ void TMainForm::FileImport() {
   if (session_) session_->Imported(fileName);
   const std::string said = imported.Report.Describe();
   statusBar()->showMessage(
-      QStringLiteral("Importováno ze souboru \"%1\".").arg(*path) +
+      QStringLiteral("Importováno ze souboru \"%1\".").arg(FromFileName(fileName)) +
       (said.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(said)));
 }
 
