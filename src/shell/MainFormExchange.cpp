@@ -50,7 +50,8 @@ void TMainForm::FileExport() {
                             "\"; zvolte jiné jméno.");
   ExportFile(format, document_.Groups, document_.Title, scope, fileName);
   exportDlg_.InitialDir = FromFileName(DialogFolder(FolderPart(fileName)));
-  statusBar()->showMessage(QStringLiteral("Exportováno do souboru \"%1\".").arg(*path));
+  statusBar()->showMessage(
+      QStringLiteral("Exportováno do souboru \"%1\".").arg(FromFileName(fileName)));
 }
 
 void TMainForm::FileImport() {
@@ -81,7 +82,7 @@ void TMainForm::FileImport() {
   if (session_) session_->Imported(fileName);
   const std::string said = imported.Report.Describe();
   statusBar()->showMessage(
-      QStringLiteral("Importováno ze souboru \"%1\".").arg(*path) +
+      QStringLiteral("Importováno ze souboru \"%1\".").arg(FromFileName(fileName)) +
       (said.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(said)));
 }
 
