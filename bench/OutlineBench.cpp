@@ -110,6 +110,8 @@ void BM_SelectPage(benchmark::State& state) {
   bool forward = true;
   for (auto _ : state) {
     forward ? harness.editor->TreeNextNode() : harness.editor->TreePrevNode();
+    // A long page comes in slices: until the last of them is in the box.
+    harness.editor->CommitText();
     forward = !forward;
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -117,6 +119,22 @@ void BM_SelectPage(benchmark::State& state) {
 BENCHMARK(BM_SelectPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 // A page of 200 MiB: few iterations, each takes seconds.
 BENCHMARK(BM_SelectPage)->Arg(200 << 20)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The first screen of a long page: the selection until the box shows the
+// page's first slice (the rest follows from the event loop).
+void BM_SelectPageFirstScreen(benchmark::State& state) {
+  TEditorHarness harness;
+  harness.Fill(1, 2, static_cast<std::size_t>(state.range(0)), true);
+  harness.document.CurrentItem = 0;
+  harness.editor->RefreshView();
+  bool forward = true;
+  for (auto _ : state) {
+    forward ? harness.editor->TreeNextNode() : harness.editor->TreePrevNode();
+    harness.editor->PageText()->viewport()->repaint();
+    forward = !forward;
+  }
+}
+BENCHMARK(BM_SelectPageFirstScreen)->Arg(200 << 20)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // The floor of a selection: the text box taking a ready text of the same size.
 void BM_SelectPageFloor(benchmark::State& state) {

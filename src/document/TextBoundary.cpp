@@ -354,6 +354,22 @@ bool DecodeUtf8(std::string_view utf8, std::u32string& out) {
   return allValid;
 }
 
+std::size_t IncompleteUtf8Tail(std::string_view text) noexcept {
+  // Back over up to three continuation bytes to the lead byte they follow.
+  std::size_t back = 0;
+  while (back < text.size() && back < 4) {
+    const auto b = static_cast<unsigned char>(text[text.size() - 1 - back]);
+    ++back;
+    if (IsContinuation(b)) continue;
+    const std::size_t length = b >= 0xF0 && b <= 0xF4   ? 4
+                               : b >= 0xE0 && b <= 0xEF ? 3
+                               : b >= 0xC2 && b <= 0xDF ? 2
+                                                        : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
   const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();

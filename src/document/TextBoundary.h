@@ -65,6 +65,11 @@ std::u32string ComposeText(std::u32string_view text);
 // kIllFormedUtf8 for each ill-formed sequence, as the conversions count it).
 bool DecodeUtf8(std::string_view utf8, std::u32string& out);
 
+// How many bytes at the end of text begin a UTF-8 character that is not
+// complete yet (0 to 3), for a writer that gets text in pieces cut anywhere.
+// Bytes that can never complete a character are not counted.
+std::size_t IncompleteUtf8Tail(std::string_view text) noexcept;
+
 // Unicode text to stored bytes by the three rules. loss (optional) receives
 // what could not be stored, added to what it already holds. In UTF-8 each
 // ill-formed sequence (the longest start of a valid one, or else one byte)

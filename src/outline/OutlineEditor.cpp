@@ -441,6 +441,10 @@ void TOutlineEditor::RefreshView() {
   d.SyncView();
 }
 
-void TOutlineEditor::CommitText() { impl_->binding->Commit(); }
+void TOutlineEditor::CommitText() {
+  impl_->binding->Commit();
+  // What comes next may select anywhere in the text (a find, say).
+  impl_->binding->FinishLoading();
+}
 
 }  // namespace folion

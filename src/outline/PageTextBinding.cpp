@@ -15,6 +15,21 @@
 namespace folion {
 namespace {
 
+// What one slice of a long record holds: the first is shown at once, the
+// rest follow one per pass of the event loop.
+std::size_t sliceBytes = std::size_t{2} << 20;
+
+// Where a slice that starts at from ends: after a line break near its size
+// (a CR LF is never cut), else at its size.
+std::size_t SliceEnd(std::string_view text, std::size_t from) {
+  if (text.size() - from <= sliceBytes) return text.size();
+  std::size_t end = from + sliceBytes;
+  const std::size_t lf = text.rfind('\n', end - 1);
+  if (lf != std::string_view::npos && lf >= from + sliceBytes / 2) return lf + 1;
+  if (text[end - 1] == '\r' && text[end] == '\n') ++end;
+  return end;
+}
+
 int ClampToInt(qsizetype value) {
   return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
 }
@@ -36,6 +51,8 @@ TPageTextBinding::TPageTextBinding(TDocumentEditor& editor, TPageTextEdit& box)
       [this](int position, int removed, int added) { ContentsChanged(position, removed, added); });
   passOn_.setSingleShot(true);
   passOn_.setInterval(0);
+  slices_.setInterval(0);
+  ConnectGuarded(&slices_, &QTimer::timeout, &box_, [this] { LoadSlice(); });
   ConnectGuarded(&passOn_, &QTimer::timeout, &box_, [this] { PassOnTyping(); });
   // A cut, paste, drop or delete is a step of its own, after the typing.
   singleEdit_ =
@@ -66,12 +83,19 @@ void TPageTextBinding::Replace(std::size_t start, std::size_t end, std::string b
 
 int TPageTextBinding::BoxLength() const { return box_.document()->characterCount() - 1; }
 
+void TPageTextBinding::SetSliceBytes(std::size_t bytes) {
+  sliceBytes = std::max<std::size_t>(bytes, 2);
+}
+
 void TPageTextBinding::Show() {
   // Every way to another record commits first; what is left belongs to a
   // record shown afresh now.
   typed_ = false;
   caretMoved_ = false;
   passOn_.stop();
+  slices_.stop();
+  unloaded_ = 0;
+  caretLater_ = false;
   if (document_.CurrentGroup == -1) {
     {
       QScopedValueRollback<bool> loading(loading_, true);
@@ -85,18 +109,62 @@ void TPageTextBinding::Show() {
     return;
   }
   const TRecord record = Current();
+  const std::string_view bytes = *record.Text;
+  const std::size_t first = SliceEnd(bytes, 0);
   bool canonical = true;
-  const QString text = RecordToBoxText(*record.Text, &canonical);
+  const QString text = RecordToBoxText(bytes.substr(0, first), &canonical);
   {
     QScopedValueRollback<bool> loading(loading_, true);
     box_.setPlainText(text);
   }
   canonical_ = canonical;
   length_ = BoxLength();
+  unloaded_ = bytes.size() - first;
   bound_ = true;
   shown_ = {document_.CurrentGroup, document_.CurrentItem};
   box_.SetBound(true);
+  if (unloaded_ > 0) {
+    slices_.start();
+    // A caret beyond what the box holds waits for it.
+    caretLater_ = static_cast<std::size_t>(*record.SelStart) +
+                      static_cast<std::size_t>(std::max(*record.SelLength, 0)) >
+                  first;
+    if (caretLater_) return;
+  }
   ShowSelection();
+}
+
+void TPageTextBinding::LoadSlice() {
+  if (unloaded_ == 0 || !bound_ || document_.CurrentGroup == -1) {
+    slices_.stop();
+    return;
+  }
+  const std::string_view bytes = *Current().Text;
+  const std::size_t from = bytes.size() - unloaded_;
+  const std::size_t end = SliceEnd(bytes, from);
+  bool canonical = true;
+  const QString text = RecordToBoxText(bytes.substr(from, end - from), &canonical);
+  {
+    QScopedValueRollback<bool> loading(loading_, true);
+    QTextCursor tail(box_.document());
+    tail.movePosition(QTextCursor::End);
+    tail.insertText(text);
+  }
+  canonical_ = canonical_ && canonical;
+  length_ = BoxLength();
+  unloaded_ = bytes.size() - end;
+  if (unloaded_ > 0) return;
+  slices_.stop();
+  if (caretLater_) {
+    caretLater_ = false;
+    ShowSelection();
+  }
+}
+
+void TPageTextBinding::FinishLoading() {
+  while (unloaded_ > 0 && bound_) LoadSlice();
+  unloaded_ = 0;
+  slices_.stop();
 }
 
 void TPageTextBinding::ShowSelection() {
@@ -115,6 +183,19 @@ void TPageTextBinding::ShowSelection() {
 
 bool TPageTextBinding::ShowEdit(const TEdit& edit) {
   const TPosition record{edit.Group, edit.Item};
+  if (Loading() && edit.Kind == TEditKind::ekReplaceText && record == shown_ && !typed_) {
+    // The record has taken the edit; the box holds it up to what is still to
+    // come. An edit only in that rest moves where the rest begins, and the
+    // rest then comes at once for the caret; any other is shown afresh.
+    const std::size_t size = Current().Text->size();
+    const std::size_t before = size - edit.Bytes.size() + static_cast<std::size_t>(edit.Removed);
+    if (static_cast<std::size_t>(edit.Offset) < before - unloaded_) return false;
+    unloaded_ = unloaded_ + edit.Bytes.size() - static_cast<std::size_t>(edit.Removed);
+    FinishLoading();
+    caretLater_ = false;
+    ShowSelection();
+    return true;
+  }
   if (typed_ || !bound_ || edit.Kind != TEditKind::ekReplaceText || !(record == shown_) ||
       !(edit.Position == shown_) || BoxLength() != length_) {
     return false;
@@ -183,6 +264,7 @@ qsizetype TPageTextBinding::BoxOffset(std::string_view text, std::int64_t offset
 
 void TPageTextBinding::ContentsChanged(int position, int removed, int added) {
   if (loading_ || !bound_ || document_.CurrentGroup == -1) return;
+  caretLater_ = false;
   const TRecord record = Current();
   // The document may count its closing paragraph separator in both numbers.
   const int excess = position + added - BoxLength();
@@ -246,9 +328,10 @@ void TPageTextBinding::PassOnTyping() {
   const std::size_t start =
       static_cast<std::size_t>(typedStart_) +
       static_cast<std::size_t>(document->findBlock(typedStart_).blockNumber());
-  const std::size_t tailBytes =
-      static_cast<std::size_t>(typedTail_) +
-      static_cast<std::size_t>(document->blockCount() - 1 - document->findBlock(end).blockNumber());
+  const std::size_t tailBytes = static_cast<std::size_t>(typedTail_) +
+                                static_cast<std::size_t>(document->blockCount() - 1 -
+                                                         document->findBlock(end).blockNumber()) +
+                                unloaded_;
   if (end < typedStart_ || start > text.size() || tailBytes > text.size() - start) {
     FullSync(text);
   } else {
@@ -322,8 +405,9 @@ bool TPageTextBinding::ApplyChange(const std::string& text, int position, int re
 }
 
 void TPageTextBinding::FullSync(const std::string& text) {
-  canonical_ = true;
-  Replace(0, text.size(), BoxToRecordText(box_.document()->toRawText()));
+  // While loading, the box holds the record only up to what is still to come.
+  canonical_ = unloaded_ == 0 || AllBreaksCrLf(BoxToRecordText(box_.document()->toRawText()));
+  Replace(0, text.size() - unloaded_, BoxToRecordText(box_.document()->toRawText()));
 }
 
 void TPageTextBinding::Commit() {
@@ -346,6 +430,8 @@ std::int32_t TPageTextBinding::RecordOffset(const std::string& text, int boxPosi
 }
 
 void TPageTextBinding::CaretMoved() {
+  // The user put the caret somewhere: the record's one is not shown later.
+  caretLater_ = false;
   if (typed_) {
     caretMoved_ = true;
     return;

@@ -43,6 +43,13 @@ class TPageTextBinding final {
   void CaretMoved();
   // Makes sure the record holds exactly what the box shows.
   void Commit();
+  // A long record reaches the box in slices: the first at Show, the rest
+  // from the event loop, so the window answers meanwhile. This takes the rest
+  // at once (before anything that needs the whole text in the box).
+  void FinishLoading();
+  bool Loading() const { return unloaded_ > 0; }
+  // The bytes of a slice (tests make it small).
+  static void SetSliceBytes(std::size_t bytes);
   // The record shown is gone (the document was refilled): nothing in the box
   // is stored any more until the next Show.
   void Detach() { bound_ = false; }
@@ -67,6 +74,8 @@ class TPageTextBinding final {
   // keys moves the record's bytes once, not once a key.
   void Gather(int position, int removed);
   void PassOnTyping();
+  // Appends the next slice of the record to the box.
+  void LoadSlice();
   void FullSync(const std::string& text);
   void ShowSelection();
   // The box position of a record offset, as RecordToBoxOffset gives it; from
@@ -99,6 +108,13 @@ class TPageTextBinding final {
   // A caret to store once the typing is passed on.
   bool caretMoved_ = false;
   QTimer passOn_;
+  // The record's last bytes not yet in the box, while it is still loading;
+  // edits in the box are all before them.
+  std::size_t unloaded_ = 0;
+  // The record's caret is in what is still to come: shown once it arrives,
+  // unless the user moved the caret meanwhile.
+  bool caretLater_ = false;
+  QTimer slices_;
 };
 
 }  // namespace folion

@@ -1,7 +1,6 @@
 // The main window's export and import.
 #include <QStatusBar>
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 
 #include "DocumentEditor.h"
@@ -46,13 +45,13 @@ void TMainForm::FileExport() {
       std::clamp(exportDlg_.FilterIndex, 1, static_cast<int>(std::size(kDialogFormats))) - 1);
   const TExportFormat format = ExportFormatOfFile(fileName).value_or(kDialogFormats[chosen]);
   // An export never takes the place of the document it was made from.
-  std::error_code same;
-  if (document_.Named && std::filesystem::equivalent(fileName, document_.FileName, same))
+  if (document_.Named && IsSameFile(fileName, document_.FileName))
     throw EExportScopeError("Export nemůže přepsat otevřený dokument \"" + document_.FileName +
                             "\"; zvolte jiné jméno.");
   ExportFile(format, document_.Groups, document_.Title, scope, fileName);
   exportDlg_.InitialDir = FromFileName(DialogFolder(FolderPart(fileName)));
-  statusBar()->showMessage(QStringLiteral("Exportováno do souboru \"%1\".").arg(*path));
+  statusBar()->showMessage(
+      QStringLiteral("Exportováno do souboru \"%1\".").arg(FromFileName(fileName)));
 }
 
 void TMainForm::FileImport() {
@@ -83,7 +82,7 @@ void TMainForm::FileImport() {
   if (session_) session_->Imported(fileName);
   const std::string said = imported.Report.Describe();
   statusBar()->showMessage(
-      QStringLiteral("Importováno ze souboru \"%1\".").arg(*path) +
+      QStringLiteral("Importováno ze souboru \"%1\".").arg(FromFileName(fileName)) +
       (said.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(said)));
 }
 

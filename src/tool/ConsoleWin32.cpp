@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include "Console.h"
+#include "TextBoundary.h"
 
 namespace folion {
 
@@ -31,19 +32,6 @@ std::string Utf8(const wchar_t* wide) {
   return utf8;
 }
 
-// How many bytes at the end of text start a character that is not complete.
-std::size_t IncompleteTail(std::string_view text) {
-  std::size_t back = 0;
-  while (back < text.size() && back < 4) {
-    const auto b = static_cast<unsigned char>(text[text.size() - 1 - back]);
-    ++back;
-    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    return length > back ? back : 0;
-  }
-  return 0;
-}
-
 // The start of a character cut off by the last write, per console stream.
 std::string& Pending(std::FILE* stream) {
   static std::string out, err;
@@ -61,13 +49,16 @@ bool WriteText(std::FILE* stream, std::string_view utf8) {
   std::fflush(stream);
   std::string& pending = Pending(stream);
   pending.append(utf8);
-  const std::size_t tail = IncompleteTail(pending);
+  const std::size_t tail = IncompleteUtf8Tail(pending);
   const std::wstring wide = Wide(std::string_view(pending).substr(0, pending.size() - tail));
   pending.erase(0, pending.size() - tail);
   // A console takes a limited amount per call.
   constexpr std::size_t kPiece = 8192;
-  for (std::size_t at = 0; at < wide.size(); at += kPiece) {
-    const std::size_t n = std::min(kPiece, wide.size() - at);
+  for (std::size_t at = 0, n = 0; at < wide.size(); at += n) {
+    n = std::min(kPiece, wide.size() - at);
+    // Never between the two halves of a surrogate pair.
+    if (n > 1 && at + n < wide.size() && wide[at + n - 1] >= 0xD800 && wide[at + n - 1] <= 0xDBFF)
+      --n;
     DWORD written = 0;
     if (!::WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(n), &written, nullptr))
       return false;

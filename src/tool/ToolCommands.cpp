@@ -344,8 +344,7 @@ int ExportPdf(const std::vector<std::string>& args, TExportScope scope, int /*ar
 int CommandExport(const std::vector<std::string>& args, TExportFormat format, TExportScope scope,
                   int argc, char** argv) {
   // An export never takes the place of the document it reads.
-  std::error_code same;
-  if (std::filesystem::equivalent(args[0], args[1], same))
+  if (IsSameFile(args[0], args[1]))
     throw std::runtime_error("Export nemůže přepsat svůj vstup \"" + args[0] + "\".");
   if (format == TExportFormat::Pdf) return ExportPdf(args, scope, argc, argv);
   TAppDocument document;

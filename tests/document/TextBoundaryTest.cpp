@@ -220,6 +220,25 @@ TEST(TextBoundary, CountsCharactersInCzech) {
   for (const auto& [count, text] : cases) EXPECT_EQ(CountOfCharacters(count), text);
 }
 
+// A console writer keeps back the start of a character cut off at the end of
+// a piece, and nothing else.
+TEST(TextBoundary, TheIncompleteTailOfUtf8IsTheStartOfACutCharacter) {
+  const std::pair<std::string_view, std::size_t> cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"\xC5", 1},              // Š cut after its lead byte
+      {"a\xC5\xA0", 0},         // Š whole
+      {"\xE2\x82", 2},          // € cut after two of three
+      {"\xE2\x82\xAC", 0},      // € whole
+      {"\xF0\x9F\x98", 3},      // 😀 cut after three of four
+      {"\xF0\x9F\x98\x80", 0},  // 😀 whole
+      {"\x80\x80", 0},          // continuation bytes without a lead
+      {"\xFF", 0},              // never a lead byte
+      {"\xC5\xA0\xC5", 1},
+  };
+  for (const auto& [text, tail] : cases) EXPECT_EQ(IncompleteUtf8Tail(text), tail) << text.size();
+}
+
 TEST(TextBoundary, DecodeUtf8TellsIllFormedInput) {
   std::u32string out;
   EXPECT_TRUE(DecodeUtf8("\u010Dau \U0001F600", out));

@@ -18,6 +18,7 @@
 #include "CodePage1250.h"
 #include "DocumentEditor.h"
 #include "OutlineTestSupport.h"
+#include "PageTextBinding.h"
 #include "PageTextEdit.h"
 #include "TextCodec.h"
 
@@ -697,6 +698,143 @@ TEST_F(PageText, FontDialogAppliesAndConfirms) {
   EXPECT_EQ(editor->PageTextColor(), chosen.Color);
   EXPECT_EQ(prompts.FontDialogs.size(), 3u);
   EXPECT_FALSE(document.Modified);
+}
+
+}  // namespace
+
+}  // namespace folion::test
+
+namespace folion::test {
+namespace {
+
+// A long page reaches the box in slices (made small here): the first at
+// once, the rest from the event loop. Whatever happens meanwhile, the record
+// and the box end up as with a page shown whole.
+class SlicedPage : public TEditorFixture {
+ protected:
+  void SetUp() override {
+    TEditorFixture::SetUp();
+    TPageTextBinding::SetSliceBytes(64);
+  }
+  void TearDown() override {
+    TPageTextBinding::SetSliceBytes(std::size_t{2} << 20);
+    TEditorFixture::TearDown();
+  }
+  static std::string LongText() {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + " of the page\r\n";
+    return text;
+  }
+  void Open(const std::string& first, std::int32_t caret = 0) {
+    FillDocument(document, {{"G", {"p0", "p1"}, true}}, 0, 0);
+    document.Groups.Get(0).Items.Get(0).Text = first;
+    document.Groups.Get(0).Items.Get(0).SelStart = caret;
+    document.Groups.Get(0).Items.Get(1).Text = "other";
+    editor->RefreshView();
+    document.Modified = false;
+  }
+  QPlainTextEdit* Box() const { return editor->PageText(); }
+  const std::string& Page(int i) const { return document.Groups.Get(0).Items.Get(i).Text; }
+  bool Partial() const {
+    return BoxToRecordText(Box()->document()->toRawText()).size() < Page(0).size();
+  }
+  // Lets the event loop bring the rest.
+  void Arrive() {
+    for (int i = 0; i < 1000 && Partial(); ++i) QCoreApplication::processEvents();
+  }
+  ::testing::AssertionResult BoxIsRecord() const {
+    const std::string box = BoxToRecordText(Box()->document()->toRawText());
+    if (box == Page(0)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "box: " << box << "\nrecord: " << Page(0);
+  }
+};
+
+TEST_F(SlicedPage, TheRestArrivesAndTheCaretWithIt) {
+  const std::string text = LongText();
+  Open(text, 1000);
+  ASSERT_TRUE(Partial());
+  Arrive();
+  EXPECT_TRUE(BoxIsRecord());
+  EXPECT_EQ(BoxToRecordOffset(Page(0), Box()->textCursor().position()), 1000);
+  EXPECT_FALSE(document.Modified);
+}
+
+TEST_F(SlicedPage, EditsBeforeTheRestArrivesLandWhereTheyWereMade) {
+  const std::string text = LongText();
+  enum TMeanwhile { mwType, mwBreakAndDelete, mwCommit, mwAwayAndBack };
+  struct TCase {
+    const char* Name;
+    TMeanwhile Meanwhile;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"typing", mwType, "ab" + text},
+      {"a break and a deletion", mwBreakAndDelete, "\r\n" + text.substr(1)},
+      {"typing, then the record committed (as a save does)", mwCommit, "x" + text},
+      {"typing, then away to the other page and back", mwAwayAndBack, "y" + text},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(text);
+    Box()->setFocus();
+    ASSERT_TRUE(Partial());
+    switch (c.Meanwhile) {
+      case mwType:
+        Type(QStringLiteral("ab"));
+        break;
+      case mwBreakAndDelete:
+        TypeKey(Qt::Key_Return);
+        TypeKey(Qt::Key_Delete);
+        break;
+      case mwCommit:
+        Type(QStringLiteral("x"));
+        editor->CommitText();
+        EXPECT_FALSE(Partial());
+        break;
+      case mwAwayAndBack:
+        Type(QStringLiteral("y"));
+        ClickNode(0, 1);
+        EXPECT_EQ(Page(1), "other");
+        ClickNode(0, 0);
+        EXPECT_TRUE(Partial());
+        break;
+    }
+    Arrive();
+    EXPECT_EQ(Page(0), c.Expected);
+    EXPECT_TRUE(BoxIsRecord());
+    EXPECT_TRUE(document.Modified);
+    // One step of typing, undone in the box as in the record.
+    while (editor->Editing().CanUndo()) editor->EditUndo();
+    EXPECT_EQ(Page(0), text);
+    EXPECT_TRUE(BoxIsRecord());
+  }
+}
+
+TEST_F(SlicedPage, AnUndoBeforeTheRestArrivesShowsTheWholeRecord) {
+  const std::string text = LongText();
+  Open(text);
+  // A change made beside the box, at the end of the record.
+  editor->Editing().ReplaceText({.Record = {0, 0},
+                                 .Offset = static_cast<std::int32_t>(text.size()),
+                                 .Removed = 0,
+                                 .Inserted = "end",
+                                 .Input = TTextInput::tiSingle});
+  EXPECT_FALSE(Partial());
+  EXPECT_EQ(Page(0), text + "end");
+  EXPECT_TRUE(BoxIsRecord());
+  editor->EditUndo();
+  EXPECT_EQ(Page(0), text);
+  EXPECT_TRUE(BoxIsRecord());
+
+  // Typing undone while the rest is still to come.
+  Open(text);
+  Box()->setFocus();
+  Type(QStringLiteral("zz"));
+  ASSERT_TRUE(Partial());
+  editor->EditUndo();
+  EXPECT_EQ(Page(0), text);
+  Arrive();
+  EXPECT_TRUE(BoxIsRecord());
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST_F(ExchangeCommands, ExportWritesTheScopeAndLeavesTheDocumentAlone) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
     prompts_->ScopeAnswers.push_back(c.Scope);
-    prompts_->ExportAnswers.push_back(Path(QString::fromUtf8(c.File)));
+    // As Qt's dialogs give it, with "/" on every system.
+    prompts_->ExportAnswers.push_back(dir_.filePath(QString::fromUtf8(c.File)));
     Click(Actions().ExportItem);
     EXPECT_TRUE(prompts_->Errors.empty());
     // The page of the edit is selected: every scope was offered.
@@ -75,7 +76,9 @@ TEST_F(ExchangeCommands, ExportWritesTheScopeAndLeavesTheDocumentAlone) {
     EXPECT_EQ(window.Document().Groups.Get(1).Items.Get(0).Text, before);
     EXPECT_EQ(RecentFiles(), QStringList{path_});
     EXPECT_EQ(ShownCaption(), caption);
-    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QString::fromUtf8(c.File)));
+    // The path in the system's form.
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(Path(QString::fromUtf8(c.File))))
+        << window.statusBar()->currentMessage().toStdString();
   }
   // The dialog suggests the document's name in the format used last.
   EXPECT_EQ(prompts_->ExportDialogs.front().FileName, QStringLiteral("Plán.txt"));

@@ -37,6 +37,17 @@ std::optional<TImportFormat> ImportFormatOfFile(std::string_view fileName) {
   return std::nullopt;
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+  const QString first = QFileInfo(QString::fromStdString(a)).canonicalFilePath();
+  const QString second = QFileInfo(QString::fromStdString(b)).canonicalFilePath();
+#if defined(_WIN32)
+  constexpr Qt::CaseSensitivity kNames = Qt::CaseInsensitive;
+#else
+  constexpr Qt::CaseSensitivity kNames = Qt::CaseSensitive;
+#endif
+  return !first.isEmpty() && first.compare(second, kNames) == 0;
+}
+
 TImportResult ImportFile(const std::string& fileName) {
   const std::optional<TImportFormat> format = ImportFormatOfFile(fileName);
   if (!format)

@@ -19,6 +19,10 @@ std::optional<TImportFormat> ImportFormatOfFile(std::string_view fileName);
 TImportResult ImportFile(const std::string& fileName);
 TImportResult ImportBytes(TImportFormat format, std::string_view bytes, const std::string& source);
 
+// Whether two names (UTF-8) name one existing file, links followed: an export
+// must not take the place of the document it is made from.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Writes fileName atomically in format (any, PDF too). PDF needs a
 // QGuiApplication for its fonts. This and the PDF writer are in
 // folion_exchange_pdf, which links Qt GUI; the rest needs Qt Core only.
