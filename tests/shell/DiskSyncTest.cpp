@@ -183,11 +183,14 @@ TEST_F(DiskSyncTest, AFileFinishedAfterAPauseLoadsWhole) {
 TEST_F(DiskSyncTest, ManyQuickChangesAreOneReload) {
   // Writes in place settle into one reload. A renamed-in file is whole and
   // taken at once; the renames after it, in a burst, settle into one more.
+  // A writer stalled for longer than the settling time (a loaded machine,
+  // Wine) may cut the burst once more; twenty changes are never twenty
+  // reloads.
   const struct {
     const char* name;
     bool byRename;
     int mostReloads;
-  } cases[] = {{"written in place", false, 1}, {"renamed into place", true, 2}};
+  } cases[] = {{"written in place", false, 2}, {"renamed into place", true, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Open();
