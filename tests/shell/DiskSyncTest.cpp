@@ -307,6 +307,9 @@ TEST_F(DiskSyncTest, WithUnsavedChangesTheBarOffersAMergeAndItsOtherChoices) {
 TEST_F(DiskSyncTest, WithoutItsBaseAMergeKeepsBothSidesAsAConflict) {
   TMainForm& window = Open();
   Type(0, 0, " a moje");
+  // The journal's copy of the document done first: Windows removes no name
+  // of a file another thread is reading.
+  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
   // The base went (another program wrote the document in place, say).
   ASSERT_TRUE(QDir(Path(QStringLiteral(".state/merge-bases"))).removeRecursively());
   ChangeOnDisk([](TAppDocument& d) { d.Groups.Get(0).Items.Get(0).Text += " a jejich"; });
