@@ -92,6 +92,50 @@ TEST(PeerImport, ReadsWhatThePeersWrote) {
   }
 }
 
+// TreeLine's text fields are HTML: what comes in is their plain text.
+TEST(PeerImport, TreeLineHtmlBecomesPlainText) {
+  struct TCase {
+    const char* Html;
+    const char* Plain;
+  };
+  const TCase cases[] = {
+      {"a<br />b<br>c<BR/>\nd<br  >e", "a\r\nb\r\nc\r\nd\r\ne"},
+      {"<p>a</p>  <DIV>b</div>\nc", "a\r\nb\r\nc"},
+      {"<b>tučně</b> a <i class=\"x\">kurzíva</i>", "tučně a kurzíva"},
+      {"a < b > c", "a  c"},
+      {"1 < 2", "1 < 2"},
+      {"<br", "<br"},
+      {"&lt;b&gt; &amp; &quot;x&quot; &apos;", "<b> & \"x\" '"},
+      {"&#269;&#x10D;a&nbsp;b",
+       "čča\xC2\xA0"
+       "b"},
+      {"&#X10D; &#; &#x; &#0; &#1a; &bogus; &amp", "&#X10D; &#; &#x; &#0; &#1a; &bogus; &amp"},
+      // Tags go before entities are read: the letters join again.
+      {"&am<b>p;", "&"},
+      {"", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Html);
+    const QJsonObject format{{"formatname", "F"},
+                             {"titleline", "{*Name*}"},
+                             {"fields", QJsonArray{QJsonObject{{"fieldname", "Name"}},
+                                                   QJsonObject{{"fieldname", "Text"}}}}};
+    const QJsonObject node{
+        {"uid", "1"},
+        {"format", "F"},
+        {"children", QJsonArray{}},
+        {"data", QJsonObject{{"Name", "A &amp; <b>B</b>"}, {"Text", QString::fromUtf8(c.Html)}}}};
+    const QJsonObject root{{"formats", QJsonArray{format}},
+                           {"nodes", QJsonArray{node}},
+                           {"properties", QJsonObject{{"topnodes", QJsonArray{"1"}}}}};
+    const TImportResult result = ImportBytes(
+        TImportFormat::TreeLine, QJsonDocument(root).toJson().toStdString(), "test.trln");
+    ASSERT_EQ(result.Groups.Count(), 1);
+    EXPECT_EQ(Cp1250ToUtf8(result.Groups.Get(0).Name), "A & B");
+    EXPECT_EQ(Cp1250ToUtf8(result.Groups.Get(0).Text), c.Plain);
+  }
+}
+
 std::string Repeat(std::string_view piece, std::size_t times) {
   std::string out;
   out.reserve(piece.size() * times);
