@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 
@@ -276,11 +277,33 @@ void BM_Import(benchmark::State& state) {
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
+// A JSON reader that drops every event: the streaming reader's own floor.
+struct TNullSax final : nlohmann::json_sax<nlohmann::json> {
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
 // The floors of an import: the file read alone (/0), and Qt's parser alone
 // over the bytes already read (/N: the format), doing nothing with what it
-// reads: every XML token read and dropped, the JSON document built.
+// reads: every XML token read and dropped, the JSON document built; /5 the
+// .trln through nlohmann's streaming reader, every event dropped.
 void BM_ImportFloor(benchmark::State& state) {
-  const auto format = static_cast<TImportFormat>(state.range(0) == 0 ? 2 : state.range(0));
+  const auto format = static_cast<TImportFormat>(state.range(0) == 0   ? 2
+                                                 : state.range(0) == 5 ? 4
+                                                                       : state.range(0));
   const std::string& path = ImportPath(format);
   const std::string bytes = ReadAll(path);
   const QByteArray data =
@@ -294,6 +317,9 @@ void BM_ImportFloor(benchmark::State& state) {
       ::close(handle);
       if (!ok) state.SkipWithError("read failed");
       benchmark::DoNotOptimize(read.data());
+    } else if (state.range(0) == 5) {
+      TNullSax sax;
+      if (!nlohmann::json::sax_parse(bytes, &sax)) state.SkipWithError("not JSON");
     } else if (format == TImportFormat::TreeLine) {
       const QJsonDocument document = QJsonDocument::fromJson(data);
       if (!document.isObject()) state.SkipWithError("not JSON");
@@ -308,7 +334,9 @@ void BM_ImportFloor(benchmark::State& state) {
       benchmark::DoNotOptimize(tokens);
     }
   }
-  state.SetLabel(state.range(0) == 0 ? "read" : ImportLabel(format));
+  state.SetLabel(state.range(0) == 0   ? "read"
+                 : state.range(0) == 5 ? "trln nlohmann sax"
+                                       : ImportLabel(format));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
@@ -326,6 +354,7 @@ BENCHMARK(BM_ImportFloor)
     ->Arg(static_cast<int>(TImportFormat::Opml))
     ->Arg(static_cast<int>(TImportFormat::CherryTree))
     ->Arg(static_cast<int>(TImportFormat::TreeLine))
+    ->Arg(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -136,6 +136,42 @@ TEST(PeerImport, TreeLineHtmlBecomesPlainText) {
   }
 }
 
+// A node's title follows its format's title line; the fields it leaves are
+// the text.
+TEST(PeerImport, TreeLineTitleLineNamesTheRecord) {
+  struct TCase {
+    const char* TitleLine;
+    const char* Name;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"{*Name*}", "N", "Kind: K\r\nText: T"},
+      {"{*Name*} – {*Kind*}!", "N – K!", "T"},
+      {"{*Missing*}/{*Name*}", "/N", "Kind: K\r\nText: T"},
+      {"bez polí", "N", "Kind: K\r\nText: T"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.TitleLine);
+    QJsonArray fields;
+    for (const char* name : {"Name", "Kind", "Text"})
+      fields.append(QJsonObject{{"fieldname", name}});
+    const QJsonObject format{
+        {"formatname", "F"}, {"titleline", QString::fromUtf8(c.TitleLine)}, {"fields", fields}};
+    const QJsonObject node{{"uid", "1"},
+                           {"format", "F"},
+                           {"children", QJsonArray{}},
+                           {"data", QJsonObject{{"Name", "N"}, {"Kind", "K"}, {"Text", "T"}}}};
+    const QJsonObject root{{"formats", QJsonArray{format}},
+                           {"nodes", QJsonArray{node}},
+                           {"properties", QJsonObject{{"topnodes", QJsonArray{"1"}}}}};
+    const TImportResult result = ImportBytes(
+        TImportFormat::TreeLine, QJsonDocument(root).toJson().toStdString(), "test.trln");
+    ASSERT_EQ(result.Groups.Count(), 1);
+    EXPECT_EQ(Cp1250ToUtf8(result.Groups.Get(0).Name), c.Name);
+    EXPECT_EQ(Cp1250ToUtf8(result.Groups.Get(0).Text), c.Text);
+  }
+}
+
 std::string Repeat(std::string_view piece, std::size_t times) {
   std::string out;
   out.reserve(piece.size() * times);

@@ -362,25 +362,38 @@ void PlaceOf(std::string_view bytes, qsizetype offset, std::int64_t& line, std::
   }
 }
 
+// A title line, "{*Field*}" by "{*Field*}" with the text between, read once
+// per format rather than once per node.
+struct TTitlePiece {
+  QString Before;
+  QString Field;
+};
+
 struct TTreeLineFormat {
-  QString TitleLine;
+  std::vector<TTitlePiece> Title;
+  QString TitleEnd;
   QStringList Fields;
 };
 
-QString TitleOf(const TTreeLineFormat& format, const QJsonObject& data, QStringList& used) {
+void ParseTitleLine(const QString& line, TTreeLineFormat& format) {
   static const QRegularExpression field(QStringLiteral("\\{\\*([^*{}]+)\\*\\}"));
-  QString title;
   qsizetype last = 0;
-  const QString& line = format.TitleLine;
   for (auto it = field.globalMatch(line); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
-    title += QStringView(line).mid(last, m.capturedStart() - last);
-    const QString name = m.captured(1);
-    title += data.value(name).toString();
-    used << name;
+    format.Title.push_back({line.mid(last, m.capturedStart() - last), m.captured(1)});
     last = m.capturedEnd();
   }
-  title += QStringView(line).mid(last);
+  format.TitleEnd = line.mid(last);
+}
+
+QString TitleOf(const TTreeLineFormat& format, const QJsonObject& data, QStringList& used) {
+  QString title;
+  for (const TTitlePiece& piece : format.Title) {
+    title += piece.Before;
+    title += data.value(piece.Field).toString();
+    used << piece.Field;
+  }
+  title += format.TitleEnd;
   if (used.isEmpty() && !format.Fields.isEmpty()) {
     title = data.value(format.Fields.front()).toString();
     used << format.Fields.front();
@@ -411,7 +424,8 @@ TImportResult ReadTreeLine(std::string_view bytes, const std::string& source) {
   QHash<QString, TTreeLineFormat> formats;
   for (const auto& value : root.value(QStringLiteral("formats")).toArray()) {
     const QJsonObject format = value.toObject();
-    TTreeLineFormat entry{format.value(QStringLiteral("titleline")).toString(), {}};
+    TTreeLineFormat entry;
+    ParseTitleLine(format.value(QStringLiteral("titleline")).toString(), entry);
     for (const auto& field : format.value(QStringLiteral("fields")).toArray())
       entry.Fields << field.toObject().value(QStringLiteral("fieldname")).toString();
     formats.insert(format.value(QStringLiteral("formatname")).toString(), entry);
