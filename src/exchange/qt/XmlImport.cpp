@@ -325,7 +325,7 @@ QString Entity(QStringView entity) {
 }
 
 QString PlainOfHtml(const QString& html) {
-  const QString text = html.contains(QLatin1Char('<')) ? WithoutBreaksAndTags(html) : html;
+  QString text = html.contains(QLatin1Char('<')) ? WithoutBreaksAndTags(html) : html;
   if (!text.contains(QLatin1Char('&'))) return text;
   QString out;
   out.reserve(text.size());
