@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -120,8 +121,13 @@ class TVersionStore final {
   // by removing the oldest versions of all documents when that is enough;
   // false (nothing removed) when it is not.
   bool MakeRoom(std::uint64_t size);
-  // Every version of every document, oldest first.
-  std::vector<TKeptVersion> AllVersions() const;
+  // Every version of every document but those in the folder except, oldest
+  // first.
+  std::vector<TKeptVersion> AllVersions(const std::string& except = {}) const;
+  // The versions in folder, newest first; their records read when
+  // withRecords (the lines counted into recordLines).
+  std::vector<TKeptVersion> ListFolder(const std::filesystem::path& folder, bool withRecords,
+                                       std::size_t* recordLines) const;
   void RemoveVersion(const TKeptVersion& version);
   void CompactRecords(const std::string& documentPath) const;
 
