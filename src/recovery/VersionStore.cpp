@@ -179,6 +179,14 @@ std::string ReadPathFile(const fs::path& file) {
   return text;
 }
 
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    names.push_back(Utf8Of(it->path().filename()));
+  return names;
+}
+
 bool IsMissing(const std::string& path) {
   return platform::LookAt(path).kind == platform::TEntryKind::Missing;
 }
@@ -277,12 +285,18 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
     }
     // A save that failed after keeping leaves the same file in place; it is
     // kept once.
-    for (const TKeptVersion& version : ListFolder(folder, false, nullptr)) {
-      const platform::TFileStat kept = platform::StatFile(version.Path);
+    // The folder is read once for both this and the leftovers.
+    const std::vector<std::string> names = NamesIn(folder);
+    for (const std::string& name : names) {
+      if (!IsVersionName(name)) continue;
+      const std::string path = Utf8Of(folder / FsPath(name));
+      // A link or anything else put there is no version of ours.
+      if (platform::LookAt(path).kind != platform::TEntryKind::Regular) continue;
+      const platform::TFileStat kept = platform::StatFile(path);
       if (kept.exists && kept.device == current.device && kept.file == current.file)
         return TKeepResult::Nothing;
     }
-    RemoveLeftovers(Utf8Of(folder));
+    RemoveLeftovers(Utf8Of(folder), names);
     // Named by now, not by the file's own time: a file last written years
     // ago is as new a version as any other the moment a save replaces it.
     const std::string extension(ExtractFileExt(fullPath));
@@ -322,9 +336,12 @@ TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
   // link would change with it: only a file with no other name is linked.
   std::string error;
   std::string real = fullPath;
-  if (platform::LookAt(fullPath).kind == platform::TEntryKind::Link)
+  platform::TEntry entry = platform::LookAt(fullPath);
+  if (entry.kind == platform::TEntryKind::Link) {
     real = Utf8Of(fs::canonical(FsPath(fullPath)));
-  if (platform::LookAt(real).links <= 1) {
+    entry = platform::LookAt(real);
+  }
+  if (entry.links <= 1) {
     // A link cannot be torn: its record is not waited for, and what a crash
     // leaves of it unsynced (an empty file) reads as no record.
     platform::AppendPrivateFile(records, record, false);
@@ -369,12 +386,8 @@ TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
 
 // Temporaries of a keep that was cut off, and records of an earlier form
 // (a hidden ".sum" file per version) whose version is gone.
-void TVersionStore::RemoveLeftovers(const std::string& folder) const {
-  std::error_code error;
-  std::vector<std::string> names;
-  for (fs::directory_iterator it(FsPath(folder), error), end; !error && it != end;
-       it.increment(error))
-    names.push_back(Utf8Of(it->path().filename()));
+void TVersionStore::RemoveLeftovers(const std::string& folder,
+                                    const std::vector<std::string>& names) const {
   for (const std::string& name : names) {
     if (name.size() < 2 || name[0] != '.') continue;
     const std::string path = Utf8Of(FsPath(folder) / FsPath(name));

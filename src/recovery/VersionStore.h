@@ -116,7 +116,7 @@ class TVersionStore final {
   TKeepResult PutVersion(const std::string& fullPath, const platform::TFileStat& current,
                          std::uint64_t hash, const std::string& target,
                          const std::string& record) const;
-  void RemoveLeftovers(const std::string& folder) const;
+  void RemoveLeftovers(const std::string& folder, const std::vector<std::string>& names) const;
   // Room for size more bytes of versions beside the free-space margin, made
   // by removing the oldest versions of all documents when that is enough;
   // false (nothing removed) when it is not.
