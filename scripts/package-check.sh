@@ -58,12 +58,15 @@ recommends=$(dpkg-deb --field "$deb" Recommends)
 for wanted in qt6-wayland qt6-xdgdesktopportal-platformtheme qt6-gtk-platformtheme; do
   grep -qw "$wanted" <<<"$recommends" || { echo "the package does not recommend $wanted"; exit 1; }
 done
+# The listing read once: grep -q ending early would kill dpkg-deb's tar with
+# SIGPIPE, which pipefail reports as a failure.
+contents=$(dpkg-deb -c "$deb")
 for file in ./usr/share/man/man1/folion.1 ./usr/share/man/man1/folion-tool.1 \
     ./usr/share/bash-completion/completions/folion-tool; do
-  dpkg-deb -c "$deb" | grep -q " $file\$" || { echo "the package lacks $file"; exit 1; }
+  grep -q " $file\$" <<<"$contents" || { echo "the package lacks $file"; exit 1; }
 done
 # The system's caches belong to its own triggers, not to the package.
-if dpkg-deb -c "$deb" | grep -E 'mime\.cache|mimeinfo\.cache|icon-theme\.cache|/mime/(globs|magic)'; then
+if grep -E 'mime\.cache|mimeinfo\.cache|icon-theme\.cache|/mime/(globs|magic)' <<<"$contents"; then
   echo "the package holds a cache file"; exit 1
 fi
 # What it recommends is the desktop's choice, not this check's.
