@@ -457,8 +457,16 @@ TImportResult ReadTreeLine(std::string_view bytes, const std::string& source) {
     seen.insert(uid);
     const QJsonObject& node = *found;
     const QJsonObject data = node.value(QStringLiteral("data")).toObject();
-    TTreeLineFormat format = formats.value(node.value(QStringLiteral("format")).toString());
-    if (format.Fields.isEmpty()) format.Fields = data.keys();
+    // The node's format as it is, copied only when it names no fields.
+    TTreeLineFormat own;
+    const auto kindFound = formats.constFind(node.value(QStringLiteral("format")).toString());
+    const TTreeLineFormat* kind = kindFound == formats.constEnd() ? &own : &*kindFound;
+    if (kind->Fields.isEmpty()) {
+      if (kind != &own) own = *kind;
+      own.Fields = data.keys();
+      kind = &own;
+    }
+    const TTreeLineFormat& format = *kind;
     QStringList used;
     const QString title = TitleOf(format, data, used);
     // The other fields are the text: one alone as it is, several as
