@@ -22,14 +22,14 @@ run_packages=(
 # one loopback). Add a test tool here. (The font dialog's tests need
 # real italic faces, which fonts-dejavu-core lacks.)
 test_packages=(
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev nsis cmark x11-xkb-utils
   file libfile-mimeinfo-perl libglib2.0-bin appstream man-db bash-completion
   fonts-dejavu-extra
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick openbox wmctrl
   dbus dbus-x11 at-spi2-core python3 python3-gi gir1.2-atspi-2.0 locales
-  python3-html5lib cmark poppler-utils python3-pyqt5
+  python3-html5lib poppler-utils python3-pyqt5
   git syncthing
 )
 
