@@ -1,9 +1,10 @@
 #pragma once
 
-// The operating system's file calls behind TBinaryFile. BinaryFilePosix.cpp
-// and BinaryFileWin32.cpp each implement them for one platform; CMake picks
-// the file. Every function either succeeds or throws EInOutError; none leaves
-// a handle open on failure.
+// The operating system's file calls behind TBinaryFile, and the primitives
+// the recovery layer builds on (the full write, UTF-8 paths as the system's
+// own, the Windows error mapping). BinaryFilePosix.cpp and BinaryFileWin32.cpp
+// each implement them for one platform; CMake picks the file. Every function
+// either succeeds or throws EInOutError; none leaves a handle open on failure.
 
 #include <cstdint>
 #include <optional>
@@ -61,6 +62,14 @@ class TempSuffixes {
   std::minstd_rand random_;
 };
 
+#if defined(_WIN32)
+// A UTF-8 path as UTF-16 for the wide calls. Bytes that are not UTF-8, or a
+// NUL that would cut the name short, throw EInOutError 3 (path not found).
+Path Widen(const std::string& utf8);
+// The calling thread's last Windows error as EInOutError.
+[[noreturn]] void ThrowLastError();
+#endif
+
 void CloseQuietly(Handle handle) noexcept;
 void Close(Handle handle);
 
@@ -72,6 +81,8 @@ Handle OpenForReading(const std::string& path, std::optional<std::uint64_t>& siz
 Handle OpenWrittenForReading(const Path& path);
 // Reads up to count bytes; 0 only at the end of the file.
 std::size_t ReadSome(Handle handle, char* buffer, std::size_t count);
+// Writes all of count bytes, retrying short writes; a write that accepts
+// nothing is a full medium (EInOutError 101).
 void WriteAll(Handle handle, const char* data, std::size_t count);
 void Sync(Handle handle);
 

@@ -3,14 +3,8 @@
 // calls as UTF-16, so no ANSI code page ever takes part.
 #include "BinaryFile.h"
 #include "BinaryFileOs.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "WindowsApi.h"
+// Needs windows.h before it.
 #include <winioctl.h>
 // Not every SDK names it.
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
@@ -35,21 +29,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr std::size_t kMaxTransfer = std::size_t{16} << 20;
 
 [[noreturn]] void ThrowError(DWORD err) { throw EInOutError::FromWindowsError(err); }
-[[noreturn]] void ThrowLastError() { ThrowError(::GetLastError()); }
-
-Path Widen(const std::string& text) {
-  // Bytes that are not UTF-8, or a NUL that would cut the name short, cannot
-  // name the file the caller meant.
-  if (text.find('\0') != std::string::npos || text.size() > INT_MAX) throw EInOutError(3);
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (length <= 0) throw EInOutError(3);
-  Path wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
-  return wide;
-}
 
 // Everything up to and including the last separator, or the drive of a
 // drive-relative name; empty for a bare name in the current folder.
@@ -118,6 +97,22 @@ std::optional<Path> LinkTargetOf(const Path& link) {
 }
 
 }  // namespace
+
+void ThrowLastError() { ThrowError(::GetLastError()); }
+
+Path Widen(const std::string& text) {
+  // Bytes that are not UTF-8, or a NUL that would cut the name short, cannot
+  // name the file the caller meant.
+  if (text.find('\0') != std::string::npos || text.size() > INT_MAX) throw EInOutError(3);
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length <= 0) throw EInOutError(3);
+  Path wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
+  return wide;
+}
 
 void CloseQuietly(Handle handle) noexcept {
   if (handle != kNoHandle) ::CloseHandle(handle);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BinaryFile.h"
+#include "BinaryFileOs.h"
 #include "PortableMode.h"
 #include "RecoveryPlatform.h"
 
@@ -34,20 +35,7 @@ class TPosixLockedFile final : public TLockedFile {
   TPosixLockedFile(const TPosixLockedFile&) = delete;
   TPosixLockedFile& operator=(const TPosixLockedFile&) = delete;
 
-  void Write(std::string_view data) override {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-      const ssize_t put = ::write(fd_, p, left);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        throw EInOutError::FromErrno(errno);
-      }
-      if (put == 0) throw EInOutError(101);
-      p += put;
-      left -= static_cast<std::size_t>(put);
-    }
-  }
+  void Write(std::string_view data) override { os::WriteAll(fd_, data.data(), data.size()); }
   void Sync() override {
     while (::fdatasync(fd_) != 0) {
       if (errno != EINTR) throw EInOutError::FromErrno(errno);
@@ -117,20 +105,7 @@ void MakeMissingFolders(const std::string& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw EInOutError::FromErrno(errno);
 }
 
-void WriteAllTo(int fd, std::string_view data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    const ssize_t put = ::write(fd, p, left);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw EInOutError::FromErrno(errno);
-    }
-    if (put == 0) throw EInOutError(101);
-    p += put;
-    left -= static_cast<std::size_t>(put);
-  }
-}
+void WriteAllTo(int fd, std::string_view data) { os::WriteAll(fd, data.data(), data.size()); }
 
 void SyncFd(int fd) {
   while (::fsync(fd) != 0) {

@@ -1,19 +1,13 @@
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "BinaryFile.h"
+#include "BinaryFileOs.h"
 #include "PortableMode.h"
 #include "RecoveryPlatform.h"
+#include "WindowsApi.h"
 
 namespace folion::platform {
 
@@ -21,9 +15,9 @@ namespace {
 
 constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000LL;
 
-std::wstring Wide(const std::string& path) { return FsPath(path).wstring(); }
+using os::ThrowLastError;
 
-[[noreturn]] void ThrowLastError() { throw EInOutError::FromWindowsError(::GetLastError()); }
+std::wstring Wide(const std::string& path) { return os::Widen(path); }
 
 std::int64_t UnixNanoseconds(const FILETIME& time) {
   const std::int64_t ticks = static_cast<std::int64_t>(
@@ -40,18 +34,7 @@ class TWin32LockedFile final : public TLockedFile {
   TWin32LockedFile(const TWin32LockedFile&) = delete;
   TWin32LockedFile& operator=(const TWin32LockedFile&) = delete;
 
-  void Write(std::string_view data) override {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, std::size_t{1} << 24));
-      DWORD put = 0;
-      if (!::WriteFile(handle_, p, chunk, &put, nullptr)) ThrowLastError();
-      if (put == 0) throw EInOutError(101);
-      p += put;
-      left -= put;
-    }
-  }
+  void Write(std::string_view data) override { os::WriteAll(handle_, data.data(), data.size()); }
   void Sync() override {
     if (!::FlushFileBuffers(handle_)) ThrowLastError();
   }
