@@ -5,10 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QXmlStreamReader>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 
@@ -238,6 +242,17 @@ void BM_ExportPdf(benchmark::State& state) {
   state.counters["peak_rise_MiB"] = static_cast<double>(PeakKiB() - before) / 1024.0;
 }
 
+const std::string& ImportPath(TImportFormat format) {
+  return format == TImportFormat::Opml ? Files::Get().Exported(TExportFormat::Opml)
+                                       : Files::Get().Peer(format);
+}
+
+const char* ImportLabel(TImportFormat format) {
+  return format == TImportFormat::Opml         ? "opml"
+         : format == TImportFormat::CherryTree ? "ctd"
+                                               : "trln";
+}
+
 void BM_OpenFld(benchmark::State& state) {
   const std::string& path = Files::Get().Native();
   for (auto _ : state) {
@@ -252,18 +267,77 @@ void BM_OpenFld(benchmark::State& state) {
 
 void BM_Import(benchmark::State& state) {
   const auto format = static_cast<TImportFormat>(state.range(0));
-  const std::string& path = format == TImportFormat::Opml
-                                ? Files::Get().Exported(TExportFormat::Opml)
-                                : Files::Get().Peer(format);
+  const std::string& path = ImportPath(format);
   for (auto _ : state) {
     TImportResult result = ImportFile(path);
     if (result.Groups.Count() != 1000) state.SkipWithError("wrong import");
   }
-  state.SetLabel(format == TImportFormat::Opml         ? "opml"
-                 : format == TImportFormat::CherryTree ? "ctd"
-                                                       : "trln");
+  state.SetLabel(ImportLabel(format));
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+// A JSON reader that drops every event: the streaming reader's own floor.
+struct TNullSax final : nlohmann::json_sax<nlohmann::json> {
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
+// The floors of an import: the file read alone (/0), and Qt's parser alone
+// over the bytes already read (/N: the format), doing nothing with what it
+// reads: every XML token read and dropped, the JSON document built; /5 the
+// .trln through nlohmann's streaming reader, every event dropped.
+void BM_ImportFloor(benchmark::State& state) {
+  const auto format = static_cast<TImportFormat>(state.range(0) == 0   ? 2
+                                                 : state.range(0) == 5 ? 4
+                                                                       : state.range(0));
+  const std::string& path = ImportPath(format);
+  const std::string bytes = ReadAll(path);
+  const QByteArray data =
+      QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      // One read of the whole file, as the import's own read does.
+      const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      std::string read(bytes.size(), '\0');
+      const bool ok = ::read(handle, read.data(), read.size()) == static_cast<ssize_t>(read.size());
+      ::close(handle);
+      if (!ok) state.SkipWithError("read failed");
+      benchmark::DoNotOptimize(read.data());
+    } else if (state.range(0) == 5) {
+      TNullSax sax;
+      if (!nlohmann::json::sax_parse(bytes, &sax)) state.SkipWithError("not JSON");
+    } else if (format == TImportFormat::TreeLine) {
+      const QJsonDocument document = QJsonDocument::fromJson(data);
+      if (!document.isObject()) state.SkipWithError("not JSON");
+    } else {
+      QXmlStreamReader reader(data);
+      std::int64_t tokens = 0;
+      while (!reader.atEnd()) {
+        reader.readNext();
+        ++tokens;
+      }
+      if (reader.hasError()) state.SkipWithError("not XML");
+      benchmark::DoNotOptimize(tokens);
+    }
+  }
+  state.SetLabel(state.range(0) == 0   ? "read"
+                 : state.range(0) == 5 ? "trln nlohmann sax"
+                                       : ImportLabel(format));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
 BENCHMARK(BM_Export)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
@@ -274,6 +348,13 @@ BENCHMARK(BM_Import)
     ->Arg(static_cast<int>(TImportFormat::Opml))
     ->Arg(static_cast<int>(TImportFormat::CherryTree))
     ->Arg(static_cast<int>(TImportFormat::TreeLine))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportFloor)
+    ->Arg(0)
+    ->Arg(static_cast<int>(TImportFormat::Opml))
+    ->Arg(static_cast<int>(TImportFormat::CherryTree))
+    ->Arg(static_cast<int>(TImportFormat::TreeLine))
+    ->Arg(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

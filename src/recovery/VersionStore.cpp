@@ -179,6 +179,14 @@ std::string ReadPathFile(const fs::path& file) {
   return text;
 }
 
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    names.push_back(Utf8Of(it->path().filename()));
+  return names;
+}
+
 bool IsMissing(const std::string& path) {
   return platform::LookAt(path).kind == platform::TEntryKind::Missing;
 }
@@ -277,12 +285,18 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
     }
     // A save that failed after keeping leaves the same file in place; it is
     // kept once.
-    for (const TKeptVersion& version : List(fullPath)) {
-      const platform::TFileStat kept = platform::StatFile(version.Path);
+    // The folder is read once for both this and the leftovers.
+    const std::vector<std::string> names = NamesIn(folder);
+    for (const std::string& name : names) {
+      if (!IsVersionName(name)) continue;
+      const std::string path = Utf8Of(folder / FsPath(name));
+      // A link or anything else put there is no version of ours.
+      if (platform::LookAt(path).kind != platform::TEntryKind::Regular) continue;
+      const platform::TFileStat kept = platform::StatFile(path);
       if (kept.exists && kept.device == current.device && kept.file == current.file)
         return TKeepResult::Nothing;
     }
-    RemoveLeftovers(Utf8Of(folder));
+    RemoveLeftovers(Utf8Of(folder), names);
     // Named by now, not by the file's own time: a file last written years
     // ago is as new a version as any other the moment a save replaces it.
     const std::string extension(ExtractFileExt(fullPath));
@@ -322,9 +336,12 @@ TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
   // link would change with it: only a file with no other name is linked.
   std::string error;
   std::string real = fullPath;
-  if (platform::LookAt(fullPath).kind == platform::TEntryKind::Link)
+  platform::TEntry entry = platform::LookAt(fullPath);
+  if (entry.kind == platform::TEntryKind::Link) {
     real = Utf8Of(fs::canonical(FsPath(fullPath)));
-  if (platform::LookAt(real).links <= 1) {
+    entry = platform::LookAt(real);
+  }
+  if (entry.links <= 1) {
     // A link cannot be torn: its record is not waited for, and what a crash
     // leaves of it unsynced (an empty file) reads as no record.
     platform::AppendPrivateFile(records, record, false);
@@ -369,12 +386,8 @@ TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
 
 // Temporaries of a keep that was cut off, and records of an earlier form
 // (a hidden ".sum" file per version) whose version is gone.
-void TVersionStore::RemoveLeftovers(const std::string& folder) const {
-  std::error_code error;
-  std::vector<std::string> names;
-  for (fs::directory_iterator it(FsPath(folder), error), end; !error && it != end;
-       it.increment(error))
-    names.push_back(Utf8Of(it->path().filename()));
+void TVersionStore::RemoveLeftovers(const std::string& folder,
+                                    const std::vector<std::string>& names) const {
   for (const std::string& name : names) {
     if (name.size() < 2 || name[0] != '.') continue;
     const std::string path = Utf8Of(FsPath(folder) / FsPath(name));
@@ -388,10 +401,14 @@ void TVersionStore::RemoveLeftovers(const std::string& folder) const {
 }
 
 std::vector<TKeptVersion> TVersionStore::List(const std::string& documentPath) const {
+  return ListFolder(FsPath(FolderFor(documentPath)), true, nullptr);
+}
+
+std::vector<TKeptVersion> TVersionStore::ListFolder(const fs::path& folder, bool withRecords,
+                                                    std::size_t* recordLines) const {
   std::vector<TKeptVersion> versions;
   std::error_code error;
-  const fs::path folder = FsPath(FolderFor(documentPath));
-  const TRecords records = ReadRecords(folder);
+  const TRecords records = withRecords ? ReadRecords(folder, recordLines) : TRecords{};
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     TKeptVersion version;
     version.Name = Utf8Of(it->path().filename());
@@ -423,7 +440,9 @@ std::vector<TKeptVersion> TVersionStore::List(const std::string& documentPath) c
 
 void TVersionStore::Prune(const std::string& documentPath, std::int64_t nowNs,
                           const std::string& keepPath) {
-  const std::vector<TKeptVersion> versions = List(documentPath);
+  const fs::path folder = FsPath(FolderFor(documentPath));
+  std::size_t recordLines = 0;
+  const std::vector<TKeptVersion> versions = ListFolder(folder, true, &recordLines);
   // A damaged version takes no place of a whole one: it goes.
   std::vector<std::int64_t> times;
   std::vector<std::size_t> whole;
@@ -448,20 +467,37 @@ void TVersionStore::Prune(const std::string& documentPath, std::int64_t nowNs,
     RemoveVersion(versions[i]);
   }
   // Over the budget: the oldest go first (the list is newest first).
-  for (auto it = left.rbegin(); it != left.rend() && documentBytes > budget_.PerDocument; ++it) {
-    if (it->Path == keepPath) continue;
-    documentBytes -= it->Size;
-    RemoveVersion(*it);
+  std::vector<bool> removed(left.size(), false);
+  for (std::size_t k = left.size(); k-- > 0 && documentBytes > budget_.PerDocument;) {
+    if (left[k].Path == keepPath) continue;
+    documentBytes -= left[k].Size;
+    RemoveVersion(left[k]);
+    removed[k] = true;
   }
-  std::vector<TKeptVersion> all = AllVersions();
+  // This document's folder was just listed: the whole-store pass takes what
+  // is left of it from here rather than reading the folder again.
+  std::vector<TKeptVersion> own;
+  for (std::size_t k = 0; k < left.size(); ++k)
+    if (!removed[k]) own.push_back(left[k]);
+  std::vector<TKeptVersion> all = AllVersions(Utf8Of(folder));
+  all.insert(all.end(), own.begin(), own.end());
+  std::stable_sort(all.begin(), all.end(), [](const TKeptVersion& a, const TKeptVersion& b) {
+    return a.KeptNs < b.KeptNs;
+  });
   std::uint64_t totalBytes = 0;
   for (const TKeptVersion& version : all) totalBytes += version.Size;
+  bool removedAny = own.size() != versions.size();
   for (const TKeptVersion& version : all) {
     if (totalBytes <= budget_.Total) break;
     if (version.Path == keepPath) continue;
     totalBytes -= version.Size;
     RemoveVersion(version);
+    removedAny = true;
   }
+  // The lines counted when the folder was listed; the folder is listed again
+  // only when the records are compacted.
+  if (recordLines <= 16) return;
+  if (!removedAny && recordLines <= 2 * versions.size() + 16) return;
   CompactRecords(documentPath);
 }
 
@@ -489,16 +525,19 @@ void TVersionStore::CompactRecords(const std::string& documentPath) const {
   }
 }
 
-std::vector<TKeptVersion> TVersionStore::AllVersions() const {
+std::vector<TKeptVersion> TVersionStore::AllVersions(const std::string& except) const {
   std::vector<TKeptVersion> all;
   std::error_code error;
   for (fs::directory_iterator it(FsPath(root_), error), end; !error && it != end;
        it.increment(error)) {
     const std::string folder = Utf8Of(it->path());
+    if (folder == except) continue;
     if (platform::LookAt(folder).kind != platform::TEntryKind::Folder) continue;
     const std::string owner = ReadPathFile(it->path() / kPathFile);
     if (owner.empty() || FolderFor(owner) != folder) continue;
-    for (TKeptVersion& version : List(owner)) all.push_back(std::move(version));
+    // Sizes and times are all the budget wants: the records are not read.
+    for (TKeptVersion& version : ListFolder(it->path(), false, nullptr))
+      all.push_back(std::move(version));
   }
   std::stable_sort(all.begin(), all.end(), [](const TKeptVersion& a, const TKeptVersion& b) {
     return a.KeptNs < b.KeptNs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -115,13 +116,18 @@ class TVersionStore final {
   TKeepResult PutVersion(const std::string& fullPath, const platform::TFileStat& current,
                          std::uint64_t hash, const std::string& target,
                          const std::string& record) const;
-  void RemoveLeftovers(const std::string& folder) const;
+  void RemoveLeftovers(const std::string& folder, const std::vector<std::string>& names) const;
   // Room for size more bytes of versions beside the free-space margin, made
   // by removing the oldest versions of all documents when that is enough;
   // false (nothing removed) when it is not.
   bool MakeRoom(std::uint64_t size);
-  // Every version of every document, oldest first.
-  std::vector<TKeptVersion> AllVersions() const;
+  // Every version of every document but those in the folder except, oldest
+  // first.
+  std::vector<TKeptVersion> AllVersions(const std::string& except = {}) const;
+  // The versions in folder, newest first; their records read when
+  // withRecords (the lines counted into recordLines).
+  std::vector<TKeptVersion> ListFolder(const std::filesystem::path& folder, bool withRecords,
+                                       std::size_t* recordLines) const;
   void RemoveVersion(const TKeptVersion& version);
   void CompactRecords(const std::string& documentPath) const;
 

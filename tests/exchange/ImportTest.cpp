@@ -92,6 +92,86 @@ TEST(PeerImport, ReadsWhatThePeersWrote) {
   }
 }
 
+// TreeLine's text fields are HTML: what comes in is their plain text.
+TEST(PeerImport, TreeLineHtmlBecomesPlainText) {
+  struct TCase {
+    const char* Html;
+    const char* Plain;
+  };
+  const TCase cases[] = {
+      {"a<br />b<br>c<BR/>\nd<br  >e", "a\r\nb\r\nc\r\nd\r\ne"},
+      {"<p>a</p>  <DIV>b</div>\nc", "a\r\nb\r\nc"},
+      {"<b>tučně</b> a <i class=\"x\">kurzíva</i>", "tučně a kurzíva"},
+      {"a < b > c", "a  c"},
+      {"1 < 2", "1 < 2"},
+      {"<br", "<br"},
+      {"&lt;b&gt; &amp; &quot;x&quot; &apos;", "<b> & \"x\" '"},
+      {"&#269;&#x10D;a&nbsp;b",
+       "čča\xC2\xA0"
+       "b"},
+      {"&#X10D; &#; &#x; &#0; &#1a; &bogus; &amp", "&#X10D; &#; &#x; &#0; &#1a; &bogus; &amp"},
+      // Tags go before entities are read: the letters join again.
+      {"&am<b>p;", "&"},
+      {"", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Html);
+    const QJsonObject format{{"formatname", "F"},
+                             {"titleline", "{*Name*}"},
+                             {"fields", QJsonArray{QJsonObject{{"fieldname", "Name"}},
+                                                   QJsonObject{{"fieldname", "Text"}}}}};
+    const QJsonObject node{
+        {"uid", "1"},
+        {"format", "F"},
+        {"children", QJsonArray{}},
+        {"data", QJsonObject{{"Name", "A &amp; <b>B</b>"}, {"Text", QString::fromUtf8(c.Html)}}}};
+    const QJsonObject root{{"formats", QJsonArray{format}},
+                           {"nodes", QJsonArray{node}},
+                           {"properties", QJsonObject{{"topnodes", QJsonArray{"1"}}}}};
+    const TImportResult result = ImportBytes(
+        TImportFormat::TreeLine, QJsonDocument(root).toJson().toStdString(), "test.trln");
+    ASSERT_EQ(result.Groups.Count(), 1);
+    EXPECT_EQ(Cp1250ToUtf8(result.Groups.Get(0).Name), "A & B");
+    EXPECT_EQ(Cp1250ToUtf8(result.Groups.Get(0).Text), c.Plain);
+  }
+}
+
+// A node's title follows its format's title line; the fields it leaves are
+// the text.
+TEST(PeerImport, TreeLineTitleLineNamesTheRecord) {
+  struct TCase {
+    const char* TitleLine;
+    const char* Name;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"{*Name*}", "N", "Kind: K\r\nText: T"},
+      {"{*Name*} – {*Kind*}!", "N – K!", "T"},
+      {"{*Missing*}/{*Name*}", "/N", "Kind: K\r\nText: T"},
+      {"bez polí", "N", "Kind: K\r\nText: T"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.TitleLine);
+    QJsonArray fields;
+    for (const char* name : {"Name", "Kind", "Text"})
+      fields.append(QJsonObject{{"fieldname", name}});
+    const QJsonObject format{
+        {"formatname", "F"}, {"titleline", QString::fromUtf8(c.TitleLine)}, {"fields", fields}};
+    const QJsonObject node{{"uid", "1"},
+                           {"format", "F"},
+                           {"children", QJsonArray{}},
+                           {"data", QJsonObject{{"Name", "N"}, {"Kind", "K"}, {"Text", "T"}}}};
+    const QJsonObject root{{"formats", QJsonArray{format}},
+                           {"nodes", QJsonArray{node}},
+                           {"properties", QJsonObject{{"topnodes", QJsonArray{"1"}}}}};
+    const TImportResult result = ImportBytes(
+        TImportFormat::TreeLine, QJsonDocument(root).toJson().toStdString(), "test.trln");
+    ASSERT_EQ(result.Groups.Count(), 1);
+    EXPECT_EQ(Cp1250ToUtf8(result.Groups.Get(0).Name), c.Name);
+    EXPECT_EQ(Cp1250ToUtf8(result.Groups.Get(0).Text), c.Text);
+  }
+}
+
 std::string Repeat(std::string_view piece, std::size_t times) {
   std::string out;
   out.reserve(piece.size() * times);

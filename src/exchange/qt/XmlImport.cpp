@@ -214,39 +214,133 @@ TImportResult ReadCherryTree(std::string_view bytes, const std::string& source) 
 // --- TreeLine ----------------------------------------------------------
 
 // TreeLine keeps its text fields as HTML: breaks as <br />, markup for
-// bold and the like, entities for "<", "&"...
-QString PlainOfHtml(const QString& html) {
-  QString text = html;
-  static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>\\n?|</p>\\s*|</div>\\s*"),
-                                         QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-  text.replace(breaks, QStringLiteral("\n"));
-  text.remove(tags);
-  static const QRegularExpression entity(QStringLiteral("&(#x?[0-9A-Fa-f]+|[A-Za-z]+);"));
-  QString out;
-  qsizetype last = 0;
-  for (auto it = entity.globalMatch(text); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    out += QStringView(text).mid(last, m.capturedStart() - last);
-    const QString name = m.captured(1);
-    QString replacement = m.captured(0);
-    if (name == QLatin1String("lt")) replacement = QStringLiteral("<");
-    if (name == QLatin1String("gt")) replacement = QStringLiteral(">");
-    if (name == QLatin1String("amp")) replacement = QStringLiteral("&");
-    if (name == QLatin1String("quot")) replacement = QStringLiteral("\"");
-    if (name == QLatin1String("apos")) replacement = QStringLiteral("'");
-    if (name == QLatin1String("nbsp")) replacement = QString(QChar(0xA0));
-    if (name.startsWith(QLatin1Char('#'))) {
-      bool ok = false;
-      const bool hex = name.size() > 1 && (name[1] == QLatin1Char('x'));
-      const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
-      if (ok && code > 0 && code <= 0x10FFFF) {
-        const char32_t c = code;
-        replacement = QString::fromUcs4(&c, 1);
-      }
+// bold and the like, entities for "<", "&"... Three plain passes, in this
+// order: breaks become LF, the remaining tags go, entities are decoded (so
+// a tag inside an entity's letters still joins them, as it always has).
+
+// The length of a break at i ("<br>", "<br />" and a LF after it, "</p>",
+// "</div>" and the white space after them), any case; 0 if none is there.
+qsizetype BreakAt(QStringView text, qsizetype i) {
+  const auto startsHere = [&](QLatin1String word) {
+    return text.size() - i >= word.size() &&
+           text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+  };
+  if (startsHere(QLatin1String("<br"))) {
+    qsizetype k = i + 3;
+    while (k < text.size() && text[k].isSpace()) ++k;
+    if (k < text.size() && text[k] == QLatin1Char('/')) ++k;
+    if (k < text.size() && text[k] == QLatin1Char('>')) {
+      ++k;
+      if (k < text.size() && text[k] == QLatin1Char('\n')) ++k;
+      return k - i;
     }
-    out += replacement;
-    last = m.capturedEnd();
+    return 0;
+  }
+  for (const QLatin1String word : {QLatin1String("</p>"), QLatin1String("</div>")}) {
+    if (!startsHere(word)) continue;
+    qsizetype k = i + word.size();
+    while (k < text.size() && text[k].isSpace()) ++k;
+    return k - i;
+  }
+  return 0;
+}
+
+QString WithoutBreaksAndTags(QStringView html) {
+  QString broken;
+  broken.reserve(html.size());
+  qsizetype last = 0;
+  for (qsizetype i = html.indexOf(QLatin1Char('<')); i >= 0;
+       i = html.indexOf(QLatin1Char('<'), i)) {
+    const qsizetype length = BreakAt(html, i);
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    broken += html.mid(last, i - last);
+    broken += QLatin1Char('\n');
+    i += length;
+    last = i;
+  }
+  broken += html.mid(last);
+  // A tag is "<" up to the next ">"; a "<" without one stays.
+  QString out;
+  out.reserve(broken.size());
+  last = 0;
+  for (qsizetype i = broken.indexOf(QLatin1Char('<')); i >= 0;
+       i = broken.indexOf(QLatin1Char('<'), last)) {
+    const qsizetype close = broken.indexOf(QLatin1Char('>'), i + 1);
+    if (close < 0) break;
+    out += QStringView(broken).mid(last, i - last);
+    last = close + 1;
+  }
+  out += QStringView(broken).mid(last);
+  return out;
+}
+
+bool IsAsciiLetter(QChar c) {
+  return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+         (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+bool IsHexDigit(QChar c) {
+  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+         (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+         (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// "&name;" or "&#digits;" / "&#xdigits;" (hex digits either way) at i: its
+// length, 0 if there is none.
+qsizetype EntityAt(QStringView text, qsizetype i) {
+  qsizetype k = i + 1;
+  if (k < text.size() && text[k] == QLatin1Char('#')) {
+    ++k;
+    if (k < text.size() && text[k] == QLatin1Char('x')) ++k;
+    const qsizetype digits = k;
+    while (k < text.size() && IsHexDigit(text[k])) ++k;
+    if (k == digits) return 0;
+  } else {
+    while (k < text.size() && IsAsciiLetter(text[k])) ++k;
+    if (k == i + 1) return 0;
+  }
+  return k < text.size() && text[k] == QLatin1Char(';') ? k + 1 - i : 0;
+}
+
+QString Entity(QStringView entity) {
+  const QStringView name = entity.mid(1, entity.size() - 2);
+  if (name == QLatin1String("lt")) return QStringLiteral("<");
+  if (name == QLatin1String("gt")) return QStringLiteral(">");
+  if (name == QLatin1String("amp")) return QStringLiteral("&");
+  if (name == QLatin1String("quot")) return QStringLiteral("\"");
+  if (name == QLatin1String("apos")) return QStringLiteral("'");
+  if (name == QLatin1String("nbsp")) return QString(QChar(0xA0));
+  if (name.startsWith(QLatin1Char('#'))) {
+    bool ok = false;
+    const bool hex = name.size() > 1 && (name[1] == QLatin1Char('x'));
+    const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+    if (ok && code > 0 && code <= 0x10FFFF) {
+      const char32_t c = code;
+      return QString::fromUcs4(&c, 1);
+    }
+  }
+  return entity.toString();
+}
+
+QString PlainOfHtml(const QString& html) {
+  const QString text = html.contains(QLatin1Char('<')) ? WithoutBreaksAndTags(html) : html;
+  if (!text.contains(QLatin1Char('&'))) return text;
+  QString out;
+  out.reserve(text.size());
+  qsizetype last = 0;
+  for (qsizetype i = text.indexOf(QLatin1Char('&')); i >= 0;
+       i = text.indexOf(QLatin1Char('&'), i)) {
+    const qsizetype length = EntityAt(text, i);
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    out += QStringView(text).mid(last, i - last);
+    out += Entity(QStringView(text).mid(i, length));
+    i += length;
+    last = i;
   }
   out += QStringView(text).mid(last);
   return out;
@@ -268,25 +362,38 @@ void PlaceOf(std::string_view bytes, qsizetype offset, std::int64_t& line, std::
   }
 }
 
+// A title line, "{*Field*}" by "{*Field*}" with the text between, read once
+// per format rather than once per node.
+struct TTitlePiece {
+  QString Before;
+  QString Field;
+};
+
 struct TTreeLineFormat {
-  QString TitleLine;
+  std::vector<TTitlePiece> Title;
+  QString TitleEnd;
   QStringList Fields;
 };
 
-QString TitleOf(const TTreeLineFormat& format, const QJsonObject& data, QStringList& used) {
+void ParseTitleLine(const QString& line, TTreeLineFormat& format) {
   static const QRegularExpression field(QStringLiteral("\\{\\*([^*{}]+)\\*\\}"));
-  QString title;
   qsizetype last = 0;
-  const QString& line = format.TitleLine;
   for (auto it = field.globalMatch(line); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
-    title += QStringView(line).mid(last, m.capturedStart() - last);
-    const QString name = m.captured(1);
-    title += data.value(name).toString();
-    used << name;
+    format.Title.push_back({line.mid(last, m.capturedStart() - last), m.captured(1)});
     last = m.capturedEnd();
   }
-  title += QStringView(line).mid(last);
+  format.TitleEnd = line.mid(last);
+}
+
+QString TitleOf(const TTreeLineFormat& format, const QJsonObject& data, QStringList& used) {
+  QString title;
+  for (const TTitlePiece& piece : format.Title) {
+    title += piece.Before;
+    title += data.value(piece.Field).toString();
+    used << piece.Field;
+  }
+  title += format.TitleEnd;
   if (used.isEmpty() && !format.Fields.isEmpty()) {
     title = data.value(format.Fields.front()).toString();
     used << format.Fields.front();
@@ -317,7 +424,8 @@ TImportResult ReadTreeLine(std::string_view bytes, const std::string& source) {
   QHash<QString, TTreeLineFormat> formats;
   for (const auto& value : root.value(QStringLiteral("formats")).toArray()) {
     const QJsonObject format = value.toObject();
-    TTreeLineFormat entry{format.value(QStringLiteral("titleline")).toString(), {}};
+    TTreeLineFormat entry;
+    ParseTitleLine(format.value(QStringLiteral("titleline")).toString(), entry);
     for (const auto& field : format.value(QStringLiteral("fields")).toArray())
       entry.Fields << field.toObject().value(QStringLiteral("fieldname")).toString();
     formats.insert(format.value(QStringLiteral("formatname")).toString(), entry);
