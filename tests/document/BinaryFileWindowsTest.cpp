@@ -1,13 +1,6 @@
 // The Windows side of the file layer: error codes, UTF-8 names, sharing,
 // attributes and links.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +10,7 @@
 
 #include "BinaryFile.h"
 #include "TestSupport.h"
+#include "WindowsApi.h"
 
 namespace folion {
 namespace {

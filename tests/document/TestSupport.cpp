@@ -1,15 +1,9 @@
 #include "TestSupport.h"
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <random>
+
+#include "WindowsApi.h"
 #else
 #include <fcntl.h>
 #include <linux/fs.h>
