@@ -102,8 +102,14 @@ TEST(TitleStrip, KeepsTheAccentsAtEveryScale) {
     QProcess run;
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(program, {QStringLiteral("--gtest_filter=TitleStripAtScale.*")});
-    ASSERT_TRUE(run.waitForStarted(30000)) << run.errorString().toStdString();
+    // Wine under load now and then fails to start a process at all; that is
+    // no run of the strip, so the start is tried again.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+      run.start(program, {QStringLiteral("--gtest_filter=TitleStripAtScale.*")});
+      started = run.waitForStarted(30000);
+    }
+    ASSERT_TRUE(started) << run.errorString().toStdString();
     if (!run.waitForFinished(120000)) {
       run.kill();
       run.waitForFinished(10000);
