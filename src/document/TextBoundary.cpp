@@ -82,6 +82,10 @@ int StoredByteOf(const std::array<std::uint8_t, kFlatSize>& table, char32_t c) n
   return nearest != c && nearest < kFlatSize ? FlatByte(table, nearest) : -1;
 }
 
+inline bool IsTableMark(char32_t c) noexcept {
+  return c >= 0x300 && c < 0x370 && kMarkClass[c - 0x300] != 0;
+}
+
 constexpr char16_t kFirstMark = 0x300;
 
 // A UTF-16 unit in U+0300..U+036F (a mark of the tables, or one of the few
@@ -301,9 +305,7 @@ std::size_t DecodeAt(const unsigned char* in, std::size_t left, char32_t& c, boo
 
 }  // namespace
 
-bool IsTableMark(char32_t c) noexcept {
-  return c >= 0x300 && c < 0x370 && kMarkClass[c - 0x300] != 0;
-}
+bool IsCombiningMark(char32_t c) noexcept { return IsTableMark(c); }
 
 char32_t NearestForm(char32_t c) noexcept { return LookUpNearest(c); }
 

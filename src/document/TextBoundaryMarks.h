@@ -1,9 +1,9 @@
-// Which characters the composition tables treat as combining marks, for the loss report too.
+// The combining-mark test of the composition tables, for the loss report.
 #pragma once
 
 namespace folion {
 
 // A combining mark of U+0300..U+036F the composition tables hold.
-bool IsTableMark(char32_t c) noexcept;
+bool IsCombiningMark(char32_t c) noexcept;
 
 }  // namespace folion

@@ -74,7 +74,7 @@ std::string DescribeLostCharacters(const TTextLoss& loss, bool codes) {
       out += CodeOf(c);
       continue;
     }
-    if (IsTableMark(c)) AppendUtf8(out, 0x25CC);  // a mark is shown on a dotted circle
+    if (IsCombiningMark(c)) AppendUtf8(out, 0x25CC);  // a mark is shown on a dotted circle
     AppendUtf8(out, c);
     if (codes) out += " (" + CodeOf(c) + ")";
   }
