@@ -12,42 +12,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "CodePage1250.h"
+#include "MergeShared.h"
 #include "RecordMatch.h"
 #include "SequenceMerge.h"
 
 namespace folion {
 
 namespace {
-
-using TIndex = std::int32_t;
-constexpr int kBase = 0;
-constexpr int kOurs = 1;
-constexpr int kTheirs = 2;
-
-// The marker lines, in the documents' own code page.
-struct TMarkers {
-  std::string ours = Utf8ToCp1250(std::string(kConflictMarker) + ": naše verze\r\n");
-  std::string separator = Utf8ToCp1250("======= jejich verze\r\n");
-  std::string end = Utf8ToCp1250(">>>>>>> konec konfliktu\r\n");
-  std::string name = Utf8ToCp1250(std::string(kConflictMarker) + ": jméno, naše verze\r\n");
-  std::string deletedInOurs =
-      Utf8ToCp1250(std::string(kConflictMarker) + ": v naší verzi smazáno, v jejich změněno\r\n");
-  std::string deletedInTheirs =
-      Utf8ToCp1250(std::string(kConflictMarker) + ": v jejich verzi smazáno, v naší změněno\r\n");
-};
-
-const TMarkers& Markers() {
-  static const TMarkers markers;
-  return markers;
-}
-
-void AppendLines(std::string& out, const std::vector<std::string_view>& lines, TIndex begin,
-                 TIndex end, bool endLine) {
-  for (TIndex i = begin; i < end; ++i) out += lines[static_cast<std::size_t>(i)];
-  // A marker must start a line of its own.
-  if (endLine && !out.empty() && out.back() != '\n') out += "\r\n";
-}
 
 // One record (group or page) as the three versions hold it: where it is on
 // each side, -1 where it is not.
@@ -333,13 +304,6 @@ std::string TOutlineMerger::MergeName(const std::string* base, const std::string
   return *ours;
 }
 
-template <class TRecord>
-void TakeSelection(TRecord& record, const TRecord& from) {
-  const auto size = static_cast<std::int32_t>(std::min<std::size_t>(record.Text.size(), INT32_MAX));
-  record.SelStart = std::clamp(from.SelStart, 0, size);
-  record.SelLength = std::clamp(from.SelLength, 0, size - record.SelStart);
-}
-
 std::unique_ptr<TFLDGroup> TOutlineMerger::BuildGroup(TIndex id) {
   const TNode& node = groups_[static_cast<std::size_t>(id)];
   const TFLDGroup* base = node.In(kBase) ? &Group(kBase, node) : nullptr;
@@ -470,117 +434,6 @@ TMergedOutline TOutlineMerger::Run() {
 }
 
 }  // namespace
-
-std::string MergeText(std::string_view base, std::string_view ours, std::string_view theirs,
-                      std::int32_t& conflicts) {
-  if (ours == theirs || base == theirs) return std::string(ours);
-  if (base == ours) return std::string(theirs);
-  const std::vector<std::string_view> lines[3] = {SplitLines(base), SplitLines(ours),
-                                                  SplitLines(theirs)};
-  TLineTable table;
-  const TSymbols symbols[3] = {table.Intern(lines[kBase]), table.Intern(lines[kOurs]),
-                               table.Intern(lines[kTheirs])};
-  const TMarkers& markers = Markers();
-  std::string merged;
-  merged.reserve(std::max(ours.size(), theirs.size()));
-  for (const TMergeChunk& chunk :
-       MergeSequences(symbols[kBase], symbols[kOurs], symbols[kTheirs])) {
-    switch (chunk.Kind) {
-      case TMergeChunk::Stable:
-        AppendLines(merged, lines[kBase], chunk.BaseBegin, chunk.BaseEnd, false);
-        break;
-      case TMergeChunk::Ours:
-        AppendLines(merged, lines[kOurs], chunk.OursBegin, chunk.OursEnd, false);
-        break;
-      case TMergeChunk::Theirs:
-        AppendLines(merged, lines[kTheirs], chunk.TheirsBegin, chunk.TheirsEnd, false);
-        break;
-      case TMergeChunk::Conflict:
-        ++conflicts;
-        AppendLines(merged, {}, 0, 0, true);
-        merged += markers.ours;
-        AppendLines(merged, lines[kOurs], chunk.OursBegin, chunk.OursEnd, true);
-        merged += markers.separator;
-        AppendLines(merged, lines[kTheirs], chunk.TheirsBegin, chunk.TheirsEnd, true);
-        merged += markers.end;
-        break;
-    }
-  }
-  return merged;
-}
-
-TMergedOutline TakeIncoming(const TAppDocument& current, TFLDGroups&& incoming) {
-  const TOutlineMatch match = MatchOutlines(current.Groups, incoming);
-  TMergedOutline result;
-  result.Groups = std::move(incoming);
-  const TFLDGroups& was = current.Groups;
-  std::vector<TIndex> groupTo(static_cast<std::size_t>(was.Count()), -1);
-  std::vector<std::vector<std::pair<TIndex, TIndex>>> pageTo(static_cast<std::size_t>(was.Count()));
-  for (TIndex g = 0; g < was.Count(); ++g)
-    pageTo[static_cast<std::size_t>(g)].assign(static_cast<std::size_t>(was.Get(g).Items.Count()),
-                                               {-1, -1});
-  TIndex paired = 0;
-  result.SameAs.assign(static_cast<std::size_t>(result.Groups.Count()), -1);
-  for (TIndex g = 0; g < result.Groups.Count(); ++g) {
-    TFLDGroup& group = result.Groups.Get(g);
-    const TIndex from = match.Groups[static_cast<std::size_t>(g)];
-    bool same = from >= 0;
-    if (from >= 0) {
-      const TFLDGroup& old = was.Get(from);
-      groupTo[static_cast<std::size_t>(from)] = g;
-      ++paired;
-      group.Expanded = old.Expanded;
-      TakeSelection(group, old);
-      if (old.Name != group.Name || old.Text != group.Text || old.Tag != group.Tag) {
-        ++result.Merged;
-        same = false;
-      }
-      same = same && old.Items.Count() == group.Items.Count();
-    } else {
-      ++result.Merged;
-    }
-    for (TIndex i = 0; i < group.Items.Count(); ++i) {
-      TFLDItem& page = group.Items.Get(i);
-      const TOutlineMatch::TPageRef ref =
-          match.Pages[static_cast<std::size_t>(g)][static_cast<std::size_t>(i)];
-      if (ref.Group < 0) {
-        ++result.Merged;
-        same = false;
-        continue;
-      }
-      const TFLDItem& old = was.Get(ref.Group).Items.Get(ref.Item);
-      pageTo[static_cast<std::size_t>(ref.Group)][static_cast<std::size_t>(ref.Item)] = {g, i};
-      ++paired;
-      TakeSelection(page, old);
-      if (old.Name != page.Name || old.Text != page.Text || ref.Group != from) {
-        ++result.Merged;
-        same = false;
-      }
-      same = same && ref.Group == from && ref.Item == i;
-    }
-    if (same) result.SameAs[static_cast<std::size_t>(g)] = from;
-  }
-  TIndex records = was.Count();
-  for (TIndex g = 0; g < was.Count(); ++g) records += was.Get(g).Items.Count();
-  result.Merged += records - paired;
-
-  result.CurrentGroup = result.Groups.Count() > 0 ? 0 : -1;
-  result.CurrentItem = -1;
-  const TIndex cg = current.CurrentGroup;
-  const TIndex ci = current.CurrentItem;
-  if (cg >= 0 && cg < was.Count()) {
-    if (groupTo[static_cast<std::size_t>(cg)] >= 0)
-      result.CurrentGroup = groupTo[static_cast<std::size_t>(cg)];
-    if (ci >= 0 && ci < was.Get(cg).Items.Count()) {
-      const auto [group, item] = pageTo[static_cast<std::size_t>(cg)][static_cast<std::size_t>(ci)];
-      if (group >= 0) {
-        result.CurrentGroup = group;
-        result.CurrentItem = item;
-      }
-    }
-  }
-  return result;
-}
 
 TMergedOutline MergeOutlines(const TFLDGroups* base, const TAppDocument& ours,
                              const TFLDGroups& theirs) {
