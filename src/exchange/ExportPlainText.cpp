@@ -5,6 +5,16 @@
 
 #include "ExportSupport.h"
 
+namespace folion {
+
+// Here, beside the plain text writer that spends its time in it.
+void AppendUtf8(std::string& out, std::string_view bytes) {
+  static const exporting::TEscapeTable table = exporting::MakeEscapeTable(exporting::Utf8Of);
+  exporting::AppendEscaped(out, bytes, table);
+}
+
+}  // namespace folion
+
 namespace folion::exporting {
 
 namespace {

@@ -12,11 +12,7 @@
 
 namespace folion {
 
-using exporting::AppendEscaped;
-using exporting::MakeEscapeTable;
 using exporting::TChunkedOut;
-using exporting::TEscapeTable;
-using exporting::Utf8Of;
 
 namespace {
 
@@ -36,11 +32,6 @@ std::string Lower(std::string_view text) {
 }
 
 }  // namespace
-
-void AppendUtf8(std::string& out, std::string_view bytes) {
-  static const TEscapeTable table = MakeEscapeTable(Utf8Of);
-  AppendEscaped(out, bytes, table);
-}
 
 std::string_view TagColour(std::uint8_t tag) {
   constexpr std::string_view kColours[] = {"#f0c800", "#d02020", "#20a020",
