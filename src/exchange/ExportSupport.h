@@ -1,0 +1,164 @@
+// What the text exports share: byte tables, chunked output and the walks.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "CodePage1250.h"
+#include "Document.h"
+#include "ExportWriter.h"
+
+namespace folion::exporting {
+
+// The UTF-8 form of every byte, built once.
+struct TUtf8Table {
+  std::array<std::array<char, 4>, 256> Bytes{};
+  std::array<std::uint8_t, 256> Length{};
+
+  TUtf8Table() {
+    for (int b = 0; b < 256; ++b) {
+      const char32_t c = Cp1250ToUnicode(static_cast<std::uint8_t>(b));
+      auto& out = Bytes[static_cast<std::size_t>(b)];
+      auto& length = Length[static_cast<std::size_t>(b)];
+      if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        length = 1;
+      } else if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 2;
+      } else {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 3;
+      }
+    }
+  }
+};
+
+inline const TUtf8Table& Utf8Table() {
+  static const TUtf8Table table;
+  return table;
+}
+
+// What each byte becomes in an output: up to 8 bytes.
+struct TEscapeTable {
+  std::array<std::array<char, 8>, 256> Bytes{};
+  std::array<std::uint8_t, 256> Length{};
+  std::size_t MaxLength = 0;
+
+  void Set(std::uint8_t byte, std::string_view text) {
+    std::copy(text.begin(), text.end(), Bytes[byte].begin());
+    Length[byte] = static_cast<std::uint8_t>(text.size());
+    MaxLength = std::max(MaxLength, text.size());
+  }
+};
+
+// Appends bytes through a table in one pass over a buffer grown once.
+inline void AppendEscaped(std::string& out, std::string_view bytes, const TEscapeTable& table) {
+  const std::size_t start = out.size();
+  // Room for the longest forms, and for the last copy's full eight bytes.
+  out.resize(start + bytes.size() * table.MaxLength + 8);
+  char* to = out.data() + start;
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    const auto& form = table.Bytes[b];
+    // Eight bytes copied whatever the length: one move, no branch.
+    std::memcpy(to, form.data(), 8);
+    to += table.Length[b];
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+inline TEscapeTable MakeEscapeTable(const std::function<std::string(std::uint8_t)>& form) {
+  TEscapeTable table;
+  for (int b = 0; b < 256; ++b)
+    table.Set(static_cast<std::uint8_t>(b), form(static_cast<std::uint8_t>(b)));
+  return table;
+}
+
+inline std::string Utf8Of(std::uint8_t byte) {
+  const TUtf8Table& table = Utf8Table();
+  return std::string(table.Bytes[byte].data(), table.Length[byte]);
+}
+
+inline void AppendByte(std::string& out, std::uint8_t byte) {
+  const TUtf8Table& table = Utf8Table();
+  out.append(table.Bytes[byte].data(), table.Length[byte]);
+}
+
+// The bytes a writer collects before handing them on.
+constexpr std::size_t kChunk = 1 << 20;
+
+class TChunkedOut {
+ public:
+  explicit TChunkedOut(TExportSink& sink) : sink_(sink) { buffer_.reserve(kChunk + 4096); }
+  std::string& Buffer() { return buffer_; }
+  void MaybeFlush() {
+    if (buffer_.size() >= kChunk) Flush();
+  }
+  void Flush() {
+    if (!buffer_.empty()) sink_.Write(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  TExportSink& sink_;
+  std::string buffer_;
+};
+
+// Calls f(group, page) for every record in scope, in document order; page is
+// null for a group's own record.
+template <class F>
+inline void ForEachRecord(const TFLDGroups& groups, TExportScope scope, F f) {
+  if (scope.Group >= 0 && scope.Page >= 0) {
+    const TFLDGroup& group = groups.Get(scope.Group);
+    f(group, &group.Items.Get(scope.Page));
+    return;
+  }
+  const std::int32_t first = scope.Group >= 0 ? scope.Group : 0;
+  const std::int32_t last = scope.Group >= 0 ? scope.Group + 1 : groups.Count();
+  for (std::int32_t g = first; g < last; ++g) {
+    const TFLDGroup& group = groups.Get(g);
+    f(group, static_cast<const TFLDItem*>(nullptr));
+    for (std::int32_t i = 0; i < group.Items.Count(); ++i) f(group, &group.Items.Get(i));
+  }
+}
+
+// Splits Windows text at CR LF; lone CR and LF stay inside their line.
+template <class F>
+inline void ForEachLine(std::string_view text, F f) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) {
+      f(text.substr(start), true);
+      return;
+    }
+    f(text.substr(start, end - start), false);
+    start = end + 2;
+  }
+}
+
+// Names are one line; a break inside one becomes a space.
+inline std::string OneLine(std::string_view name) {
+  std::string line(name);
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  return line;
+}
+
+void WritePlainText(const TFLDGroups& groups, TExportScope scope, TChunkedOut& out);
+void WriteMarkdown(const TFLDGroups& groups, TExportScope scope, TChunkedOut& out);
+void WriteHtml(const TFLDGroups& groups, const std::string& title, TExportScope scope,
+               TChunkedOut& out);
+void WriteOpml(const TFLDGroups& groups, const std::string& title, TExportScope scope,
+               TChunkedOut& out);
+
+}  // namespace folion::exporting
