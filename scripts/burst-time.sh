@@ -5,7 +5,9 @@
 # Alt+Z right after; the clock stops when the "&Zobrazit" menu appears, so
 # the letters have been handled by then. The same with Alt+Z alone gives what
 # answering costs anyway; the difference of the medians is the burst's.
-# With a second build, both run alternately on the same cores.
+# With a second build, both run alternately on the same cores. When the
+# build has bench/folion_floor_window, the floor runs alternately with them:
+# a bare Qt window whose plain text box holds the same text.
 # Usage: scripts/burst-time.sh [build folder] [other build folder] [runs]
 #   (default: build/release, none, 7; the cores: FOLION_CORES, default 10-13)
 set -euo pipefail
@@ -15,7 +17,7 @@ other="${2:-}"
 source scripts/timing-setup.sh "${1:-build/release}"
 cores="${FOLION_CORES:-10-13}"
 
-python3 - "$work/page.json" <<'PY'
+python3 - "$work/page.json" "$work/page.txt" <<'PY'
 import json, sys
 line = "Příliš žluťoučký kůň úpěl ďábelské ódy; zápis číslo {:07d}.\r\n"
 size = 10 << 20
@@ -29,6 +31,9 @@ with open(sys.argv[1], "w", encoding="utf-8") as out:
         written += len(text.encode("cp1250"))
         n += 1
     out.write('"}]}]}\n')
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    for i in range(n):
+        out.write(line.format(i).replace("\r\n", "\n"))
 PY
 "$tool" import "$work/page.json" "$work/Velký.fld"
 rm "$work/page.json"
@@ -74,6 +79,12 @@ chmod +x "$work/run.sh"
 letters=abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx
 builds=("$program")
 [ -n "$other" ] && builds+=("$(realpath "$other/src/shell/folion")")
+floor=$(realpath "${1:-build/release}/bench/folion_floor_window" 2>/dev/null || true)
+if [ -x "$floor" ]; then
+  printf '#!/bin/sh\nexec "%s" --text "%s"\n' "$floor" "$work/page.txt" >"$work/floor"
+  chmod +x "$work/floor"
+  builds+=("$work/floor")
+fi
 declare -A times=()
 for i in $(seq "$runs"); do
   for b in "${!builds[@]}"; do
