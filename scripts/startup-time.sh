@@ -5,6 +5,9 @@
 # The document: 1,000 groups of 100 pages, 1 KB of text each (about 100 MB).
 # Usage: scripts/startup-time.sh [build folder] [runs] [other build folder]
 #   (default: build/release 5, none)
+# When the build has bench/folion_floor_window, the floor runs alternately
+# with the builds: a bare Qt window with the same kind of widgets that reads
+# the document's file with one read into fresh memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${2:-5}"
@@ -67,6 +70,12 @@ median() { sort -n -k2 | awk '{a[NR]=$2; s[NR]=$1} END {m=int((NR+1)/2); print "
 # pinned to the same cores (FOLION_CORES, default 10-13) with it.
 builds=("$program")
 [ -n "${3:-}" ] && builds+=("$(realpath "$3/src/shell/folion")")
+floor=$(realpath "${1:-build/release}/bench/folion_floor_window" 2>/dev/null || true)
+if [ -x "$floor" ]; then
+  printf '#!/bin/sh\nexec "%s" --read "$1"\n' "$floor" >"$work/floor"
+  chmod +x "$work/floor"
+  builds+=("$work/floor")
+fi
 pin=()
 [ "${#builds[@]}" -gt 1 ] && pin=(taskset -c "${FOLION_CORES:-10-13}")
 for kind in small big; do

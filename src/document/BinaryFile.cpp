@@ -351,7 +351,18 @@ std::string_view TBinaryFile::ReadView(std::size_t length) {
 }
 
 std::size_t TBinaryFile::ReadBlock(char* into, std::size_t count) {
-  return impl_->ReadUpTo(into, count);
+  Impl& d = *impl_;
+  std::size_t done = std::min(count, d.Buffered());
+  if (done > 0) std::memcpy(into, d.buffer.get() + d.position, done);
+  d.position += done;
+  // Straight into the caller's memory, however short: it is where the bytes
+  // are wanted.
+  while (done < count) {
+    const std::size_t got = d.FetchFromSystem(into + done, count - done);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 void TBinaryFile::Unread(std::string_view bytes) {

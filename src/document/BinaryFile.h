@@ -65,8 +65,8 @@ class TBinaryFile final {
   // The next length bytes where they lie in the read buffer, valid until the
   // next read; the buffer grows for a longer one. Fails as ReadString does.
   std::string_view ReadView(std::size_t length);
-  // Delivers up to count bytes into the caller's memory, a long run straight
-  // from the system; fewer only at the end of the file.
+  // Delivers up to count bytes into the caller's memory, what is not
+  // buffered straight from the system; fewer only at the end of the file.
   std::size_t ReadBlock(char* into, std::size_t count);
   // Puts bytes a reader took but does not want back in front of what is
   // still to be read, so that the next reads deliver them first.

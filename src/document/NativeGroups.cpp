@@ -39,10 +39,10 @@ constexpr std::uint64_t kInParallelFrom = std::uint64_t{8} << 20;
 // Blocks are read at this size; one grows for a group that does not fit,
 // up to kLargestBlock. A larger group is read field by field, so that its
 // texts are not held twice.
-constexpr std::size_t kBlock = std::size_t{512} << 10;
+constexpr std::size_t kBlock = std::size_t{128} << 10;
 constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
 // At most this many blocks wait for their groups to be built: the memory a
-// load needs beyond the document stays a few MiB.
+// load needs beyond the document stays about 1 MiB.
 constexpr std::size_t kBlocksHeld = 8;
 constexpr int kBuilders = 3;
 
