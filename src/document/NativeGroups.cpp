@@ -145,7 +145,9 @@ std::size_t WalkGroup(std::string_view bytes, std::size_t at, TFLDGroup* group, 
 // Blocks of whole groups, in the file's order, built by threads of their own.
 class TGroupBuilders {
  public:
-  explicit TGroupBuilders(const std::string& fileName) : fileName_(fileName) {}
+  // expected: about how many bytes the builders will take in all.
+  TGroupBuilders(const std::string& fileName, std::uint64_t expected)
+      : fileName_(fileName), expected_(expected) {}
   TGroupBuilders(const TGroupBuilders&) = delete;
   TGroupBuilders& operator=(const TGroupBuilders&) = delete;
   // A load given up drops the blocks not built yet.
@@ -162,7 +164,12 @@ class TGroupBuilders {
   void Build(std::unique_ptr<char[]> bytes, std::size_t capacity, std::size_t size,
              std::int32_t count) {
     if (threads_.empty()) {
-      for (int i = 0; i < kBuilders; ++i) threads_.emplace_back([this] { Work(); });
+      const std::size_t share = static_cast<std::size_t>(expected_ / kBuilders + expected_ / 8);
+      for (int i = 0; i < kBuilders; ++i)
+        threads_.emplace_back([this, share] {
+          Prepare(share);
+          Work();
+        });
     }
     std::unique_lock lock(mutex_);
     TBlock& block = blocks_.emplace_back();
@@ -214,6 +221,22 @@ class TGroupBuilders {
     std::vector<std::unique_ptr<TFLDGroup>> built;
   };
 
+  // A thread's allocations come from a heap of its own, which the C library
+  // grows a page at a time, a system call each (tens of thousands for a
+  // large file). Claiming the room in pieces below the size it would map
+  // separately and giving it back leaves the heap grown: the build then
+  // only touches the pages.
+  static void Prepare(std::size_t bytes) {
+    constexpr std::size_t kPiece = std::size_t{120} << 10;
+    std::vector<std::unique_ptr<char[]>> pieces;
+    pieces.reserve(bytes / kPiece + 1);
+    for (std::size_t claimed = 0; claimed < bytes; claimed += kPiece)
+      pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
+    // Front to back: each piece merges with the one before, and only the
+    // last one, beside the heap's top, hands the room back at once.
+    for (auto& piece : pieces) piece.reset();
+  }
+
   void Work() {
     for (;;) {
       TBlock* block = nullptr;
@@ -257,6 +280,7 @@ class TGroupBuilders {
   }
 
   const std::string& fileName_;
+  const std::uint64_t expected_;
   std::mutex mutex_;
   std::condition_variable work_, room_;
   // A deque keeps the blocks where they are while more are added.
@@ -290,7 +314,7 @@ void ReadNativeGroups(TBinaryFile& file, std::int32_t count, TFLDGroups& groups)
     for (std::int32_t g = 0; g < count; ++g) groups.Add(ReadNativeGroup(file));
     return;
   }
-  TGroupBuilders builders(file.FileName());
+  TGroupBuilders builders(file.FileName(), *left);
   std::size_t capacity = kBlock;
   std::unique_ptr<char[]> bytes = builders.Block();
   std::size_t size = 0;
