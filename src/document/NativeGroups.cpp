@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -45,6 +46,8 @@ constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
 // load needs beyond the document stays about 1 MiB.
 constexpr std::size_t kBlocksHeld = 8;
 constexpr int kBuilders = 3;
+// The most a builder's heap is grown by ahead of the build.
+constexpr std::uint64_t kLargestShare = std::uint64_t{256} << 20;
 
 // The fields of one group lying in memory, front to back.
 class TGroupCursor {
@@ -164,7 +167,8 @@ class TGroupBuilders {
   void Build(std::unique_ptr<char[]> bytes, std::size_t capacity, std::size_t size,
              std::int32_t count) {
     if (threads_.empty()) {
-      const std::size_t share = static_cast<std::size_t>(expected_ / kBuilders + expected_ / 8);
+      const auto share = static_cast<std::size_t>(
+          std::min<std::uint64_t>(expected_ / kBuilders + expected_ / 8, kLargestShare));
       for (int i = 0; i < kBuilders; ++i)
         threads_.emplace_back([this, share] {
           Prepare(share);
@@ -226,12 +230,16 @@ class TGroupBuilders {
   // large file). Claiming the room in pieces below the size it would map
   // separately and giving it back leaves the heap grown: the build then
   // only touches the pages.
-  static void Prepare(std::size_t bytes) {
+  // Only a help: memory short for it leaves the heap to grow as it would.
+  static void Prepare(std::size_t bytes) noexcept {
     constexpr std::size_t kPiece = std::size_t{120} << 10;
     std::vector<std::unique_ptr<char[]>> pieces;
-    pieces.reserve(bytes / kPiece + 1);
-    for (std::size_t claimed = 0; claimed < bytes; claimed += kPiece)
-      pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
+    try {
+      pieces.reserve(bytes / kPiece + 1);
+      for (std::size_t claimed = 0; claimed < bytes; claimed += kPiece)
+        pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
+    } catch (const std::bad_alloc&) {
+    }
     // Front to back: each piece merges with the one before, and only the
     // last one, beside the heap's top, hands the room back at once.
     for (auto& piece : pieces) piece.reset();
