@@ -350,45 +350,6 @@ std::string_view TBinaryFile::ReadView(std::size_t length) {
   return view;
 }
 
-std::size_t TBinaryFile::ReadBlock(char* into, std::size_t count) {
-  Impl& d = *impl_;
-  std::size_t done = std::min(count, d.Buffered());
-  if (done > 0) std::memcpy(into, d.buffer.get() + d.position, done);
-  d.position += done;
-  // Straight into the caller's memory, however short: it is where the bytes
-  // are wanted.
-  while (done < count) {
-    const std::size_t got = d.FetchFromSystem(into + done, count - done);
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
-}
-
-void TBinaryFile::Unread(std::string_view bytes) {
-  if (bytes.empty()) return;
-  Impl& d = *impl_;
-  const std::size_t kept = d.Buffered();
-  if (bytes.size() <= d.position) {
-    d.position -= bytes.size();
-    std::memmove(d.buffer.get() + d.position, bytes.data(), bytes.size());
-    return;
-  }
-  const std::size_t size = std::max(d.capacity, bytes.size() + kept);
-  auto joined = std::make_unique_for_overwrite<char[]>(size);
-  std::memcpy(joined.get(), bytes.data(), bytes.size());
-  std::memcpy(joined.get() + bytes.size(), d.buffer.get() + d.position, kept);
-  d.buffer = std::move(joined);
-  d.capacity = size;
-  d.position = 0;
-  d.end = bytes.size() + kept;
-}
-
-std::optional<std::uint64_t> TBinaryFile::KnownLeft() const noexcept {
-  if (!impl_->unread) return std::nullopt;
-  return impl_->KnownLeft();
-}
-
 void TBinaryFile::WriteByte(std::uint8_t value) {
   const char byte = static_cast<char>(value);
   impl_->Write(&byte, 1);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,15 +64,6 @@ class TBinaryFile final {
   // The next length bytes where they lie in the read buffer, valid until the
   // next read; the buffer grows for a longer one. Fails as ReadString does.
   std::string_view ReadView(std::size_t length);
-  // Delivers up to count bytes into the caller's memory, what is not
-  // buffered straight from the system; fewer only at the end of the file.
-  std::size_t ReadBlock(char* into, std::size_t count);
-  // Puts bytes a reader took but does not want back in front of what is
-  // still to be read, so that the next reads deliver them first.
-  void Unread(std::string_view bytes);
-  // What is left to read as far as the size at opening tells (for a regular
-  // file; nothing for a pipe or device).
-  std::optional<std::uint64_t> KnownLeft() const noexcept;
 
   void WriteByte(std::uint8_t value);
   void WriteInteger(std::int32_t value);

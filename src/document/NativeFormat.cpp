@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "NativeGroups.h"
-
 namespace folion {
 
 namespace {
@@ -24,6 +22,36 @@ void WriteName(TBinaryFile& file, std::string_view name) {
 void WriteText(TBinaryFile& file, std::string_view text) {
   file.WriteInteger(StoredLength(text));
   file.WriteString(text);
+}
+
+std::string ReadName(TBinaryFile& file) { return file.ReadString(file.ReadByte()); }
+
+std::string ReadText(TBinaryFile& file) {
+  const std::int32_t length = file.ReadInteger();
+  if (length < 0) throw DamagedFileError(file.FileName());
+  return file.ReadString(length);
+}
+
+std::unique_ptr<TFLDItem> ReadItem(TBinaryFile& file) {
+  auto item = std::make_unique<TFLDItem>();
+  item->Name = ReadName(file);
+  item->Text = ReadText(file);
+  item->SelStart = file.ReadInteger();
+  item->SelLength = file.ReadInteger();
+  return item;
+}
+
+std::unique_ptr<TFLDGroup> ReadGroup(TBinaryFile& file) {
+  auto group = std::make_unique<TFLDGroup>();
+  group->Name = ReadName(file);
+  group->Expanded = file.ReadByte() != 0;
+  group->Tag = file.ReadByte();
+  group->Text = ReadText(file);
+  group->SelStart = file.ReadInteger();
+  group->SelLength = file.ReadInteger();
+  const std::int32_t pages = file.ReadInteger();
+  for (std::int32_t i = 0; i < pages; ++i) group->Items.Add(ReadItem(file));
+  return group;
 }
 
 void FitPosition(TOutlineContent& content) {
@@ -100,7 +128,8 @@ void ReadNativeDocument(TBinaryFile& file, TOutlineContent& content) {
     throw DamagedFileError(file.FileName());
   if (file.ReadInteger() != kVersion)
     throw EDocumentError("Soubor \"" + file.FileName() + "\" má chybné číslo verze.");
-  ReadNativeGroups(file, file.ReadInteger(), content.Groups);
+  const std::int32_t groups = file.ReadInteger();
+  for (std::int32_t g = 0; g < groups; ++g) content.Groups.Add(ReadGroup(file));
   content.CurrentGroup = file.ReadInteger();
   content.CurrentItem = file.ReadInteger();
   FitPosition(content);

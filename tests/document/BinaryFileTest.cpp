@@ -7,7 +7,6 @@
 #include <unistd.h>
 #endif
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -151,36 +150,6 @@ TEST(BinaryFileRead, PrimitivesDecodeAndStopAtTheEnd) {
        [](TBinaryFile& f) { return f.ReadString(4); }, "Read beyond end of file"},
       {"huge length in a short file", "abc", [](TBinaryFile& f) { return f.ReadString(INT32_MAX); },
        "Read beyond end of file"},
-      {"block across the read buffer and beyond it, then the rest", big,
-       [](TBinaryFile& f) {
-         f.ReadByte();
-         std::string block(600'000, '-');
-         const std::size_t got = f.ReadBlock(block.data(), block.size());
-         const auto blockQs = std::count(block.begin(), block.end(), 'q');
-         const std::string next = f.ReadString(99'999);
-         const std::size_t last = f.ReadBlock(block.data(), block.size());
-         return std::to_string(got) + "," + std::to_string(blockQs) + "," +
-                std::to_string(std::count(next.begin(), next.end(), 'q')) + "," +
-                std::to_string(last) + block.substr(0, last);
-       },
-       "600000,600000,99999,3end"},
-      {"bytes given back come first, within the buffer", "abcdef",
-       [](TBinaryFile& f) {
-         std::string first = f.ReadString(3);
-         f.Unread("XY");
-         return first + "|" + f.ReadString(5);
-       },
-       "abc|XYdef"},
-      {"bytes given back come first, more than was read", big,
-       [](TBinaryFile& f) {
-         std::string back(300'000, 'b');
-         f.ReadByte();
-         f.Unread(back);
-         const std::string s = f.ReadString(300'001);
-         return std::to_string(std::count(s.begin(), s.end(), 'b')) + s.substr(300'000) +
-                std::to_string(*f.KnownLeft());
-       },
-       "300000q" + std::to_string(big.size() - 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
