@@ -2,7 +2,8 @@
 // outside just like it: a Qt window with the same kind of widgets (menus, a
 // toolbar, a tree beside a plain text box, a status bar), titled and
 // classed as the program's so that the scripts find it the same way, doing
-// only the unavoidable part of the work being timed.
+// only the unavoidable part of the work being timed. Its text box is set up
+// as the program's is.
 //
 //   folion_floor_window [--read FILE] [--text UTF8_FILE]
 //
@@ -17,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -111,6 +114,22 @@ int main(int argc, char** argv) {
   tree->setModel(model);
   tree->expandAll();
   auto* box = new QPlainTextEdit(splitter);
+  // Set up as the program's box: its font (given in pixels, the document's
+  // in points), wrapped at the width, no undo of its own, tab stops every
+  // eight characters.
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPixelSize(13);
+  box->setFont(font);
+  QFont points = font;
+  points.setPointSizeF(font.pixelSize() * 72.0 / box->logicalDpiY());
+  box->document()->setDefaultFont(points);
+  box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  box->setUndoRedoEnabled(false);
+  box->setTabStopDistance(8 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
   box->setPlainText(text);
   text.clear();
   splitter->setSizes({300, 700});
