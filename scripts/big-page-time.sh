@@ -22,18 +22,10 @@ cat "$work/big/Velký.fld" >/dev/null
 
 run_script <<'RUN'
 # One start: prints the two times in milliseconds and the peak resident size.
-program=$1 document=$2
-start=$(now)
-start_program "$program" "$document"
-wait_window 0.005
-shown=$(now)
-xdotool windowfocus "$window" 2>/dev/null
-xdotool key alt+z
-wait_menu 0.005
-answered=$(now)
+time_start "$1" "$2"
 peak=$(awk '/VmHWM/ {print int($2 / 1024)}' "/proc/$pid/status")
 stop_program
-echo "$(( (shown - start) / 1000000 )) $(( (answered - start) / 1000000 )) $peak"
+echo "$shown $answered $peak"
 RUN
 
 timing_builds "$other"

@@ -19,19 +19,9 @@ cat "$work/big/Velký.fld" >/dev/null  # every run reads it from the page cache
 
 run_script <<'RUN'
 # One start: prints the two times in milliseconds.
-program=$1 document=$2
-start=$(now)
-start_program "$program" "$document"
-wait_window 0.005
-shown=$(now)
-# Real key presses (XTEST) to the focused window; the menu opens only once
-# the program handles its events.
-xdotool windowfocus "$window" 2>/dev/null
-xdotool key alt+z
-wait_menu 0.005
-answered=$(now)
+time_start "$1" "$2"
 stop_program
-echo "$(( (shown - start) / 1000000 )) $(( (answered - start) / 1000000 ))"
+echo "$shown $answered"
 RUN
 
 # A second build (the one before a change) runs alternately with the first,

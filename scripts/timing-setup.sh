@@ -92,13 +92,29 @@ wait_menu() {
     sleep "$1"
   done
 }
+# time_start PROGRAM DOCUMENT: starts the program and sets shown and
+# answered, the milliseconds from its launch until its window shows the
+# document and until it opens the "&Zobrazit" menu on a real Alt+Z (XTEST, to
+# the focused window: the menu opens only once the program handles its
+# events). The program still runs.
+time_start() {
+  local start
+  start=$(now)
+  start_program "$1" "$2"
+  wait_window 0.005
+  shown=$((($(now) - start) / 1000000))
+  xdotool windowfocus "$window" 2>/dev/null
+  xdotool key alt+z
+  wait_menu 0.005
+  answered=$((($(now) - start) / 1000000))
+}
 
 # run_script: writes $work/run.sh, one start under Xvfb: the helpers above,
 # then the body read from standard input.
 run_script() {
   {
     printf '#!/usr/bin/env bash\nset -euo pipefail\n'
-    declare -f now start_program stop_program wait_window wait_menu
+    declare -f now start_program stop_program wait_window wait_menu time_start
     cat
   } >"$work/run.sh"
   chmod +x "$work/run.sh"
