@@ -32,3 +32,8 @@ function(folion_test name)
     endif()
   endif()
 endfunction()
+
+# ICU checks the tables of a few tests: the host's, so not in a cross build.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(ICU QUIET COMPONENTS uc)
+endif()
