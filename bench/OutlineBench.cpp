@@ -51,6 +51,13 @@ void Fill(TAppDocument& document, int groups, int pages, std::size_t pageBytes, 
   document.CurrentItem = pages / 2;
 }
 
+// The editor on one group of `pages` pages of `bytes` each, the first shown.
+void ShowPages(TEditorHarness& harness, int pages, std::size_t bytes) {
+  Fill(harness.document, 1, pages, bytes, true);
+  harness.document.CurrentItem = 0;
+  harness.editor->RefreshView();
+}
+
 // Argument: 0 every group collapsed, 1 every group expanded (100,000 rows
 // to lay out). The second variant also paints the tree once, as the next
 // frame would.
@@ -70,9 +77,7 @@ BENCHMARK(BM_RefreshView)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMilli
 // text into the box.
 void BM_SelectPage(benchmark::State& state) {
   TEditorHarness harness;
-  Fill(harness.document, 1, 2, static_cast<std::size_t>(state.range(0)), true);
-  harness.document.CurrentItem = 0;
-  harness.editor->RefreshView();
+  ShowPages(harness, 2, static_cast<std::size_t>(state.range(0)));
   bool forward = true;
   for (auto _ : state) {
     forward ? harness.editor->TreeNextNode() : harness.editor->TreePrevNode();
@@ -90,9 +95,7 @@ BENCHMARK(BM_SelectPage)->Arg(200 << 20)->Iterations(2)->Unit(benchmark::kMillis
 // page's first slice (the rest follows from the event loop).
 void BM_SelectPageFirstScreen(benchmark::State& state) {
   TEditorHarness harness;
-  Fill(harness.document, 1, 2, static_cast<std::size_t>(state.range(0)), true);
-  harness.document.CurrentItem = 0;
-  harness.editor->RefreshView();
+  ShowPages(harness, 2, static_cast<std::size_t>(state.range(0)));
   bool forward = true;
   for (auto _ : state) {
     forward ? harness.editor->TreeNextNode() : harness.editor->TreePrevNode();
@@ -124,8 +127,7 @@ BENCHMARK(BM_SelectPageFloor)->Arg(200 << 20)->Iterations(2)->Unit(benchmark::kM
 // One typed character at the end of a page, until the record holds it.
 void BM_Keystroke(benchmark::State& state) {
   TEditorHarness harness;
-  Fill(harness.document, 1, 1, static_cast<std::size_t>(state.range(0)), true);
-  harness.editor->RefreshView();
+  ShowPages(harness, 1, static_cast<std::size_t>(state.range(0)));
   QPlainTextEdit* box = harness.editor->PageText();
   box->setFocus();
   box->moveCursor(QTextCursor::End);
@@ -161,8 +163,7 @@ void BM_Burst(benchmark::State& state) {
   const auto bytes = static_cast<std::size_t>(state.range(0));
   const bool program = state.range(1) != 0;
   TEditorHarness harness;
-  Fill(harness.document, 1, 1, bytes, true);
-  harness.editor->RefreshView();
+  ShowPages(harness, 1, bytes);
   QPlainTextEdit plain;
   QPlainTextEdit* box = harness.editor->PageText();
   if (!program) {
@@ -204,8 +205,7 @@ BENCHMARK(BM_Burst)->ArgsProduct({{10 << 20}, {0, 1}})->Unit(benchmark::kMillise
 // direction runs outside the clock to set up the next iteration.
 void UndoKeystroke(benchmark::State& state, bool redo) {
   TEditorHarness harness;
-  Fill(harness.document, 1, 1, static_cast<std::size_t>(state.range(0)), true);
-  harness.editor->RefreshView();
+  ShowPages(harness, 1, static_cast<std::size_t>(state.range(0)));
   QPlainTextEdit* box = harness.editor->PageText();
   box->setFocus();
   box->moveCursor(QTextCursor::End);
@@ -232,8 +232,7 @@ BENCHMARK(BM_RedoKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMicr
 // into the record after every change.
 void BM_KeystrokeWholeCopy(benchmark::State& state) {
   TEditorHarness harness;
-  Fill(harness.document, 1, 1, static_cast<std::size_t>(state.range(0)), true);
-  harness.editor->RefreshView();
+  ShowPages(harness, 1, static_cast<std::size_t>(state.range(0)));
   QPlainTextEdit* box = harness.editor->PageText();
   box->moveCursor(QTextCursor::End);
   std::string copy;
