@@ -170,23 +170,16 @@ class Window:
             click(self.desk, cell)
         wait_for(f"{name} shown", lambda: self.sr.find(self.frame, role="label", name=name), 10)
 
-    def type_at_end(self, page, text):
+    def type_into(self, page, text, at_start=False):
+        """Types text at the end of the page's text (at_start: before it)."""
         self.open_page(page)
         box = self.text_box()
         click(self.desk, box)
         before = self.sr.text_of(box)
-        self.desk.key("ctrl+End")
+        self.desk.key("ctrl+Home" if at_start else "ctrl+End")
         self.desk.type_text(text)
-        wait_for("the typed text", lambda: self.sr.text_of(box) == before + text, 10)
-
-    def type_at_start(self, page, text):
-        self.open_page(page)
-        box = self.text_box()
-        click(self.desk, box)
-        before = self.sr.text_of(box)
-        self.desk.key("ctrl+Home")
-        self.desk.type_text(text)
-        wait_for("the typed text", lambda: self.sr.text_of(box) == text + before, 10)
+        after = text + before if at_start else before + text
+        wait_for("the typed text", lambda: self.sr.text_of(box) == after, 10)
 
     def save(self):
         self.activate()
@@ -225,8 +218,8 @@ def scenario(run, desk, sr, a, b):
     wb = Window(desk, sr, b)
 
     # -- different pages: A saves, B has unsaved changes and merges ----------
-    wa.type_at_end("Plán", " A")
-    wb.type_at_end("Úkoly", " a chleba")
+    wa.type_into("Plán", " A")
+    wb.type_into("Úkoly", " a chleba")
     wa.save()
     merge = wait_for("the bar on machine B", lambda: wb.button("Sloučit"), SYNC_TIMEOUT,
                      interval=0.5)
@@ -248,8 +241,8 @@ def scenario(run, desk, sr, a, b):
                                               == "koupit mléko a chleba", 10))
 
     # -- the same page: A edits its first line, B its last ---------------------
-    wa.type_at_start("Plán", "A: ")
-    wb.type_at_end("Plán", " B")
+    wa.type_into("Plán", "A: ", at_start=True)
+    wb.type_into("Plán", " B")
     wa.save()
     merge = wait_for("the bar on machine B again", lambda: wb.button("Sloučit"), SYNC_TIMEOUT,
                      interval=0.5)
