@@ -104,8 +104,11 @@ class TChunkedOut {
     if (buffer_.size() >= kChunk) Flush();
   }
   void Flush() {
-    if (!buffer_.empty()) sink_.Write(buffer_);
+    if (buffer_.empty()) return;
+    sink_.Take(buffer_);
+    // The buffer in its place may be a new one.
     buffer_.clear();
+    buffer_.reserve(kChunk + 4096);
   }
 
  private:
