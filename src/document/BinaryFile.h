@@ -77,6 +77,11 @@ class TBinaryFile final {
   // before it replaces the target (the target is still the old file then).
   void BeforeReplace(std::function<void()> hook);
 
+  // bmWrite: Commit does not hash the new file (ContentHash stays 0), for a
+  // file nothing compares later, such as an export: the hash reads the
+  // whole file back.
+  void SkipContentHash() noexcept;
+
   // After Commit: TContentHash of the whole file, also what a reader left
   // unread (0 before). A large file is hashed beside the reading or the
   // sync, from a handle of its own, so neither waits for the hash.

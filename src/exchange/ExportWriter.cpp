@@ -209,6 +209,7 @@ void ExportTextFile(TExportFormat format, const TFLDGroups& groups, const std::s
                     TExportScope scope, const std::string& fileName) {
   CheckExportScope(groups, scope);
   TBinaryFile file(fileName, bmWrite);
+  file.SkipContentHash();
   TFileExportSink sink(file);
   WriteTextExport(format, groups, title, scope, sink);
   sink.Finish();

@@ -249,6 +249,7 @@ void ExportFile(TExportFormat format, const TFLDGroups& groups, const std::strin
   }
   CheckExportScope(groups, scope);
   TBinaryFile file(fileName, bmWrite);
+  file.SkipContentHash();
   TFileExportSink sink(file);
   WritePdfExport(groups, title, scope, sink);
   sink.Finish();
