@@ -82,6 +82,19 @@ inline void PutForm(char*& to, std::uint64_t form) {
 // (or the size).
 inline std::size_t PutPlain(char*& to, std::string_view bytes, std::size_t at,
                             const TEscapeTable& table) {
+  const auto form = [&](std::size_t i) { return table.Forms[static_cast<std::uint8_t>(bytes[i])]; };
+  // Four at a time while none is special: one test for four bytes.
+  for (; at + 4 <= bytes.size(); at += 4) {
+    const std::uint64_t a = form(at);
+    const std::uint64_t b = form(at + 1);
+    const std::uint64_t c = form(at + 2);
+    const std::uint64_t d = form(at + 3);
+    if (((a | b | c | d) & TEscapeTable::kSpecial) != 0) break;
+    PutForm(to, a);
+    PutForm(to, b);
+    PutForm(to, c);
+    PutForm(to, d);
+  }
   for (; at < bytes.size(); ++at) {
     const std::uint64_t form = table.Forms[static_cast<std::uint8_t>(bytes[at])];
     if ((form & TEscapeTable::kSpecial) != 0) break;
