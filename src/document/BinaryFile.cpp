@@ -136,6 +136,7 @@ struct TBinaryFile::Impl {
   std::future<std::uint64_t> hashAside;
   bool hashing = false;
   bool hashWritten = true;
+  std::uint64_t writtenBack = 0;
   std::uint64_t hashValue = 0;
   std::uint64_t written = 0;
   std::function<void()> beforeReplace;
@@ -398,6 +399,12 @@ void TBinaryFile::Commit() {
 
 void TBinaryFile::BeforeReplace(std::function<void()> hook) {
   impl_->beforeReplace = std::move(hook);
+}
+
+void TBinaryFile::StartWriteBack() {
+  impl_->Flush();
+  os::StartWriteBack(impl_->handle, impl_->writtenBack, impl_->written - impl_->writtenBack);
+  impl_->writtenBack = impl_->written;
 }
 
 void TBinaryFile::SkipContentHash() noexcept { impl_->hashWritten = false; }

@@ -54,6 +54,9 @@ struct TFileExportSink::Impl {
       std::exception_ptr failed;
       try {
         file.WriteString(buffer);
+        // The disk's share of the work starts now, beside the conversion,
+        // rather than all in the final sync.
+        file.StartWriteBack();
       } catch (...) {
         failed = std::current_exception();
       }

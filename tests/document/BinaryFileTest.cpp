@@ -434,5 +434,31 @@ TEST(BinaryFileWrite, CommitHashesTheNewFileUnlessTold) {
   }
 }
 
+// Starting the write-back as the file grows publishes nothing early and
+// keeps every byte in its order, buffered ones too.
+TEST(BinaryFileWrite, WriteBackOnTheWayKeepsTheOrderAndTheOldFile) {
+  const std::string large(std::size_t{2} << 20, 'x');
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "abandoned");
+    TempDir dir;
+    const std::string path = dir / "out.txt";
+    test::WriteFile(path, "old");
+    {
+      TBinaryFile file(path, bmWrite);
+      file.WriteByte('a');
+      file.StartWriteBack();
+      file.WriteString(large);
+      file.WriteByte('b');
+      file.StartWriteBack();
+      file.StartWriteBack();
+      file.WriteByte('z');
+      EXPECT_EQ(test::ReadFile(path), "old");
+      if (commit) file.Commit();
+    }
+    EXPECT_TRUE(test::ReadFile(path) == (commit ? "a" + large + "bz" : "old"));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.txt"});
+  }
+}
+
 }  // namespace
 }  // namespace folion
