@@ -106,6 +106,7 @@ void TFileExportSink::Write(std::string_view bytes) {
 void TFileExportSink::Take(std::string& buffer) {
   if (buffer.empty()) return;
   std::unique_lock lock(impl_->mutex);
+  if (impl_->closing) throw std::logic_error("the export sink is finished");
   impl_->changed.wait(lock, [this] { return impl_->full.size() < kQueued || impl_->failure; });
   if (impl_->failure) std::rethrow_exception(impl_->failure);
   impl_->full.push_back(std::move(buffer));
