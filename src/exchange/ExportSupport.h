@@ -96,15 +96,16 @@ inline std::size_t PutPlain(char*& to, std::string_view bytes, std::size_t at,
     PutForm(to, d);
   }
   for (; at < bytes.size(); ++at) {
-    const std::uint64_t form = table.Forms[static_cast<std::uint8_t>(bytes[at])];
-    if ((form & TEscapeTable::kSpecial) != 0) break;
-    PutForm(to, form);
+    const std::uint64_t one = form(at);
+    if ((one & TEscapeTable::kSpecial) != 0) break;
+    PutForm(to, one);
   }
   return at;
 }
 
-// Makes room in out for bytes.size() bytes of up to perByte each, plus the
-// last form's full eight; returns where they start. Trim with EndPut.
+// Makes room in out for count input bytes of up to perByte output bytes
+// each, plus the last form's full eight; returns where they start. EndPut
+// trims out to what was put.
 inline char* RoomFor(std::string& out, std::size_t count, std::size_t perByte) {
   const std::size_t start = out.size();
   out.resize(start + count * perByte + 8);
