@@ -1,4 +1,6 @@
 // HTML and OPML exports.
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -106,9 +108,28 @@ void AppendHtmlText(std::string& out, std::string_view text) {
   out += "</div>\n";
 }
 
-std::string GroupId(std::int32_t g) { return "s" + std::to_string(g + 1); }
-std::string PageId(std::int32_t g, std::int32_t i) {
-  return GroupId(g) + "-" + std::to_string(i + 1);
+void AppendNumber(std::string& out, std::int32_t n) {
+  std::array<char, 12> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), end);
+}
+
+// "s1" for the first group (i -1), "s1-2" for its second page: written in
+// place, since a page's id goes out beside every page.
+void AppendId(std::string& out, std::int32_t g, std::int32_t i) {
+  out += 's';
+  AppendNumber(out, g + 1);
+  if (i < 0) return;
+  out += '-';
+  AppendNumber(out, i + 1);
+}
+
+// before, the id, after: the tags around an id.
+void AppendWithId(std::string& out, std::string_view before, std::int32_t g, std::int32_t i,
+                  std::string_view after) {
+  out += before;
+  AppendId(out, g, i);
+  out += after;
 }
 
 }  // namespace
@@ -132,14 +153,14 @@ void WriteHtml(const TFLDGroups& groups, const std::string& title, TExportScope 
     for (std::int32_t g = first; g < last; ++g) {
       const TFLDGroup& group = groups.Get(g);
       std::string& buffer = out.Buffer();
-      buffer += "<li><a href=\"#" + GroupId(g) + "\">";
+      AppendWithId(buffer, "<li><a href=\"#", g, -1, "\">");
       AppendTagSwatch(buffer, group.Tag);
       AppendHtml(buffer, OneLine(group.Name));
       buffer += "</a>";
       if (group.Items.Count() > 0) {
         buffer += "\n<ul>\n";
         for (std::int32_t i = 0; i < group.Items.Count(); ++i) {
-          buffer += "<li><a href=\"#" + PageId(g, i) + "\">";
+          AppendWithId(buffer, "<li><a href=\"#", g, i, "\">");
           AppendHtml(buffer, OneLine(group.Items.Get(i).Name));
           buffer += "</a></li>\n";
         }
@@ -154,7 +175,7 @@ void WriteHtml(const TFLDGroups& groups, const std::string& title, TExportScope 
   const auto page = [&](std::int32_t g, std::int32_t i) {
     const TFLDItem& item = groups.Get(g).Items.Get(i);
     std::string& buffer = out.Buffer();
-    buffer += "<article id=\"" + PageId(g, i) + "\">\n<h3>";
+    AppendWithId(buffer, "<article id=\"", g, i, "\">\n<h3>");
     AppendHtml(buffer, OneLine(item.Name));
     buffer += "</h3>\n";
     AppendHtmlText(buffer, item.Text);
@@ -167,7 +188,7 @@ void WriteHtml(const TFLDGroups& groups, const std::string& title, TExportScope 
     for (std::int32_t g = first; g < last; ++g) {
       const TFLDGroup& group = groups.Get(g);
       std::string& buffer = out.Buffer();
-      buffer += "<section id=\"" + GroupId(g) + "\">\n<h2>";
+      AppendWithId(buffer, "<section id=\"", g, -1, "\">\n<h2>");
       AppendTagSwatch(buffer, group.Tag);
       AppendHtml(buffer, OneLine(group.Name));
       buffer += "</h2>\n";
