@@ -217,6 +217,20 @@ class TNullSink final : public TExportSink {
   std::size_t Size = 0;
 };
 
+// The conversion alone: the same export into a sink that only counts.
+void BM_ExportConvert(benchmark::State& state) {
+  const TExportFormat format = kTextFormats[state.range(0)];
+  const TFLDGroups& groups = Files::Get().Notebook();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    TNullSink sink;
+    WriteTextExport(format, groups, "Poznámky", {}, sink);
+    size = sink.Size;
+  }
+  state.SetLabel(std::string(ExportFormatName(format)));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
 // PDF of range(0) groups (100 pages of notes each): printed pages a second,
 // and how far the peak memory rose over the notebook already held.
 void BM_ExportPdf(benchmark::State& state) {
@@ -335,6 +349,7 @@ void BM_ImportFloor(benchmark::State& state) {
 
 BENCHMARK(BM_Export)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportConvert)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportPdf)->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)
