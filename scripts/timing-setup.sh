@@ -45,6 +45,8 @@ timing_builds() {
 # document a start is given).
 timing_floor() {
   local floor
+  # Built (or brought up to date) where the build has the benchmarks.
+  cmake --build "$build" --target folion_floor_window >/dev/null 2>&1 || true
   floor=$(realpath "$build/bench/folion_floor_window" 2>/dev/null || true)
   [ -x "$floor" ] || return 0
   printf '#!/bin/sh\nexec "%s" %s\n' "$floor" "$2" >"$work/$1"
