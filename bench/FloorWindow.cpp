@@ -5,12 +5,15 @@
 // only the unavoidable part of the work being timed. Its text box is set up
 // as the program's is.
 //
-//   folion_floor_window [--read FILE] [--text UTF8_FILE]
+//   folion_floor_window [--read FILE] [--text UTF8_FILE] [--text-shown UTF8_FILE]
 //
 //   --read FILE        FILE's bytes read with one read into fresh memory,
 //                      kept until the end (what an open must at least do)
 //   --text UTF8_FILE   the text box takes the file's text at once
 //                      (setPlainText), before the window is shown
+//   --text-shown UTF8_FILE  the same once the window is shown, as the program
+//                      shows a page: the box then lays out its blocks when
+//                      they are first needed, not all at its first resize
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +30,7 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <cstdio>
@@ -68,7 +72,7 @@ void AddMenu(QMainWindow& window, const QString& title, const QStringList& items
 
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
-    std::fprintf(stderr, "usage: %s [--read FILE] [--text UTF8_FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--read FILE] [--text UTF8_FILE] [--text-shown UTF8_FILE]\n", argv[0]);
     return 2;
   }
   QApplication application(argc, argv);
@@ -76,11 +80,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<char[]> held;
   std::size_t heldSize = 0;
   QString text;
+  bool shownLater = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--read") {
       held = ReadOnce(argv[i + 1], heldSize);
-    } else if (option == "--text") {
+    } else if (option == "--text" || option == "--text-shown") {
+      shownLater = option == "--text-shown";
       QFile file(QString::fromLocal8Bit(argv[i + 1]));
       if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "%s: cannot open\n", argv[i + 1]);
@@ -130,14 +136,18 @@ int main(int argc, char** argv) {
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   box->setUndoRedoEnabled(false);
   box->setTabStopDistance(8 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
-  box->setPlainText(text);
-  text.clear();
+  const auto fill = [box, &text] {
+    box->setPlainText(text);
+    text.clear();
+  };
+  if (!shownLater) fill();
   splitter->setSizes({300, 700});
   window.setCentralWidget(splitter);
   window.statusBar()->addPermanentWidget(new QLabel(QStringLiteral("Strana 1"), &window));
   window.resize(1000, 700);
   window.show();
   box->setFocus();
+  if (shownLater) QTimer::singleShot(0, box, fill);
   // The held bytes stay alive until the end, as a loaded document does.
   return QApplication::exec();
 }

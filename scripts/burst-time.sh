@@ -8,7 +8,9 @@
 # With a second build, both run alternately on the same cores. When the
 # build has bench/folion_floor_window, the floor runs alternately with them:
 # a bare Qt window whose text box, set up as the program's, holds the same
-# text.
+# text: once given it before its window shows (its first resize then lays
+# out every block), once after (as the program shows a page: the blocks are
+# laid out when first needed).
 # Usage: scripts/burst-time.sh [build folder] [other build folder] [runs]
 #   (default: build/release, none, 7; the cores: FOLION_CORES, default 10-13)
 set -euo pipefail
@@ -46,6 +48,7 @@ RUN
 letters=abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx
 timing_builds "$other"
 timing_floor floor "--text $work/page.txt"
+timing_floor floor-shown "--text-shown $work/page.txt"
 pin=(taskset -c "$cores")
 declare -A times=()
 one_start() {
