@@ -44,7 +44,6 @@ class TOwnedList {
   // Copies of other's elements added at the end: a deep copy of a list of
   // plain records (T copyable), which the list itself never makes unasked.
   void AddCopiesOf(const TOwnedList& other) {
-    elements_.reserve(elements_.size() + other.elements_.size());
     for (const auto& element : other.elements_) elements_.push_back(std::make_unique<T>(*element));
   }
   void Exchange(std::int32_t index1, std::int32_t index2) {
