@@ -19,6 +19,7 @@
 #include "AppDocument.h"
 #include "CodePage1250.h"
 #include "ExchangeFiles.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class Files {
     if (notebook_.Count() == 0) Fill(notebook_, 1000);
     return notebook_;
   }
-  std::string Scratch(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Scratch(const std::string& name) const { return folder_.Path(name); }
   // The notebook in a format, written once.
   const std::string& Exported(TExportFormat format) {
     std::string& path = exported_[static_cast<int>(format)];
@@ -84,18 +85,10 @@ class Files {
   }
   // The same notebook as a CherryTree and a TreeLine file would hold it.
   const std::string& Peer(TImportFormat format);
-  ~Files() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
 
  private:
-  Files() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "folion-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-  }
-  std::filesystem::path folder_;
+  Files() = default;
+  bench::TScratchFolder folder_;
   TFLDGroups notebook_;
   std::map<int, std::string> exported_;
   std::map<int, std::string> peers_;
