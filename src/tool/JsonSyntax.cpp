@@ -20,12 +20,26 @@ struct EFault {
 // The length of the UTF-8 sequence at text[i], or 0 when it is not valid
 // (overlong forms, surrogates and code points above U+10FFFF included).
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  if (i >= text.size()) return 1;
-  char32_t code = 0;
-  bool valid = true;
-  const std::size_t length = DecodeUtf8At(reinterpret_cast<const unsigned char*>(text.data()) + i,
-                                          text.size() - i, code, valid);
-  return valid ? length : 0;
+  const auto byte = [&](std::size_t k) {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  const unsigned c = byte(0);
+  const auto tail = [&](std::size_t k) { return (byte(k) & 0xC0u) == 0x80u; };
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return tail(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned c1 = byte(1);
+    if (c == 0xE0 && c1 < 0xA0) return 0;
+    if (c == 0xED && c1 > 0x9F) return 0;
+    return tail(1) && tail(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned c1 = byte(1);
+    if (c == 0xF0 && c1 < 0x90) return 0;
+    if (c == 0xF4 && c1 > 0x8F) return 0;
+    return tail(1) && tail(2) && tail(3) ? 4 : 0;
+  }
+  return 0;
 }
 
 // A key as a message shows it: on one line, and a long one shortened.
