@@ -405,15 +405,20 @@ void TDocumentJsonWriter::FlushIfLarge() {
   }
 }
 
+void TDocumentJsonWriter::OpenRecord(std::int32_t& count, std::string_view separator,
+                                     std::string_view name) {
+  if (count++ > 0) out_ += separator;
+  out_ += "{\"name\":";
+  AppendTextString(out_, name);
+  out_ += ',';
+}
+
 void TDocumentJsonWriter::Group(std::string_view name, bool expanded, std::uint8_t tag,
                                 std::string_view text, std::int32_t selStart,
                                 std::int32_t selLength) {
-  if (groups_ > 0) out_ += "]},";
-  ++groups_;
+  OpenRecord(groups_, "]},", name);
   pages_ = 0;
-  out_ += "{\"name\":";
-  AppendTextString(out_, name);
-  out_ += ",\"expanded\":";
+  out_ += "\"expanded\":";
   out_ += expanded ? "true" : "false";
   out_ += ",\"tag\":";
   AppendInteger(out_, tag);
@@ -425,11 +430,7 @@ void TDocumentJsonWriter::Group(std::string_view name, bool expanded, std::uint8
 
 void TDocumentJsonWriter::Page(std::string_view name, std::string_view text, std::int32_t selStart,
                                std::int32_t selLength) {
-  if (pages_ > 0) out_ += ',';
-  ++pages_;
-  out_ += "{\"name\":";
-  AppendTextString(out_, name);
-  out_ += ',';
+  OpenRecord(pages_, ",", name);
   AppendRecordTail(out_, text, selStart, selLength);
   out_ += '}';
   FlushIfLarge();

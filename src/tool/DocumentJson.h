@@ -46,6 +46,9 @@ class TDocumentJsonWriter final {
 
  private:
   void FlushIfLarge();
+  // The start of a list's next record up to its name: the separator after
+  // the one before (count of them so far), the name.
+  void OpenRecord(std::int32_t& count, std::string_view separator, std::string_view name);
 
   TJsonSink& sink_;
   std::string out_;
