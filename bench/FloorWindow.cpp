@@ -72,7 +72,8 @@ void AddMenu(QMainWindow& window, const QString& title, const QStringList& items
 
 int main(int argc, char** argv) {
   if (argc % 2 == 0) {
-    std::fprintf(stderr, "usage: %s [--read FILE] [--text UTF8_FILE] [--text-shown UTF8_FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--read FILE] [--text UTF8_FILE] [--text-shown UTF8_FILE]\n",
+                 argv[0]);
     return 2;
   }
   QApplication application(argc, argv);
