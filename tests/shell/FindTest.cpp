@@ -75,7 +75,7 @@ class Find : public TWindowTest {
   }
   QString Selected() { return Box()->textCursor().selectedText(); }
   std::string Text(std::int32_t group, std::int32_t item) {
-    return Cp1250ToUtf8(FieldOf(DocumentOf(*window_).Groups, group, item, sfText));
+    return Cp1250ToUtf8(FieldOf(DocumentOf(*window_).Groups, {group, item}, sfText));
   }
   QStringList Rows() {
     QStringList rows;
@@ -358,7 +358,7 @@ TEST_F(Find, ThePanelFollowsEditsAndNeverListsAGonePage) {
     const TMatcher matcher("cerven", {});
     for (const TSearchHit& hit : Panel().Results().Hits()) {
       ASSERT_TRUE(HasNode(groups, {hit.Group, hit.Item}));
-      EXPECT_TRUE(matcher.MatchesAt(FieldOf(groups, hit.Group, hit.Item, hit.Field), hit.Offset));
+      EXPECT_TRUE(matcher.MatchesAt(FieldOf(groups, {hit.Group, hit.Item}, hit.Field), hit.Offset));
     }
   };
 
