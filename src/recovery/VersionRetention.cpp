@@ -56,9 +56,16 @@ std::vector<bool> RetainedVersions(const std::vector<std::int64_t>& timesNs, std
 
 void TVersionStore::Prune(const std::string& documentPath, std::int64_t nowNs,
                           const std::string& keepPath) {
-  const fs::path folder = FsPath(FolderFor(documentPath));
   std::size_t recordLines = 0;
-  const std::vector<TKeptVersion> versions = ListFolder(folder, true, &recordLines);
+  const std::vector<TKeptVersion> versions =
+      ListFolder(FsPath(FolderFor(documentPath)), true, &recordLines);
+  PruneListed(documentPath, versions, recordLines, nowNs, keepPath);
+}
+
+void TVersionStore::PruneListed(const std::string& documentPath,
+                                const std::vector<TKeptVersion>& versions, std::size_t recordLines,
+                                std::int64_t nowNs, const std::string& keepPath) {
+  const fs::path folder = FsPath(FolderFor(documentPath));
   // A damaged version takes no place of a whole one: it goes.
   std::vector<std::int64_t> times;
   std::vector<std::size_t> whole;
@@ -121,7 +128,8 @@ void TVersionStore::RemoveVersion(const TKeptVersion& version) {
   if (!platform::RemovePrivateFile(version.Path)) Note("not removed: " + version.Path);
 }
 
-bool TVersionStore::MakeRoom(std::uint64_t size) {
+bool TVersionStore::MakeRoom(std::uint64_t size, bool& removed) {
+  removed = false;
   if (budget_.FreeMargin == 0) return true;
   const std::optional<std::uint64_t> free = platform::FreeSpace(root_);
   if (!free) return true;
@@ -133,6 +141,7 @@ bool TVersionStore::MakeRoom(std::uint64_t size) {
   while (count < all.size() && *free + removable < needed) removable += all[count++].Size;
   if (*free + removable < needed) return false;
   for (std::size_t i = 0; i < count; ++i) RemoveVersion(all[i]);
+  removed = count > 0;
   return true;
 }
 

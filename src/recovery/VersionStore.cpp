@@ -14,91 +14,29 @@
 #include "Checksum.h"
 #include "Document.h"
 #include "RecoveryPlatform.h"
+#include "VersionRecords.h"
 
 namespace folion {
 
 namespace fs = std::filesystem;
 using platform::FsPath;
 using platform::Utf8Of;
+using versions::ApplyRecords;
+using versions::Hex64;
+using versions::kRecordsFile;
+using versions::ReadRecords;
+using versions::RecordLine;
+using versions::TRecords;
 
 namespace {
 
 constexpr const char* kPathFile = "path";
 constexpr const char* kLogFile = "log";
 
-std::string Hex64(std::uint64_t value) {
-  std::array<char, 17> text{};
-  std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(value));
-  return text.data();
-}
-
 // A version's own name; what it is on the disk is looked at apart. Records
 // and temporaries start with a dot and never match.
 bool IsVersionName(const std::string& name) {
   return name != kPathFile && name.size() >= 19 && name[8] == '-' && name[15] == '-';
-}
-
-// The size and content hash of each version, a line each in the folder's
-// "records": appended to (no new file per version), the last line of a name
-// counting.
-constexpr const char* kRecordsFile = "records";
-constexpr std::uint64_t kMaxRecords = std::uint64_t{16} << 20;
-
-std::string RecordLine(const std::string& name, std::uint64_t size, std::uint64_t hash) {
-  return name + " " + std::to_string(size) + " " + Hex64(hash) + "\n";
-}
-
-// Size and hash of "<size> <hash>"; nullopt for one that is torn or garbled.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseRecord(const std::string& text) {
-  const auto space = text.find(' ');
-  if (space == std::string::npos || space == 0 || space > 20 || text.size() != space + 17)
-    return std::nullopt;
-  std::uint64_t size = 0;
-  for (std::size_t i = 0; i < space; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    size = size * 10 + static_cast<std::uint64_t>(text[i] - '0');
-  }
-  std::uint64_t hash = 0;
-  for (std::size_t i = space + 1; i < space + 17; ++i) {
-    const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else
-      return std::nullopt;
-    hash = (hash << 4) | static_cast<std::uint64_t>(digit);
-  }
-  return std::make_pair(size, hash);
-}
-
-using TRecords = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
-
-// The records of a folder; a line cut short (what a crash leaves of one not
-// yet on the disk) or garbled names nothing. Counts the lines in lines.
-TRecords ReadRecords(const fs::path& folder, std::size_t* lines = nullptr) {
-  TRecords records;
-  std::string text;
-  try {
-    text = platform::ReadPrivateFile(Utf8Of(folder / kRecordsFile), kMaxRecords);
-  } catch (const std::exception&) {
-    return records;
-  }
-  std::size_t count = 0;
-  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-    ++count;
-    const std::string line = text.substr(at, end - at);
-    // From the right: the name may hold spaces.
-    const auto hashAt = line.rfind(' ');
-    if (hashAt == std::string::npos || hashAt == 0) continue;
-    const auto sizeAt = line.rfind(' ', hashAt - 1);
-    if (sizeAt == std::string::npos || sizeAt == 0) continue;
-    if (const auto parsed = ParseRecord(line.substr(sizeAt + 1)))
-      records[line.substr(0, sizeAt)] = *parsed;
-  }
-  if (lines != nullptr) *lines = count;
-  return records;
 }
 
 // Nothing the program writes there is near this long.
@@ -136,6 +74,24 @@ int DuplicateNumber(const std::string& name) {
   for (std::size_t i = 20; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i)
     n = n * 10 + (name[i] - '0');
   return n;
+}
+
+TKeptVersion VersionOf(const std::string& name, const std::string& path,
+                       const platform::TEntry& entry) {
+  TKeptVersion version;
+  version.Name = name;
+  version.Path = path;
+  version.TimeNs = entry.modifiedNs;
+  version.Size = entry.size;
+  version.KeptNs = StampedTime(name).value_or(entry.modifiedNs);
+  return version;
+}
+
+void SortNewestFirst(std::vector<TKeptVersion>& versions) {
+  std::sort(versions.begin(), versions.end(), [](const TKeptVersion& a, const TKeptVersion& b) {
+    if (a.KeptNs != b.KeptNs) return a.KeptNs > b.KeptNs;
+    return DuplicateNumber(a.Name) > DuplicateNumber(b.Name);
+  });
 }
 
 }  // namespace
@@ -228,8 +184,13 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
   const std::string fullPath = FullPathOf(documentPath);
   try {
     const platform::TFileStat current = platform::StatFile(fullPath);
-    if (!current.exists || platform::KindOf(fullPath) != platform::TEntryKind::Regular)
-      return TKeepResult::Nothing;
+    if (!current.exists) return TKeepResult::Nothing;
+    // Looked at once, not followed: what the name is decides about a link
+    // below, and a regular file needs no second look.
+    const platform::TEntry named = platform::LookAt(fullPath);
+    const platform::TEntryKind kind =
+        named.kind == platform::TEntryKind::Link ? platform::KindOf(fullPath) : named.kind;
+    if (kind != platform::TEntryKind::Regular) return TKeepResult::Nothing;
     MakePrivateFolders();
     const fs::path folder = FsPath(FolderFor(fullPath));
     platform::MakePrivateFolder(Utf8Of(folder));
@@ -251,15 +212,20 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
     // A save that failed after keeping leaves the same file in place; it is
     // kept once.
     // The folder is read once for both this and the leftovers.
+    // The versions found here serve the retention afterwards, so the folder
+    // is not listed again once the new one is in place.
     const std::vector<std::string> names = NamesIn(folder);
+    std::vector<TKeptVersion> versions;
     for (const std::string& name : names) {
       if (!IsVersionName(name)) continue;
       const std::string path = Utf8Of(folder / FsPath(name));
       // A link or anything else put there is no version of ours.
-      if (platform::LookAt(path).kind != platform::TEntryKind::Regular) continue;
+      const platform::TEntry entry = platform::LookAt(path);
+      if (entry.kind != platform::TEntryKind::Regular) continue;
       const platform::TFileStat kept = platform::StatFile(path);
       if (kept.exists && kept.device == current.device && kept.file == current.file)
         return TKeepResult::Nothing;
+      versions.push_back(VersionOf(name, path, entry));
     }
     RemoveLeftovers(Utf8Of(folder), names);
     // Named by now, not by the file's own time: a file last written years
@@ -272,7 +238,8 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
     const std::string target = Utf8Of(folder / FsPath(name));
     // A version holds its bytes on the disk, linked or copied: the file it
     // was would otherwise be freed by the save.
-    if (!MakeRoom(current.size)) {
+    bool madeRoom = false;
+    if (!MakeRoom(current.size, madeRoom)) {
       Note("not kept: " + fullPath + ": too little free space for " + std::to_string(current.size) +
            " bytes");
       return TKeepResult::Skipped;
@@ -280,11 +247,24 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
     const std::uint64_t hash =
         known != nullptr && known->stat == current ? known->hash : HashOfFile(fullPath);
     const TKeepResult result =
-        PutVersion(fullPath, current, hash, target, RecordLine(name, current.size, hash));
+        PutVersion(fullPath, {current, named}, hash, target, RecordLine(name, current.size, hash));
     // A record whose version never came names nothing; the next compaction
     // drops it.
     if (result == TKeepResult::Skipped) return result;
-    Prune(fullPath, nowNs, target);
+    platform::TEntry added;
+    added.kind = platform::TEntryKind::Regular;
+    added.size = current.size;
+    added.modifiedNs = current.modifiedNs;
+    versions.push_back(VersionOf(name, target, added));
+    std::size_t recordLines = 0;
+    if (madeRoom) {
+      // Making room may have removed some of those listed above.
+      versions = ListFolder(folder, true, &recordLines);
+    } else {
+      ApplyRecords(ReadRecords(folder, &recordLines), versions);
+      SortNewestFirst(versions);
+    }
+    PruneListed(fullPath, versions, recordLines, nowNs, target);
     return result;
   } catch (const std::exception& e) {
     Note("not kept: " + fullPath + ": " + e.what());
@@ -292,16 +272,17 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
   }
 }
 
-TKeepResult TVersionStore::PutVersion(const std::string& fullPath,
-                                      const platform::TFileStat& current, std::uint64_t hash,
-                                      const std::string& target, const std::string& record) const {
+TKeepResult TVersionStore::PutVersion(const std::string& fullPath, const TLookedAt& file,
+                                      std::uint64_t hash, const std::string& target,
+                                      const std::string& record) const {
+  const platform::TFileStat& current = file.current;
   // The record comes first: a version never stands without one.
   const std::string records = Utf8Of(FsPath(target).parent_path() / kRecordsFile);
   // A file with a second name can be written in place through it, and a
   // link would change with it: only a file with no other name is linked.
   std::string error;
   std::string real = fullPath;
-  platform::TEntry entry = platform::LookAt(fullPath);
+  platform::TEntry entry = file.named;
   if (entry.kind == platform::TEntryKind::Link) {
     real = Utf8Of(fs::canonical(FsPath(fullPath)));
     entry = platform::LookAt(real);
@@ -373,33 +354,21 @@ std::vector<TKeptVersion> TVersionStore::ListFolder(const fs::path& folder, bool
                                                     std::size_t* recordLines) const {
   std::vector<TKeptVersion> versions;
   std::error_code error;
-  const TRecords records = withRecords ? ReadRecords(folder, recordLines) : TRecords{};
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    TKeptVersion version;
-    version.Name = Utf8Of(it->path().filename());
-    if (!IsVersionName(version.Name)) continue;
-    version.Path = Utf8Of(it->path());
+    const std::string name = Utf8Of(it->path().filename());
+    if (!IsVersionName(name)) continue;
+    const std::string path = Utf8Of(it->path());
     try {
       // A link or anything else put there is no version of ours.
-      const platform::TEntry entry = platform::LookAt(version.Path);
+      const platform::TEntry entry = platform::LookAt(path);
       if (entry.kind != platform::TEntryKind::Regular) continue;
-      version.TimeNs = entry.modifiedNs;
-      version.Size = entry.size;
-      if (const auto record = records.find(version.Name); record != records.end()) {
-        version.Recorded = true;
-        version.Damaged = record->second.first != version.Size;
-        version.RecordedHash = record->second.second;
-      }
+      versions.push_back(VersionOf(name, path, entry));
     } catch (const EInOutError&) {
       continue;
     }
-    version.KeptNs = StampedTime(version.Name).value_or(version.TimeNs);
-    versions.push_back(std::move(version));
   }
-  std::sort(versions.begin(), versions.end(), [](const TKeptVersion& a, const TKeptVersion& b) {
-    if (a.KeptNs != b.KeptNs) return a.KeptNs > b.KeptNs;
-    return DuplicateNumber(a.Name) > DuplicateNumber(b.Name);
-  });
+  if (withRecords) ApplyRecords(ReadRecords(folder, recordLines), versions);
+  SortNewestFirst(versions);
   return versions;
 }
 

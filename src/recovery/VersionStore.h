@@ -113,14 +113,19 @@ class TVersionStore final {
 
  private:
   void MakePrivateFolders() const;
-  TKeepResult PutVersion(const std::string& fullPath, const platform::TFileStat& current,
-                         std::uint64_t hash, const std::string& target,
-                         const std::string& record) const;
+  // The document as a keep found it: followed (current) and its own name
+  // (named, a link not followed).
+  struct TLookedAt {
+    platform::TFileStat current;
+    platform::TEntry named;
+  };
+  TKeepResult PutVersion(const std::string& fullPath, const TLookedAt& file, std::uint64_t hash,
+                         const std::string& target, const std::string& record) const;
   void RemoveLeftovers(const std::string& folder, const std::vector<std::string>& names) const;
   // Room for size more bytes of versions beside the free-space margin, made
   // by removing the oldest versions of all documents when that is enough;
-  // false (nothing removed) when it is not.
-  bool MakeRoom(std::uint64_t size);
+  // false (nothing removed) when it is not. removed tells whether any went.
+  bool MakeRoom(std::uint64_t size, bool& removed);
   // Every version of every document but those in the folder except, oldest
   // first.
   std::vector<TKeptVersion> AllVersions(const std::string& except = {}) const;
@@ -128,6 +133,10 @@ class TVersionStore final {
   // withRecords (the lines counted into recordLines).
   std::vector<TKeptVersion> ListFolder(const std::filesystem::path& folder, bool withRecords,
                                        std::size_t* recordLines) const;
+  // Prune over the versions of documentPath's folder as listed (newest
+  // first, records applied; recordLines the records' lines).
+  void PruneListed(const std::string& documentPath, const std::vector<TKeptVersion>& versions,
+                   std::size_t recordLines, std::int64_t nowNs, const std::string& keepPath);
   void RemoveVersion(const TKeptVersion& version);
   void CompactRecords(const std::string& documentPath) const;
 

@@ -93,6 +93,44 @@ TEST_F(VersionStoreTest, KeepsTheReplacedFileByALink) {
   EXPECT_THROW(store.Find(doc, "nonsense"), EInOutError);
 }
 
+// The document's name may be a link: what it leads to is kept, and only
+// a regular file is.
+TEST_F(VersionStoreTest, ADocumentReachedThroughALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links need a privilege on Windows";
+#else
+  const std::string real = dir / "real.fld";
+  const std::string folder = dir / "folder";
+  fs::create_directory(folder);
+  const struct {
+    const char* name;
+    std::string target;
+    TKeepResult result;
+  } cases[] = {
+      {"to a file", real, TKeepResult::Linked},
+      {"to a folder", folder, TKeepResult::Nothing},
+      {"to nothing", dir / "missing.fld", TKeepResult::Nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Put(real, "through the link");
+    fs::remove(doc);
+    fs::create_symlink(c.target, doc);
+    EXPECT_EQ(store.Keep(doc, NowNs()), c.result);
+    const std::vector<TKeptVersion> versions = store.List(doc);
+    if (c.result == TKeepResult::Linked) {
+      ASSERT_EQ(versions.size(), 1u);
+      EXPECT_EQ(test::Get(versions[0].Path), "through the link");
+      EXPECT_TRUE(versions[0].Recorded);
+      EXPECT_EQ(store.Keep(doc, NowNs()), TKeepResult::Nothing);
+      fs::remove(versions[0].Path);
+    } else {
+      EXPECT_TRUE(versions.empty());
+    }
+  }
+#endif
+}
+
 TEST_F(VersionStoreTest, TheFolderIsNamedByTheFullPath) {
   const fs::path here = fs::current_path();
   fs::current_path(dir.Path());
