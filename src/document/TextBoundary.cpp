@@ -258,19 +258,19 @@ inline bool AsciiWord(const char* p) noexcept {
 
 inline bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
-struct TDecoded {
-  std::size_t Length;  // bytes taken
-  char32_t Char;
-  bool Valid;
-};
-
-// Decodes the character that starts at in (left bytes remain). An ill-formed
-// sequence (the longest start of a valid one, or else one byte) gives
-// kIllFormedUtf8, not valid.
-TDecoded DecodeAt(const unsigned char* in, std::size_t left) {
+// Decodes the character that starts at in (left bytes remain); returns the
+// bytes it took. An ill-formed sequence (the longest start of a valid one,
+// or else one byte) gives kIllFormedUtf8 and valid false.
+// Out through references on purpose: returned as a struct, the conversions
+// around it ran 4 to 18 % slower (bench/TextBoundaryBench.cpp).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+std::size_t DecodeAt(const unsigned char* in, std::size_t left, char32_t& c, bool& valid) {
   const unsigned char b = in[0];
-  if (b < 0x80) return {1, b, true};
-  char32_t c = 0;
+  valid = true;
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  }
   std::size_t length = 0;
   unsigned char low = 0x80, high = 0xBF;
   if (b >= 0xC2 && b <= 0xDF) {
@@ -287,7 +287,9 @@ TDecoded DecodeAt(const unsigned char* in, std::size_t left) {
     if (b == 0xF0) low = 0x90;
     if (b == 0xF4) high = 0x8F;
   } else {
-    return {1, kIllFormedUtf8, false};
+    c = kIllFormedUtf8;
+    valid = false;
+    return 1;
   }
   std::size_t k = 1;
   for (; k < length; ++k) {
@@ -297,8 +299,11 @@ TDecoded DecodeAt(const unsigned char* in, std::size_t left) {
     if (!fits) break;
     c = (c << 6) | (next & 0x3F);
   }
-  if (k < length) return {k, kIllFormedUtf8, false};
-  return {k, c, true};
+  if (k < length) {
+    c = kIllFormedUtf8;
+    valid = false;
+  }
+  return k;
 }
 
 }  // namespace
@@ -323,10 +328,11 @@ bool DecodeUtf8(std::string_view utf8, std::u32string& out) {
   const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
   bool allValid = true;
   for (std::size_t i = 0; i < utf8.size();) {
-    const TDecoded decoded = DecodeAt(in + i, utf8.size() - i);
-    i += decoded.Length;
-    allValid = allValid && decoded.Valid;
-    out.push_back(decoded.Char);
+    char32_t c = 0;
+    bool valid = true;
+    i += DecodeAt(in + i, utf8.size() - i, c, valid);
+    allValid = allValid && valid;
+    out.push_back(c);
   }
   return allValid;
 }
@@ -402,9 +408,10 @@ std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
     }
     if (i == n) break;
     // Anything else, one character through composition.
-    const TDecoded decoded = DecodeAt(in + i, n - i);
-    i += decoded.Length;
-    composer.Put(decoded.Char);
+    char32_t c = 0;
+    bool valid = true;
+    i += DecodeAt(in + i, n - i, c, valid);
+    composer.Put(c);
   }
   composer.Flush();
   emit.Finish();
