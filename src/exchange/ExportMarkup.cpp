@@ -215,6 +215,9 @@ void WriteHtml(const TFLDGroups& groups, const std::string& title, TExportScope 
 
 namespace {
 
+// The record's name and text: swapped, the export tests see the title and
+// the note change places.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void AppendOutline(std::string& out, std::string_view name, std::string_view text) {
   out += "<outline text=\"";
   AppendMarkup(out, name, true, TBreaks::CharacterReference);

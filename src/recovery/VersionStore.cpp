@@ -264,7 +264,7 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
       ApplyRecords(ReadRecords(folder, &recordLines), versions);
       SortNewestFirst(versions);
     }
-    PruneListed(fullPath, versions, recordLines, nowNs, target);
+    PruneListed(fullPath, nowNs, target, versions, recordLines);
     return result;
   } catch (const std::exception& e) {
     Note("not kept: " + fullPath + ": " + e.what());
