@@ -267,29 +267,32 @@ void TAboutDlg::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-bool ShowAboutDlg(QWidget* parent, const TAboutTexts& texts) {
+// The box's six texts in their fixed order, each shown in a label of its own,
+// which the tests check one by one.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters)
+bool ShowAboutDlg(QWidget* parent, const QString& ProgramName, const QString& ProgramVersion,
+                  const QString& CopyrightText, const QString& AdditionalInfo,
+                  const QString& EmailAddress, const QString& WebAddress) {
+  // NOLINTEND(bugprone-easily-swappable-parameters)
   auto dialog = std::make_unique<TAboutDlg>(parent);
-  SetText(dialog->NameLabel, texts.ProgramName);
-  SetText(dialog->VersionLabel, QStringLiteral("Verze ") + texts.ProgramVersion);
-  SetText(dialog->CopyrightLabel, texts.CopyrightText);
+  SetText(dialog->NameLabel, ProgramName);
+  SetText(dialog->VersionLabel, QStringLiteral("Verze ") + ProgramVersion);
+  SetText(dialog->CopyrightLabel, CopyrightText);
   dialog->IconImage->setPixmap(QApplication::windowIcon().pixmap(QSize(32, 32)));
-  SetText(dialog->EmailLabel, texts.EmailAddress);
-  SetText(dialog->WWWLabel, texts.WebAddress);
-  if (texts.AdditionalInfo.isEmpty()) {
+  SetText(dialog->EmailLabel, EmailAddress);
+  SetText(dialog->WWWLabel, WebAddress);
+  if (AdditionalInfo.isEmpty()) {
     dialog->Shorten();
   } else {
-    dialog->AdditionalMemo->setPlainText(texts.AdditionalInfo);
+    dialog->AdditionalMemo->setPlainText(AdditionalInfo);
   }
   return dialog->exec() == QDialog::Accepted;
 }
 
 void ShowAboutDlg(QWidget* parent) {
-  ShowAboutDlg(parent, {.ProgramName = QStringLiteral("Folion"),
-                        .ProgramVersion = QString::fromUtf8(kAboutVersion),
-                        .CopyrightText = QString::fromUtf8(kAboutCopyright),
-                        .AdditionalInfo = QString(),
-                        .EmailAddress = QString::fromUtf8(kAboutEmail),
-                        .WebAddress = QString::fromUtf8(kAboutWeb)});
+  ShowAboutDlg(parent, QStringLiteral("Folion"), QString::fromUtf8(kAboutVersion),
+               QString::fromUtf8(kAboutCopyright), QString(), QString::fromUtf8(kAboutEmail),
+               QString::fromUtf8(kAboutWeb));
 }
 
 }  // namespace folion

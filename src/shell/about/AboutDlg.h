@@ -69,20 +69,11 @@ class TAboutDlg final : public QDialog {
   TUrlOpener opener_;
 };
 
-// What the About box says, each by its name: six texts in a row are too
-// easily given in the wrong order.
-struct TAboutTexts {
-  QString ProgramName;
-  QString ProgramVersion;
-  QString CopyrightText;
-  QString AdditionalInfo;  // empty: the short box
-  QString EmailAddress;
-  QString WebAddress;
-};
-
 // Fills in a TAboutDlg, shows it modally and destroys it. True when it closed
 // with OK (the button, Enter or Esc), false for the close box.
-bool ShowAboutDlg(QWidget* parent, const TAboutTexts& texts);
+bool ShowAboutDlg(QWidget* parent, const QString& ProgramName, const QString& ProgramVersion,
+                  const QString& CopyrightText, const QString& AdditionalInfo,
+                  const QString& EmailAddress, const QString& WebAddress);
 
 // What HelpAbout shows: "Folion", "1.10", the build's copyright line, no
 // additional text, the build's e-mail and web addresses. Ignores the result.

@@ -44,16 +44,6 @@ QWidget* Focused(TAboutDlg& dialog) {
 
 void PressOk(TAboutDlg& dialog) { QTest::mouseClick(dialog.OKBtn, Qt::LeftButton); }
 
-// Short texts of their own, the additional one as given.
-TAboutTexts Texts(const QString& additional) {
-  return {.ProgramName = "P",
-          .ProgramVersion = "1",
-          .CopyrightText = "c",
-          .AdditionalInfo = additional,
-          .EmailAddress = "e",
-          .WebAddress = "w"};
-}
-
 TEST(ShowAboutDlg, ShortWithoutAdditionalText) {
   bool seen = false;
   WhenShown(
@@ -85,12 +75,8 @@ TEST(ShowAboutDlg, ShortWithoutAdditionalText) {
             << d.geometry().center().y() << " against " << screen.center().y();
       },
       PressOk);
-  EXPECT_TRUE(ShowAboutDlg(nullptr, {.ProgramName = "Folion",
-                                     .ProgramVersion = "1.10",
-                                     .CopyrightText = "© Someone",
-                                     .AdditionalInfo = "",
-                                     .EmailAddress = "a@example.com",
-                                     .WebAddress = "https://example.org/x"}));
+  EXPECT_TRUE(ShowAboutDlg(nullptr, "Folion", "1.10", "© Someone", "", "a@example.com",
+                           "https://example.org/x"));
   EXPECT_TRUE(seen);
 }
 
@@ -112,12 +98,7 @@ TEST(ShowAboutDlg, FullWithAdditionalText) {
         EXPECT_GT(d.AdditionalMemo->verticalScrollBar()->maximum(), 0);
       },
       PressOk);
-  EXPECT_TRUE(ShowAboutDlg(nullptr, {.ProgramName = "P",
-                                     .ProgramVersion = "2",
-                                     .CopyrightText = "c",
-                                     .AdditionalInfo = text,
-                                     .EmailAddress = "e",
-                                     .WebAddress = "w"}));
+  EXPECT_TRUE(ShowAboutDlg(nullptr, "P", "2", "c", text, "e", "w"));
   EXPECT_TRUE(seen);
 }
 
@@ -137,7 +118,7 @@ TEST(ShowAboutDlg, OnlyTheCloseBoxGivesFalse) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (*additional ? ", full box" : ", short box"));
       WhenShown([](TAboutDlg&) {}, c.close);
-      EXPECT_EQ(ShowAboutDlg(nullptr, Texts(QString::fromUtf8(additional))), c.result);
+      EXPECT_EQ(ShowAboutDlg(nullptr, "P", "1", "c", additional, "e", "w"), c.result);
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
   }
@@ -258,7 +239,7 @@ TEST(ShowAboutDlg, ShowsTheApplicationIcon) {
         EXPECT_EQ(shown.toImage().pixel(16, 16), qRgb(255, 0, 0));
       },
       PressOk);
-  ShowAboutDlg(nullptr, Texts(QString()));
+  ShowAboutDlg(nullptr, "P", "1", "c", "", "e", "w");
   QApplication::setWindowIcon(before);
   EXPECT_TRUE(seen);
 }
