@@ -5,17 +5,13 @@
 #include <string>
 
 #include "CodePage1250.h"
+#include "ConversionTexts.h"
 
 namespace {
 
-constexpr std::size_t kTextSize = 8 << 20;
-
-std::string Repeat(std::string_view line) {
-  std::string text;
-  text.reserve(kTextSize + line.size());
-  while (text.size() < kTextSize) text += line;
-  return text;
-}
+using folion::bench::AsciiText;
+using folion::bench::Repeat;
+using folion::bench::SetBytes;
 
 // Czech prose: about one letter in six outside ASCII.
 const std::string& CzechText() {
@@ -28,15 +24,6 @@ const std::string& CzechText() {
       "el dom\xF9 p\xF8"
       "es most.\r\n");
   return text;
-}
-
-const std::string& AsciiText() {
-  static const std::string text = Repeat("The quick brown fox jumps over the lazy dog.\r\n");
-  return text;
-}
-
-void SetBytes(benchmark::State& state, std::size_t bytes) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 void BM_CopyFloor(benchmark::State& state) {

@@ -26,6 +26,7 @@
 
 #include "AppDocument.h"
 #include "ChildProcess.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ class Files {
   const std::string& Document(int which) {
     auto& path = documents_[which];
     if (path.empty()) {
-      path = (folder_ / (which == kLarge ? "large.fld" : "small.fld")).string();
+      path = folder_.Path(which == kLarge ? "large.fld" : "small.fld");
       TAppDocument document;
       Fill(document, ShapeOf(which));
       document.SetFileName(path);
@@ -90,19 +91,11 @@ class Files {
     }
     return path;
   }
-  std::string Scratch(const char* name) const { return (folder_ / name).string(); }
-  ~Files() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  std::string Scratch(const char* name) const { return folder_.Path(name); }
 
  private:
-  Files() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "folion-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-  }
-  std::filesystem::path folder_;
+  Files() = default;
+  folion::bench::TScratchFolder folder_;
   std::map<int, std::string> documents_;
 };
 

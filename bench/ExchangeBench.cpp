@@ -19,6 +19,7 @@
 #include "AppDocument.h"
 #include "CodePage1250.h"
 #include "ExchangeFiles.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class Files {
     if (notebook_.Count() == 0) Fill(notebook_, 1000);
     return notebook_;
   }
-  std::string Scratch(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Scratch(const std::string& name) const { return folder_.Path(name); }
   // The notebook in a format, written once.
   const std::string& Exported(TExportFormat format) {
     std::string& path = exported_[static_cast<int>(format)];
@@ -84,18 +85,10 @@ class Files {
   }
   // The same notebook as a CherryTree and a TreeLine file would hold it.
   const std::string& Peer(TImportFormat format);
-  ~Files() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
 
  private:
-  Files() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "folion-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-  }
-  std::filesystem::path folder_;
+  Files() = default;
+  bench::TScratchFolder folder_;
   TFLDGroups notebook_;
   std::map<int, std::string> exported_;
   std::map<int, std::string> peers_;
@@ -224,6 +217,20 @@ class TNullSink final : public TExportSink {
   std::size_t Size = 0;
 };
 
+// The conversion alone: the same export into a sink that only counts.
+void BM_ExportConvert(benchmark::State& state) {
+  const TExportFormat format = kTextFormats[state.range(0)];
+  const TFLDGroups& groups = Files::Get().Notebook();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    TNullSink sink;
+    WriteTextExport(format, groups, "Poznámky", {}, sink);
+    size = sink.Size;
+  }
+  state.SetLabel(std::string(ExportFormatName(format)));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
 // PDF of range(0) groups (100 pages of notes each): printed pages a second,
 // and how far the peak memory rose over the notebook already held.
 void BM_ExportPdf(benchmark::State& state) {
@@ -342,6 +349,7 @@ void BM_ImportFloor(benchmark::State& state) {
 
 BENCHMARK(BM_Export)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportConvert)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportPdf)->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)

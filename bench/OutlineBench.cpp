@@ -3,40 +3,21 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeView>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "AppDocument.h"
-#include "OutlineEditor.h"
-#include "Prompts.h"
+#include "EditorHarness.h"
+#include "QtBenchMain.h"
 #include "TextCodec.h"
 
 namespace folion {
 namespace {
 
-class TNoPrompts final : public TPrompts {
- public:
-  TAnswer AskYesNoCancel(QWidget*, const QString&, const QString&, TAnswer) override {
-    return paCancel;
-  }
-  std::optional<QString> OpenFileName(QWidget*, TFileDialogState&, const QString&) override {
-    return std::nullopt;
-  }
-  std::optional<QString> SaveFileName(QWidget*, TFileDialogState&, const QString&) override {
-    return std::nullopt;
-  }
-  std::optional<TFontChoice> ChooseFont(QWidget*, const TFontChoice&,
-                                        const std::function<void(const TFontChoice&)>&) override {
-    return std::nullopt;
-  }
-  void ShowError(QWidget*, const QString&, const QString&) override {}
-};
+using bench::TEditorHarness;
 
 // Lines of 78 letters and CR LF, cut to the size asked.
 std::string PageText(std::size_t bytes) {
@@ -50,47 +31,39 @@ std::string PageText(std::size_t bytes) {
   return text;
 }
 
-// The window's share of the editor: its controls laid out and on screen.
-struct TEditorHarness {
-  TAppDocument document;
-  TNoPrompts prompts;
-  QWidget window;
-  std::unique_ptr<TOutlineEditor> editor;
-
-  TEditorHarness() {
-    editor = std::make_unique<TOutlineEditor>(document, prompts, &window);
-    auto* layout = new QHBoxLayout(&window);
-    layout->addWidget(editor->PageTree());
-    layout->addWidget(editor->Panel1(), 1);
-    window.resize(1024, 768);
-    window.show();
-  }
-  void Fill(int groups, int pages, std::size_t pageBytes, bool expanded) {
-    document.Groups.Clear();
-    const std::string text = PageText(pageBytes);
-    for (int g = 0; g < groups; ++g) {
-      auto group = std::make_unique<TFLDGroup>();
-      group->Name = "Group " + std::to_string(g);
-      group->Expanded = expanded;
-      for (int p = 0; p < pages; ++p) {
-        auto page = std::make_unique<TFLDItem>();
-        page->Name = "Page " + std::to_string(p);
-        page->Text = text;
-        group->Items.Add(std::move(page));
-      }
-      document.Groups.Add(std::move(group));
+// Groups of pages of pageBytes each, the current page in the middle.
+void Fill(TAppDocument& document, int groups, int pages, std::size_t pageBytes, bool expanded) {
+  document.Groups.Clear();
+  const std::string text = PageText(pageBytes);
+  for (int g = 0; g < groups; ++g) {
+    auto group = std::make_unique<TFLDGroup>();
+    group->Name = "Group " + std::to_string(g);
+    group->Expanded = expanded;
+    for (int p = 0; p < pages; ++p) {
+      auto page = std::make_unique<TFLDItem>();
+      page->Name = "Page " + std::to_string(p);
+      page->Text = text;
+      group->Items.Add(std::move(page));
     }
-    document.CurrentGroup = groups / 2;
-    document.CurrentItem = pages / 2;
+    document.Groups.Add(std::move(group));
   }
-};
+  document.CurrentGroup = groups / 2;
+  document.CurrentItem = pages / 2;
+}
+
+// The editor on one group of `pages` pages of `bytes` each, the first shown.
+void ShowPages(TEditorHarness& harness, int pages, std::size_t bytes) {
+  Fill(harness.document, 1, pages, bytes, true);
+  harness.document.CurrentItem = 0;
+  harness.editor->RefreshView();
+}
 
 // Argument: 0 every group collapsed, 1 every group expanded (100,000 rows
 // to lay out). The second variant also paints the tree once, as the next
 // frame would.
 void BM_RefreshView(benchmark::State& state) {
   TEditorHarness harness;
-  harness.Fill(1000, 100, 1024, state.range(0) != 0);
+  Fill(harness.document, 1000, 100, 1024, state.range(0) != 0);
   const bool paint = state.range(1) != 0;
   for (auto _ : state) {
     harness.editor->RefreshView();
@@ -104,9 +77,7 @@ BENCHMARK(BM_RefreshView)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMilli
 // text into the box.
 void BM_SelectPage(benchmark::State& state) {
   TEditorHarness harness;
-  harness.Fill(1, 2, static_cast<std::size_t>(state.range(0)), true);
-  harness.document.CurrentItem = 0;
-  harness.editor->RefreshView();
+  ShowPages(harness, 2, static_cast<std::size_t>(state.range(0)));
   bool forward = true;
   for (auto _ : state) {
     forward ? harness.editor->TreeNextNode() : harness.editor->TreePrevNode();
@@ -124,9 +95,7 @@ BENCHMARK(BM_SelectPage)->Arg(200 << 20)->Iterations(2)->Unit(benchmark::kMillis
 // page's first slice (the rest follows from the event loop).
 void BM_SelectPageFirstScreen(benchmark::State& state) {
   TEditorHarness harness;
-  harness.Fill(1, 2, static_cast<std::size_t>(state.range(0)), true);
-  harness.document.CurrentItem = 0;
-  harness.editor->RefreshView();
+  ShowPages(harness, 2, static_cast<std::size_t>(state.range(0)));
   bool forward = true;
   for (auto _ : state) {
     forward ? harness.editor->TreeNextNode() : harness.editor->TreePrevNode();
@@ -158,8 +127,7 @@ BENCHMARK(BM_SelectPageFloor)->Arg(200 << 20)->Iterations(2)->Unit(benchmark::kM
 // One typed character at the end of a page, until the record holds it.
 void BM_Keystroke(benchmark::State& state) {
   TEditorHarness harness;
-  harness.Fill(1, 1, static_cast<std::size_t>(state.range(0)), true);
-  harness.editor->RefreshView();
+  ShowPages(harness, 1, static_cast<std::size_t>(state.range(0)));
   QPlainTextEdit* box = harness.editor->PageText();
   box->setFocus();
   box->moveCursor(QTextCursor::End);
@@ -195,8 +163,7 @@ void BM_Burst(benchmark::State& state) {
   const auto bytes = static_cast<std::size_t>(state.range(0));
   const bool program = state.range(1) != 0;
   TEditorHarness harness;
-  harness.Fill(1, 1, bytes, true);
-  harness.editor->RefreshView();
+  ShowPages(harness, 1, bytes);
   QPlainTextEdit plain;
   QPlainTextEdit* box = harness.editor->PageText();
   if (!program) {
@@ -238,8 +205,7 @@ BENCHMARK(BM_Burst)->ArgsProduct({{10 << 20}, {0, 1}})->Unit(benchmark::kMillise
 // direction runs outside the clock to set up the next iteration.
 void UndoKeystroke(benchmark::State& state, bool redo) {
   TEditorHarness harness;
-  harness.Fill(1, 1, static_cast<std::size_t>(state.range(0)), true);
-  harness.editor->RefreshView();
+  ShowPages(harness, 1, static_cast<std::size_t>(state.range(0)));
   QPlainTextEdit* box = harness.editor->PageText();
   box->setFocus();
   box->moveCursor(QTextCursor::End);
@@ -266,8 +232,7 @@ BENCHMARK(BM_RedoKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMicr
 // into the record after every change.
 void BM_KeystrokeWholeCopy(benchmark::State& state) {
   TEditorHarness harness;
-  harness.Fill(1, 1, static_cast<std::size_t>(state.range(0)), true);
-  harness.editor->RefreshView();
+  ShowPages(harness, 1, static_cast<std::size_t>(state.range(0)));
   QPlainTextEdit* box = harness.editor->PageText();
   box->moveCursor(QTextCursor::End);
   std::string copy;
@@ -286,12 +251,4 @@ BENCHMARK(BM_KeystrokeWholeCopy)
 }  // namespace
 }  // namespace folion
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return folion::bench::RunWidgetBenchmarks(argc, argv); }

@@ -5,37 +5,16 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QTreeView>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "AppDocument.h"
-#include "OutlineEditor.h"
-#include "Prompts.h"
+#include "EditorHarness.h"
+#include "QtBenchMain.h"
 
 namespace folion {
 namespace {
 
-class TNoPrompts final : public TPrompts {
- public:
-  TAnswer AskYesNoCancel(QWidget*, const QString&, const QString&, TAnswer) override {
-    return paCancel;
-  }
-  std::optional<QString> OpenFileName(QWidget*, TFileDialogState&, const QString&) override {
-    return std::nullopt;
-  }
-  std::optional<QString> SaveFileName(QWidget*, TFileDialogState&, const QString&) override {
-    return std::nullopt;
-  }
-  std::optional<TFontChoice> ChooseFont(QWidget*, const TFontChoice&,
-                                        const std::function<void(const TFontChoice&)>&) override {
-    return std::nullopt;
-  }
-  void ShowError(QWidget*, const QString&, const QString&) override {}
-};
+using bench::TEditorHarness;
 
 // Lines of one kind until the text holds `units` UTF-16 units.
 QString Text(const char* line, qsizetype units) {
@@ -64,15 +43,9 @@ QString PastedText(int kind) {
 }
 
 void BM_Paste(benchmark::State& state) {
-  TAppDocument document;
-  TNoPrompts prompts;
-  QWidget window;
-  auto editor = std::make_unique<TOutlineEditor>(document, prompts, &window);
-  auto* layout = new QHBoxLayout(&window);
-  layout->addWidget(editor->PageTree());
-  layout->addWidget(editor->Panel1(), 1);
-  window.resize(1024, 768);
-  window.show();
+  TEditorHarness harness;
+  TAppDocument& document = harness.document;
+  TOutlineEditor* editor = harness.editor.get();
   document.New();
   editor->RefreshView();
   QPlainTextEdit* box = editor->PageText();
@@ -98,12 +71,4 @@ BENCHMARK(BM_Paste)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace folion
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return folion::bench::RunWidgetBenchmarks(argc, argv); }

@@ -15,6 +15,7 @@
 
 #include "AppDocument.h"
 #include "CodePage1250.h"
+#include "QtBenchMain.h"
 #include "SearchPanel.h"
 
 namespace folion {
@@ -115,12 +116,4 @@ BENCHMARK(BM_AllResults)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace folion
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return folion::bench::RunWidgetBenchmarks(argc, argv); }

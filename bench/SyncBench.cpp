@@ -20,6 +20,7 @@
 #include "DiskSync.h"
 #include "FACheckForm.h"
 #include "MainForm.h"
+#include "QtBenchMain.h"
 #include "QtPrompts.h"
 
 namespace {
@@ -129,12 +130,5 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
   qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/state")).toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Bench::Get().window.reset();
-  return 0;
+  return folion::bench::RunWidgetBenchmarks(argc, argv, [] { Bench::Get().window.reset(); });
 }

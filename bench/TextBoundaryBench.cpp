@@ -6,28 +6,19 @@
 #include <string>
 
 #include "CodePage1250.h"
+#include "ConversionTexts.h"
 #include "TextBoundary.h"
 
 namespace {
 
-constexpr std::size_t kTextSize = 8 << 20;
-
-std::string Repeat(std::string_view line) {
-  std::string text;
-  text.reserve(kTextSize + line.size());
-  while (text.size() < kTextSize) text += line;
-  return text;
-}
+using folion::bench::AsciiText;
+using folion::bench::Repeat;
+using folion::bench::SetBytes;
 
 // UTF-8: Czech prose, about one letter in six outside ASCII.
 const std::string& Czech() {
   static const std::string text =
       Repeat("Příliš žluťoučký kůň úpěl ďábelské ódy, a pak šel domů přes most.\r\n");
-  return text;
-}
-
-const std::string& Ascii() {
-  static const std::string text = Repeat("The quick brown fox jumps over the lazy dog.\r\n");
   return text;
 }
 
@@ -58,14 +49,14 @@ void BM_Utf8ToStored(benchmark::State& state) {
   const std::string& text = Text();
   folion::TTextLoss loss;
   for (auto _ : state) benchmark::DoNotOptimize(folion::Utf8ToStored(text, &loss));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  SetBytes(state, text.size());
 }
 
 template <const std::string& (*Text)()>
 void BM_Utf8ToCp1250(benchmark::State& state) {
   const std::string& text = Text();
   for (auto _ : state) benchmark::DoNotOptimize(folion::Utf8ToCp1250(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  SetBytes(state, text.size());
 }
 
 template <const std::string& (*Text)()>
@@ -73,20 +64,20 @@ void BM_Utf16ToStored(benchmark::State& state) {
   const std::u16string text = Utf16(Text());
   folion::TTextLoss loss;
   for (auto _ : state) benchmark::DoNotOptimize(folion::Utf16ToStored(text, &loss));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Text().size()));
+  SetBytes(state, Text().size());
 }
 
 template <const std::string& (*Text)()>
 void BM_Utf16ToCp1250(benchmark::State& state) {
   const std::u16string text = Utf16(Text());
   for (auto _ : state) benchmark::DoNotOptimize(folion::Utf16ToCp1250(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Text().size()));
+  SetBytes(state, Text().size());
 }
 
 BENCHMARK(BM_Utf8ToStored<Czech>)->Name("Utf8ToStored/czech")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8ToCp1250<Czech>)->Name("Utf8ToCp1250/czech")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Utf8ToStored<Ascii>)->Name("Utf8ToStored/ascii")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Utf8ToCp1250<Ascii>)->Name("Utf8ToCp1250/ascii")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8ToStored<AsciiText>)->Name("Utf8ToStored/ascii")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8ToCp1250<AsciiText>)->Name("Utf8ToCp1250/ascii")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8ToStored<Mixed>)->Name("Utf8ToStored/mixed")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf16ToStored<Czech>)->Name("Utf16ToStored/czech")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf16ToCp1250<Czech>)->Name("Utf16ToCp1250/czech")->Unit(benchmark::kMillisecond);

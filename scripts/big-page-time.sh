@@ -12,75 +12,37 @@ cd "$(dirname "$0")/.."
 runs="${3:-3}"
 other="${2:-}"
 source scripts/timing-setup.sh "${1:-build/release}"
-cores="${FOLION_CORES:-10-13}"
 mebibytes="${FOLION_PAGE_MIB:-200}"
 
 mkdir -p "$work/big" "$work/small"
-python3 - "$work/page.json" "$mebibytes" <<'PY'
-import json, sys
-line = "Příliš žluťoučký kůň úpěl ďábelské ódy; zápis číslo {:07d}.\r\n"
-size = int(sys.argv[2]) << 20
-with open(sys.argv[1], "w", encoding="utf-8") as out:
-    out.write('{"currentGroup": 0, "currentItem": 0, "groups": [{"name": "Skupina", '
-              '"expanded": true, "text": "", "pages": [{"name": "Dlouhá", "text": "')
-    written, n = 0, 0
-    while written < size:
-        text = line.format(n)
-        out.write(json.dumps(text, ensure_ascii=False)[1:-1])
-        written += len(text.encode("cp1250"))
-        n += 1
-    out.write('"}]}]}\n')
-PY
-"$tool" import "$work/page.json" "$work/big/Velký.fld"
-rm "$work/page.json"
+timing_document page "$work/big/Velký.fld" "$mebibytes"
 echo '{"groups": [{"name": "Skupina", "pages": [{"name": "Strana", "text": ""}]}]}' \
   | "$tool" import - "$work/small/Velký.fld"
 cat "$work/big/Velký.fld" >/dev/null
 
-cat >"$work/run.sh" <<'RUN'
-#!/usr/bin/env bash
+run_script <<'RUN'
 # One start: prints the two times in milliseconds and the peak resident size.
-set -euo pipefail
-program=$1 document=$2
-now() { date +%s%N; }
-start=$(now)
-"$program" "$document" &
-pid=$!
-window=""
-while [ -z "$window" ]; do
-  window=$(xdotool search --onlyvisible --name "^Velký - Folion$" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] || sleep 0.005
-done
-shown=$(now)
-xdotool windowfocus "$window" 2>/dev/null
-xdotool key alt+z
-while [ "$(xdotool search --onlyvisible --class "Folion" 2>/dev/null | grep -cv "^$window$")" -eq 0 ]; do
-  sleep 0.005
-done
-answered=$(now)
+time_start "$1" "$2"
 peak=$(awk '/VmHWM/ {print int($2 / 1024)}' "/proc/$pid/status")
-kill "$pid"
-wait "$pid" 2>/dev/null || true
-echo "$(( (shown - start) / 1000000 )) $(( (answered - start) / 1000000 )) $peak"
+stop_program
+echo "$shown $answered $peak"
 RUN
-chmod +x "$work/run.sh"
 
-builds=("$program")
-[ -n "$other" ] && builds+=("$(realpath "$other/src/shell/folion")")
+timing_builds "$other"
+pin=(taskset -c "$cores")
+one_start() {
+  local r
+  r=$(on_screen "${builds[$2]}" "$work/$kind/Velký.fld")
+  echo "build $2 run $1: shown_ms answers_ms peak_MiB = $r"
+  results[$2]+="$r"$'\n'
+}
 for kind in small big; do
   echo "== $kind document: $(stat -c %s "$work/$kind/Velký.fld") bytes"
   declare -A results=()
-  for i in $(seq "$runs"); do
-    for b in "${!builds[@]}"; do
-      r=$(taskset -c "$cores" xvfb-run -a -s '-screen 0 1280x900x24' "$work/run.sh" "${builds[$b]}" \
-            "$work/$kind/Velký.fld" 2>/dev/null)
-      echo "build $b run $i: shown_ms answers_ms peak_MiB = $r"
-      results[$b]+="$r"$'\n'
-    done
-  done
+  alternate "$runs" one_start
   for b in "${!builds[@]}"; do
-    printf '%s' "${results[$b]}" | sort -n -k2 | awk -v b="$b" -v p="${builds[$b]}" \
-      '{s[NR]=$1; a[NR]=$2; m[NR]=$3} END {k=int((NR+1)/2); print "median build " b " (" p "): shown " s[k] " ms, answers " a[k] " ms, peak " m[k] " MiB"}'
+    printf '%s' "${results[$b]}" | middle_row 2 | awk -v b="$b" -v p="${builds[$b]}" \
+      '{print "median build " b " (" p "): shown " $1 " ms, answers " $2 " ms, peak " $3 " MiB"}'
   done
   unset results
 done

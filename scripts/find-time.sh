@@ -11,38 +11,17 @@ cd "$(dirname "$0")/.."
 runs="${3:-7}"
 other="${2:-}"
 source scripts/timing-setup.sh "${1:-build/release}"
-cores="${FOLION_CORES:-10-13}"
 
-python3 - "$work/Velký.json" <<'PY'
-import json, sys
-line = "Příliš žluťoučký kůň úpěl ďábelské ódy; zápis číslo {:07d}.\r\n"
-with open(sys.argv[1], "w", encoding="utf-8") as out:
-    out.write('{"currentGroup": 0, "currentItem": 0, "groups": [')
-    for g in range(1000):
-        pages = []
-        for p in range(100):
-            n = g * 100 + p
-            text = "".join(line.format(n) for _ in range(16))[:1024]
-            text = text[:200] + "kvaklo" + text[206:]
-            if n % 10 == 0:
-                text = text[:500] + "xylofonů" + text[508:]
-            pages.append({"name": f"Stránka {p + 1}", "text": text})
-        group = {"name": f"Skupina {g + 1}", "expanded": g < 3, "tag": g % 6,
-                 "text": "", "pages": pages}
-        out.write(("," if g else "") + json.dumps(group, ensure_ascii=False))
-    out.write("]}\n")
-PY
-"$tool" import "$work/Velký.json" "$work/Velký.fld"
-rm "$work/Velký.json"
+timing_document notebook "$work/Velký.fld" --tag --mark kvaklo 200 1 --mark xylofonů 500 10
 cat "$work/Velký.fld" >/dev/null  # every run reads it from the page cache
 echo "document: $(stat -c %s "$work/Velký.fld") bytes"
 
-old_tool=""
-[ -n "$other" ] && old_tool=$(realpath "$other/src/tool/folion-tool")
+timing_builds "$other"
 
-python3 - "$runs" "$cores" "$work/Velký.fld" "$tool" "$old_tool" <<'PY'
+python3 - "$runs" "$cores" "$work/Velký.fld" "${tools[@]}" <<'PY'
 import os, statistics, subprocess, sys, time
-runs, cores, doc, tool, old = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+runs, cores, doc, tool = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+old = sys.argv[5] if len(sys.argv) > 5 else ""
 
 out = os.path.join(os.path.dirname(doc), "out.txt")
 

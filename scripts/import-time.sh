@@ -11,30 +11,12 @@ cd "$(dirname "$0")/.."
 other="${2:-}"
 runs="${3:-5}"
 source scripts/timing-setup.sh "${1:-build/release}"
-tools=("$tool")
-[ -n "$other" ] && tools+=("$(realpath "$other/src/tool/folion-tool")")
+timing_builds "$other"
 
-python3 - "$work" <<'PY'
-import json, sys
-lines = {
-    "plain": "Příliš žluťoučký kůň úpěl ďábelské ódy; zápis číslo {:07d}.\r\n",
-    "mixed": "Příliš žluťoučký kůň 😀 úpěl ďábelské Привет; zápis {:07d}.\r\n",
-}
-for kind, line in lines.items():
-    with open(f"{sys.argv[1]}/{kind}.json", "w", encoding="utf-8") as out:
-        out.write('{"currentGroup": 0, "currentItem": 0, "groups": [')
-        for g in range(1000):
-            pages = []
-            for p in range(100):
-                n = g * 100 + p
-                text = "".join(line.format(n) for _ in range(16))[:1024]
-                pages.append({"name": f"Stránka {p + 1}", "text": text})
-            group = {"name": f"Skupina {g + 1}", "expanded": g < 3, "text": "", "pages": pages}
-            out.write(("," if g else "") + json.dumps(group, ensure_ascii=False))
-        out.write("]}\n")
-PY
+python3 scripts/timing-documents.py notebook "$work/plain.json"
+python3 scripts/timing-documents.py notebook "$work/mixed.json" \
+  --line "Příliš žluťoučký kůň 😀 úpěl ďábelské Привет; zápis {:07d}."
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for kind in plain mixed; do
   cat "$work/$kind.json" >/dev/null
   for t in "${tools[@]}"; do

@@ -13,19 +13,14 @@ mkdir -p "$work/small"
 echo '{"groups": [{"name": "Skupina 1", "pages": [{"name": "Strana 1", "text": ""}]}]}' \
   | "$tool" import - "$work/small/Velký.fld"
 
-cat >"$work/run.sh" <<'RUN'
-#!/usr/bin/env bash
+run_script <<'RUN'
 # One start under callgrind: dumps the counts once the window is mapped.
-set -euo pipefail
 program=$1 document=$2 out=$3
-valgrind --tool=callgrind --callgrind-out-file="$out" "$program" "$document" 2>/dev/null &
-pid=$!
-while ! xdotool search --onlyvisible --name "^Velký - Folion$" >/dev/null 2>&1; do sleep 0.05; done
+start_program valgrind --tool=callgrind --callgrind-out-file="$out" "$program" "$document" 2>/dev/null
+wait_window 0.05
 callgrind_control -d "$pid" >/dev/null 2>&1
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+stop_program
 RUN
-chmod +x "$work/run.sh"
 
 for i in $(seq "$runs"); do
   xvfb-run -a -s '-screen 0 1280x900x24' "$work/run.sh" "$program" "$work/small/Velký.fld" \

@@ -135,6 +135,8 @@ struct TBinaryFile::Impl {
   // reads then leave hash alone.
   std::future<std::uint64_t> hashAside;
   bool hashing = false;
+  bool hashWritten = true;
+  std::uint64_t writtenBack = 0;
   std::uint64_t hashValue = 0;
   std::uint64_t written = 0;
   std::function<void()> beforeReplace;
@@ -375,9 +377,10 @@ void TBinaryFile::Commit() {
     return;
   }
   impl_->Flush();
-  std::future<std::uint64_t> hash = impl_->HashWritten();
+  std::future<std::uint64_t> hash;
+  if (impl_->hashWritten) hash = impl_->HashWritten();
   os::Sync(impl_->handle);
-  impl_->hashValue = hash.get();
+  if (hash.valid()) impl_->hashValue = hash.get();
   if (impl_->beforeReplace) impl_->beforeReplace();
   if constexpr (os::kReplaceWhileOpen) {
     os::Replace(impl_->tempPath, impl_->target);
@@ -397,6 +400,14 @@ void TBinaryFile::Commit() {
 void TBinaryFile::BeforeReplace(std::function<void()> hook) {
   impl_->beforeReplace = std::move(hook);
 }
+
+void TBinaryFile::StartWriteBack() {
+  impl_->Flush();
+  os::StartWriteBack(impl_->handle, impl_->writtenBack, impl_->written - impl_->writtenBack);
+  impl_->writtenBack = impl_->written;
+}
+
+void TBinaryFile::SkipContentHash() noexcept { impl_->hashWritten = false; }
 
 std::uint64_t TBinaryFile::ContentHash() const noexcept { return impl_->hashValue; }
 

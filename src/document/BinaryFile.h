@@ -77,6 +77,17 @@ class TBinaryFile final {
   // before it replaces the target (the target is still the old file then).
   void BeforeReplace(std::function<void()> hook);
 
+  // bmWrite: writes out what is collected and has the system start putting
+  // everything written since the last call on the disk, without waiting, so
+  // that Commit's sync has less left to do. For a long file written in large
+  // pieces; where the system cannot, a flush alone.
+  void StartWriteBack();
+
+  // bmWrite: Commit does not hash the new file (ContentHash stays 0), for a
+  // file nothing compares later, such as an export: the hash reads the
+  // whole file back.
+  void SkipContentHash() noexcept;
+
   // After Commit: TContentHash of the whole file, also what a reader left
   // unread (0 before). A large file is hashed beside the reading or the
   // sync, from a handle of its own, so neither waits for the hash.

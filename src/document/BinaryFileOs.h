@@ -85,6 +85,10 @@ std::size_t ReadSome(Handle handle, char* buffer, std::size_t count);
 // nothing is a full medium (EInOutError 101).
 void WriteAll(Handle handle, const char* data, std::size_t count);
 void Sync(Handle handle);
+// Starts writing [offset, offset + count) of the file to the disk and does
+// not wait for it, so that a later Sync has less left to do; where the system
+// offers no such call, nothing. A hint: it reports no error.
+void StartWriteBack(Handle handle, std::uint64_t offset, std::uint64_t count) noexcept;
 
 // Follows symbolic links to the file a save must replace; a link may point to
 // a file that does not exist yet.

@@ -139,6 +139,18 @@ void Sync(Handle handle) {
   }
 }
 
+void StartWriteBack(Handle handle, std::uint64_t offset, std::uint64_t count) noexcept {
+#ifdef __linux__
+  // Errors show again in the Sync that must follow.
+  (void)::sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(count),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+  (void)handle;
+  (void)offset;
+  (void)count;
+#endif
+}
+
 Path ResolveLinks(const std::string& path) {
   std::string current = path;
   for (int hop = 0; hop < 40; ++hop) {

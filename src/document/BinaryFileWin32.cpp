@@ -179,6 +179,10 @@ void Sync(Handle handle) {
   if (!::FlushFileBuffers(handle)) ThrowLastError();
 }
 
+// Windows has no call that starts writing a range without waiting for it.
+void StartWriteBack(Handle /*handle*/, std::uint64_t /*offset*/, std::uint64_t /*count*/) noexcept {
+}
+
 Path ResolveLinks(const std::string& path) {
   Path current = Widen(path);
   for (int hop = 0; hop < 40; ++hop) {

@@ -1,4 +1,6 @@
 // HTML and OPML exports.
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,103 +19,69 @@ bool IsControl(std::uint8_t byte, bool html) {
   return html && (c == 0x7F || (c >= 0x80 && c < 0xA0));
 }
 
-// Markup escapes; what the markup cannot carry becomes U+FFFD. breaks: how
-// CR and LF go out (HTML: newlines, XML attributes: references).
-enum class TBreaks : std::uint8_t { Newline, CharacterReference };
-
-void AppendMarkupSlowly(std::string& out, std::string_view bytes, bool attribute, TBreaks breaks);
-
-TEscapeTable MarkupTable(bool attribute, TBreaks breaks) {
-  return MakeEscapeTable([&](std::uint8_t b) {
-    std::string one;
-    AppendMarkupSlowly(one, std::string_view(reinterpret_cast<const char*>(&b), 1), attribute,
-                       breaks);
-    return one;
-  });
-}
-
-void AppendMarkup(std::string& out, std::string_view bytes, bool attribute, TBreaks breaks) {
-  static const TEscapeTable htmlText = MarkupTable(false, TBreaks::Newline);
-  static const TEscapeTable xmlAttribute = MarkupTable(true, TBreaks::CharacterReference);
-  if (breaks == TBreaks::CharacterReference && attribute) {
-    AppendEscaped(out, bytes, xmlAttribute);
-    return;
-  }
-  if (!attribute) {
-    // CR LF is one break: each CR LF goes out as its LF alone.
-    std::size_t start = 0;
-    for (std::size_t crlf; (crlf = bytes.find("\r\n", start)) != std::string_view::npos;
-         start = crlf + 1)
-      AppendEscaped(out, bytes.substr(start, crlf - start), htmlText);
-    AppendEscaped(out, bytes.substr(start), htmlText);
-    return;
-  }
-  AppendMarkupSlowly(out, bytes, attribute, breaks);
-}
-
-void AppendMarkupSlowly(std::string& out, std::string_view bytes, bool attribute, TBreaks breaks) {
-  const bool html = breaks == TBreaks::Newline;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    switch (b) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        if (attribute)
-          out += "&quot;";
-        else
-          out += '"';
-        break;
-      case '\r':
-      case '\n':
-        if (breaks == TBreaks::CharacterReference) {
-          out += b == '\r' ? "&#13;" : "&#10;";
-        } else {
-          out += '\n';
-          if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        }
-        break;
-      case '\t':
-        out += attribute ? "&#9;" : "\t";
-        break;
-      default:
-        if (IsControl(b, html))
-          out += "\xEF\xBF\xBD";
-        else
-          AppendByte(out, b);
-    }
+// The entity a markup character needs; '"' only inside an attribute.
+std::string_view Entity(char c, bool attribute) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return attribute ? "&quot;" : "";
+    default:
+      return "";
   }
 }
 
+// How a byte goes out in markup; what the markup cannot carry becomes
+// U+FFFD. attribute: XML attributes, where breaks and tabs are references;
+// otherwise HTML text, where every break is a newline.
+std::string MarkupForm(std::uint8_t b, bool attribute) {
+  const std::string_view entity = Entity(static_cast<char>(b), attribute);
+  if (!entity.empty()) return std::string(entity);
+  if (attribute && (b == '\r' || b == '\n' || b == '\t'))
+    return b == '\r' ? "&#13;" : b == '\n' ? "&#10;" : "&#9;";
+  if (b == '\r') return "\n";
+  if (IsControl(b, !attribute)) return "\xEF\xBF\xBD";
+  return Utf8Of(b);
+}
+
+TEscapeTable MarkupTable(bool attribute) {
+  return MakeEscapeTable([attribute](std::uint8_t b) { return MarkupForm(b, attribute); });
+}
+
+void AppendAttribute(std::string& out, std::string_view bytes) {
+  static const TEscapeTable table = MarkupTable(true);
+  AppendEscaped(out, bytes, table);
+}
+
+// HTML text: CR LF is one break, which goes out as its LF alone; the loop
+// stops only at a CR.
 void AppendHtml(std::string& out, std::string_view bytes) {
-  AppendMarkup(out, bytes, false, TBreaks::Newline);
+  static const TEscapeTable table = [] {
+    TEscapeTable html = MarkupTable(false);
+    html.MarkSpecial('\r');
+    return html;
+  }();
+  char* to = RoomFor(out, bytes.size(), table.MaxLength);
+  for (std::size_t i = 0;;) {
+    i = PutPlain(to, bytes, i, table);
+    if (i == bytes.size()) break;
+    if (++i == bytes.size() || bytes[i] != '\n') *to++ = '\n';
+  }
+  EndPut(out, to);
 }
 
+// The title, already UTF-8.
 void AppendUtf8Markup(std::string& out, std::string_view utf8) {
   for (const char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
+    const std::string_view entity = Entity(c, true);
+    if (entity.empty())
+      out += c;
+    else
+      out += entity;
   }
 }
 
@@ -140,9 +108,28 @@ void AppendHtmlText(std::string& out, std::string_view text) {
   out += "</div>\n";
 }
 
-std::string GroupId(std::int32_t g) { return "s" + std::to_string(g + 1); }
-std::string PageId(std::int32_t g, std::int32_t i) {
-  return GroupId(g) + "-" + std::to_string(i + 1);
+void AppendNumber(std::string& out, std::int32_t n) {
+  std::array<char, 12> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), end);
+}
+
+// "s1" for the first group (i -1), "s1-2" for its second page: written in
+// place, since a page's id goes out beside every page.
+void AppendId(std::string& out, std::int32_t g, std::int32_t i) {
+  out += 's';
+  AppendNumber(out, g + 1);
+  if (i < 0) return;
+  out += '-';
+  AppendNumber(out, i + 1);
+}
+
+// before, the id, after: the tags around an id.
+void AppendWithId(std::string& out, std::string_view before, std::int32_t g, std::int32_t i,
+                  std::string_view after) {
+  out += before;
+  AppendId(out, g, i);
+  out += after;
 }
 
 }  // namespace
@@ -166,14 +153,14 @@ void WriteHtml(const TFLDGroups& groups, const std::string& title, TExportScope 
     for (std::int32_t g = first; g < last; ++g) {
       const TFLDGroup& group = groups.Get(g);
       std::string& buffer = out.Buffer();
-      buffer += "<li><a href=\"#" + GroupId(g) + "\">";
+      AppendWithId(buffer, "<li><a href=\"#", g, -1, "\">");
       AppendTagSwatch(buffer, group.Tag);
       AppendHtml(buffer, OneLine(group.Name));
       buffer += "</a>";
       if (group.Items.Count() > 0) {
         buffer += "\n<ul>\n";
         for (std::int32_t i = 0; i < group.Items.Count(); ++i) {
-          buffer += "<li><a href=\"#" + PageId(g, i) + "\">";
+          AppendWithId(buffer, "<li><a href=\"#", g, i, "\">");
           AppendHtml(buffer, OneLine(group.Items.Get(i).Name));
           buffer += "</a></li>\n";
         }
@@ -188,7 +175,7 @@ void WriteHtml(const TFLDGroups& groups, const std::string& title, TExportScope 
   const auto page = [&](std::int32_t g, std::int32_t i) {
     const TFLDItem& item = groups.Get(g).Items.Get(i);
     std::string& buffer = out.Buffer();
-    buffer += "<article id=\"" + PageId(g, i) + "\">\n<h3>";
+    AppendWithId(buffer, "<article id=\"", g, i, "\">\n<h3>");
     AppendHtml(buffer, OneLine(item.Name));
     buffer += "</h3>\n";
     AppendHtmlText(buffer, item.Text);
@@ -201,7 +188,7 @@ void WriteHtml(const TFLDGroups& groups, const std::string& title, TExportScope 
     for (std::int32_t g = first; g < last; ++g) {
       const TFLDGroup& group = groups.Get(g);
       std::string& buffer = out.Buffer();
-      buffer += "<section id=\"" + GroupId(g) + "\">\n<h2>";
+      AppendWithId(buffer, "<section id=\"", g, -1, "\">\n<h2>");
       AppendTagSwatch(buffer, group.Tag);
       AppendHtml(buffer, OneLine(group.Name));
       buffer += "</h2>\n";
@@ -220,11 +207,11 @@ namespace {
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void AppendOutline(std::string& out, std::string_view name, std::string_view text) {
   out += "<outline text=\"";
-  AppendMarkup(out, name, true, TBreaks::CharacterReference);
+  AppendAttribute(out, name);
   out += '"';
   if (!text.empty()) {
     out += " _note=\"";
-    AppendMarkup(out, text, true, TBreaks::CharacterReference);
+    AppendAttribute(out, text);
     out += '"';
   }
 }

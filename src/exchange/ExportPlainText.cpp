@@ -29,15 +29,35 @@ bool NeedsTextEscape(std::string_view line) {
   return line.find_first_not_of(c) == std::string_view::npos;
 }
 
-// Whether a line of the text starts with a character an escape may be for;
-// most texts have none and go out in one piece.
-bool MayNeedTextEscape(std::string_view text) {
-  const auto marks = [](char c) { return c == '\\' || c == '=' || c == '-'; };
-  if (!text.empty() && marks(text.front())) return true;
-  for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
-       at = text.find("\r\n", at + 2))
-    if (at + 2 < text.size() && marks(text[at + 2])) return true;
-  return false;
+// The text's lines as UTF-8, each CR LF kept, and a backslash before each
+// line NeedsTextEscape names: one pass, which stops only at a CR.
+void AppendTextLines(std::string& out, std::string_view text) {
+  static const TEscapeTable table = [] {
+    TEscapeTable utf8 = MakeEscapeTable(Utf8Of);
+    utf8.MarkSpecial('\r');
+    return utf8;
+  }();
+  // Three bytes of UTF-8 a byte at most, and a backslash a line.
+  char* to = RoomFor(out, text.size() + 1, table.MaxLength + 1);
+  const auto lineStart = [&](std::size_t at) {
+    if (at == text.size()) return;
+    const char c = text[at];
+    if (c != '\\' && c != '=' && c != '-') return;
+    const std::size_t end = text.find("\r\n", at);
+    if (NeedsTextEscape(text.substr(at, end == std::string_view::npos ? end : end - at)))
+      *to++ = '\\';
+  };
+  lineStart(0);
+  for (std::size_t i = 0;;) {
+    i = PutPlain(to, text, i, table);
+    if (i == text.size()) break;
+    *to++ = '\r';
+    if (++i < text.size() && text[i] == '\n') {
+      *to++ = '\n';
+      lineStart(++i);
+    }
+  }
+  EndPut(out, to);
 }
 
 void AppendTextLine(std::string& out, std::string_view line) {
@@ -60,17 +80,8 @@ void WritePlainText(const TFLDGroups& groups, TExportScope scope, TChunkedOut& o
         std::max<std::size_t>(3, name.size() + (NeedsTextEscape(name) ? 1 : 0));
     buffer.append(width, page != nullptr ? '-' : '=');
     buffer += "\r\n\r\n";
-    const std::string& text = page != nullptr ? page->Text : group.Text;
-    if (MayNeedTextEscape(text)) {
-      ForEachLine(text, [&](std::string_view line, bool /*last*/) {
-        AppendTextLine(buffer, line);
-        buffer += "\r\n";
-      });
-    } else {
-      AppendUtf8(buffer, text);
-      buffer += "\r\n";
-    }
-    buffer += "\r\n";
+    AppendTextLines(buffer, page != nullptr ? page->Text : group.Text);
+    buffer += "\r\n\r\n";
     out.MaybeFlush();
   });
 }
@@ -151,62 +162,47 @@ void AppendMarkdownLineSlowly(std::string& out, std::string_view line) {
 
 // A text as one paragraph; each line break is "<br>" at the end of its
 // physical line. A first line that is empty keeps the second on its physical
-// line, since "<br>" alone there would open an HTML block.
-// A text as one paragraph; each line break is "<br>" at the end of its
-// physical line. A first line that is empty keeps the second on its physical
 // line, since "<br>" alone there would open an HTML block. One pass, the
-// same as AppendMarkdownLine line by line.
+// same as AppendMarkdownLine line by line; it stops only at the breaks.
 void AppendMarkdownText(std::string& out, std::string_view text) {
-  const TEscapeTable& table = MarkdownTable();
+  static const TEscapeTable table = [] {
+    TEscapeTable markdown = MarkdownTable();
+    markdown.MarkSpecial('\r');
+    markdown.MarkSpecial('\n');
+    return markdown;
+  }();
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  const std::size_t start = out.size();
   // "&#32;" is the longest form of a byte, "<br>\r\n" of a break.
-  out.resize(start + text.size() * 5 + 16);
-  char* to = out.data() + start;
+  char* to = RoomFor(out, text.size() + 2, 5);
   const auto put = [&to](std::string_view piece) {
     std::memcpy(to, piece.data(), piece.size());
     to += piece.size();
   };
   const auto entity = [&](char c) { put(c == ' ' ? std::string_view("&#32;") : "&#9;"); };
-  bool lineStart = true;
   std::size_t i = 0;
   if (text.substr(0, 2) == "\r\n") {
     put("<br>");
     i = 2;
   }
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+  for (;;) {
+    // A physical line: the blanks that start or end it as references.
+    for (; i < text.size() && blank(text[i]); ++i) entity(text[i]);
+    const std::size_t body = i;
+    i = PutPlain(to, text, i, table);
+    std::size_t end = i;
+    while (end > body && blank(text[end - 1])) --end;
+    // Blanks went out as themselves, a byte each.
+    to -= i - end;
+    for (; end < i; ++end) entity(text[end]);
+    if (i == text.size()) break;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
       put("<br>\r\n");
       i += 2;
-      lineStart = true;
-      continue;
+    } else {
+      *to++ = text[i++];
     }
-    if (c == '\r' || c == '\n') {
-      *to++ = c;
-      ++i;
-      lineStart = true;
-      continue;
-    }
-    if (blank(c)) {
-      std::size_t run = i;
-      while (run < text.size() && blank(text[run])) ++run;
-      const bool lineEnd = run == text.size() || text[run] == '\r' || text[run] == '\n';
-      for (; i < run; ++i) {
-        if (lineStart || lineEnd)
-          entity(text[i]);
-        else
-          *to++ = text[i];
-      }
-      continue;
-    }
-    lineStart = false;
-    const auto b = static_cast<std::uint8_t>(c);
-    std::memcpy(to, table.Bytes[b].data(), 8);
-    to += table.Length[b];
-    ++i;
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
+  EndPut(out, to);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -47,33 +49,78 @@ inline const TUtf8Table& Utf8Table() {
   return table;
 }
 
-// What each byte becomes in an output: up to 8 bytes.
+// What each byte becomes in an output: up to 7 bytes, packed with their
+// length in the word's last byte, so that a byte costs one load and one
+// store. A byte marked special is one a caller's loop stops at to handle
+// itself; its form is still there for the loops that do not stop.
 struct TEscapeTable {
-  std::array<std::array<char, 8>, 256> Bytes{};
-  std::array<std::uint8_t, 256> Length{};
+  static constexpr std::uint64_t kSpecial = std::uint64_t{1} << 63;
+  std::array<std::uint64_t, 256> Forms{};
   std::size_t MaxLength = 0;
 
   void Set(std::uint8_t byte, std::string_view text) {
-    std::copy(text.begin(), text.end(), Bytes[byte].begin());
-    Length[byte] = static_cast<std::uint8_t>(text.size());
+    if (text.size() > 7) throw std::logic_error("an escape of more than 7 bytes");
+    std::array<char, 8> bytes{};
+    std::copy(text.begin(), text.end(), bytes.begin());
+    bytes[7] = static_cast<char>(text.size());
+    std::memcpy(&Forms[byte], bytes.data(), bytes.size());
     MaxLength = std::max(MaxLength, text.size());
   }
+  void MarkSpecial(std::uint8_t byte) { Forms[byte] |= kSpecial; }
 };
+
+static_assert(std::endian::native == std::endian::little, "a form's length is its top byte");
+
+// Stores all eight bytes of a form, whatever its length (the room is there:
+// the next form or the final resize covers the rest), and steps over it.
+inline void PutForm(char*& to, std::uint64_t form) {
+  std::memcpy(to, &form, sizeof form);
+  to += (form >> 56) & 0x7F;
+}
+
+// Puts bytes from index at on up to the first special one; returns its index
+// (or the size).
+inline std::size_t PutPlain(char*& to, std::string_view bytes, std::size_t at,
+                            const TEscapeTable& table) {
+  const auto form = [&](std::size_t i) { return table.Forms[static_cast<std::uint8_t>(bytes[i])]; };
+  // Four at a time while none is special: one test for four bytes.
+  for (; at + 4 <= bytes.size(); at += 4) {
+    const std::uint64_t a = form(at);
+    const std::uint64_t b = form(at + 1);
+    const std::uint64_t c = form(at + 2);
+    const std::uint64_t d = form(at + 3);
+    if (((a | b | c | d) & TEscapeTable::kSpecial) != 0) break;
+    PutForm(to, a);
+    PutForm(to, b);
+    PutForm(to, c);
+    PutForm(to, d);
+  }
+  for (; at < bytes.size(); ++at) {
+    const std::uint64_t one = form(at);
+    if ((one & TEscapeTable::kSpecial) != 0) break;
+    PutForm(to, one);
+  }
+  return at;
+}
+
+// Makes room in out for count input bytes of up to perByte output bytes
+// each, plus the last form's full eight; returns where they start. EndPut
+// trims out to what was put.
+inline char* RoomFor(std::string& out, std::size_t count, std::size_t perByte) {
+  const std::size_t start = out.size();
+  out.resize(start + count * perByte + 8);
+  return out.data() + start;
+}
+
+inline void EndPut(std::string& out, const char* to) {
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
 
 // Appends bytes through a table in one pass over a buffer grown once.
 inline void AppendEscaped(std::string& out, std::string_view bytes, const TEscapeTable& table) {
-  const std::size_t start = out.size();
-  // Room for the longest forms, and for the last copy's full eight bytes.
-  out.resize(start + bytes.size() * table.MaxLength + 8);
-  char* to = out.data() + start;
-  for (const char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    const auto& form = table.Bytes[b];
-    // Eight bytes copied whatever the length: one move, no branch.
-    std::memcpy(to, form.data(), 8);
-    to += table.Length[b];
-  }
-  out.resize(static_cast<std::size_t>(to - out.data()));
+  char* to = RoomFor(out, bytes.size(), table.MaxLength);
+  for (const char c : bytes) PutForm(to, table.Forms[static_cast<std::uint8_t>(c)]);
+  EndPut(out, to);
 }
 
 inline TEscapeTable MakeEscapeTable(const std::function<std::string(std::uint8_t)>& form) {
@@ -104,8 +151,11 @@ class TChunkedOut {
     if (buffer_.size() >= kChunk) Flush();
   }
   void Flush() {
-    if (!buffer_.empty()) sink_.Write(buffer_);
+    if (buffer_.empty()) return;
+    sink_.Take(buffer_);
+    // The buffer in its place may be a new one.
     buffer_.clear();
+    buffer_.reserve(kChunk + 4096);
   }
 
  private:
@@ -128,21 +178,6 @@ inline void ForEachRecord(const TFLDGroups& groups, TExportScope scope, F f) {
     const TFLDGroup& group = groups.Get(g);
     f(group, static_cast<const TFLDItem*>(nullptr));
     for (std::int32_t i = 0; i < group.Items.Count(); ++i) f(group, &group.Items.Get(i));
-  }
-}
-
-// Splits Windows text at CR LF; lone CR and LF stay inside their line.
-template <class F>
-inline void ForEachLine(std::string_view text, F f) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) {
-      f(text.substr(start), true);
-      return;
-    }
-    f(text.substr(start, end - start), false);
-    start = end + 2;
   }
 }
 

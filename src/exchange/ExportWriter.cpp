@@ -2,8 +2,14 @@
 
 #include <array>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "BinaryFile.h"
 #include "CodePage1250.h"
@@ -16,14 +22,111 @@ using exporting::TChunkedOut;
 
 namespace {
 
-class TFileSink final : public TExportSink {
- public:
-  explicit TFileSink(TBinaryFile& file) : file_(file) {}
-  void Write(std::string_view bytes) override { file_.WriteString(bytes); }
+// Full buffers waiting for the writer: enough to ride out an uneven write,
+// few enough that memory does not follow the document.
+constexpr std::size_t kQueued = 2;
 
- private:
-  TBinaryFile& file_;
+}  // namespace
+
+struct TFileExportSink::Impl {
+  explicit Impl(TBinaryFile& target) : file(target) {}
+
+  TBinaryFile& file;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> full;
+  std::vector<std::string> spare;
+  bool closing = false;
+  std::exception_ptr failure;
+  std::string filling;
+  std::thread writer;
+
+  void Run() {
+    for (;;) {
+      std::string buffer;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !full.empty() || closing; });
+        if (full.empty()) return;
+        buffer = std::move(full.front());
+        full.pop_front();
+      }
+      std::exception_ptr failed;
+      try {
+        file.WriteString(buffer);
+        // The disk's share of the work starts now, beside the conversion,
+        // rather than all in the final sync.
+        file.StartWriteBack();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      buffer.clear();
+      {
+        const std::lock_guard lock(mutex);
+        if (failed) {
+          failure = failed;
+          full.clear();
+        }
+        spare.push_back(std::move(buffer));
+      }
+      changed.notify_all();
+    }
+  }
+
+  void Stop() {
+    if (!writer.joinable()) return;
+    {
+      const std::lock_guard lock(mutex);
+      closing = true;
+    }
+    changed.notify_all();
+    writer.join();
+  }
 };
+
+TFileExportSink::TFileExportSink(TBinaryFile& file) : impl_(std::make_unique<Impl>(file)) {
+  impl_->writer = std::thread([impl = impl_.get()] { impl->Run(); });
+}
+
+TFileExportSink::~TFileExportSink() {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->full.clear();
+  }
+  impl_->Stop();
+}
+
+void TFileExportSink::Write(std::string_view bytes) {
+  std::string& filling = impl_->filling;
+  if (filling.capacity() < exporting::kChunk) filling.reserve(exporting::kChunk);
+  filling.append(bytes);
+  if (filling.size() >= exporting::kChunk) Take(filling);
+}
+
+void TFileExportSink::Take(std::string& buffer) {
+  if (buffer.empty()) return;
+  std::unique_lock lock(impl_->mutex);
+  if (impl_->closing) throw std::logic_error("the export sink is finished");
+  impl_->changed.wait(lock, [this] { return impl_->full.size() < kQueued || impl_->failure; });
+  if (impl_->failure) std::rethrow_exception(impl_->failure);
+  impl_->full.push_back(std::move(buffer));
+  if (impl_->spare.empty()) {
+    buffer = std::string();
+  } else {
+    buffer = std::move(impl_->spare.back());
+    impl_->spare.pop_back();
+  }
+  lock.unlock();
+  impl_->changed.notify_all();
+}
+
+void TFileExportSink::Finish() {
+  Take(impl_->filling);
+  impl_->Stop();
+  if (impl_->failure) std::rethrow_exception(impl_->failure);
+}
+
+namespace {
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -110,8 +213,10 @@ void ExportTextFile(TExportFormat format, const TFLDGroups& groups, const std::s
                     TExportScope scope, const std::string& fileName) {
   CheckExportScope(groups, scope);
   TBinaryFile file(fileName, bmWrite);
-  TFileSink sink(file);
+  file.SkipContentHash();
+  TFileExportSink sink(file);
   WriteTextExport(format, groups, title, scope, sink);
+  sink.Finish();
   file.Commit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,8 @@
 #include "FLDocumentObjects.h"
 
 namespace folion {
+
+class TBinaryFile;
 
 enum class TExportFormat : std::uint8_t { Text, Markdown, Html, Opml, Pdf };
 
@@ -40,6 +43,33 @@ class TExportSink {
  public:
   virtual ~TExportSink() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // Hands over a full buffer and leaves an empty one in its place: a sink
+  // may keep the bytes rather than copy them.
+  virtual void Take(std::string& buffer) {
+    Write(buffer);
+    buffer.clear();
+  }
+};
+
+// Writes into a file opened with bmWrite from a thread of its own: the bytes
+// go out in large buffers while the caller fills the next one, so making them
+// overlaps the system's copying. Finish() before the file's Commit(); a sink
+// destroyed unfinished drops what was not written yet.
+class TFileExportSink final : public TExportSink {
+ public:
+  explicit TFileExportSink(TBinaryFile& file);
+  ~TFileExportSink() override;
+  TFileExportSink(const TFileExportSink&) = delete;
+  TFileExportSink& operator=(const TFileExportSink&) = delete;
+
+  void Write(std::string_view bytes) override;
+  void Take(std::string& buffer) override;
+  // Waits until every byte is written; raises what writing raised.
+  void Finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // The text formats (all but Pdf), UTF-8. title is UTF-8 too.

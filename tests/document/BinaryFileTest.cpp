@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "Checksum.h"
 #include "TestSupport.h"
 
 // Records the largest single allocation while tracking is on, to show that a
@@ -403,6 +404,59 @@ TEST(BinaryFileWrite, TargetChangesOnlyOnCommit) {
     } else {
       EXPECT_TRUE(dir.Entries().empty());
     }
+  }
+}
+
+// Commit hashes what it wrote, a large file beside the sync, unless told not
+// to; either way the file is complete.
+TEST(BinaryFileWrite, CommitHashesTheNewFileUnlessTold) {
+  const std::string large(std::size_t{3} << 20, 'x');
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool hash;
+  } cases[] = {
+      {"small, hashed", "new", true},
+      {"small, not hashed", "new", false},
+      {"large, hashed", large, true},
+      {"large, not hashed", large, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "out.txt";
+    TBinaryFile file(path, bmWrite);
+    if (!c.hash) file.SkipContentHash();
+    file.WriteString(c.bytes);
+    file.Commit();
+    EXPECT_EQ(file.ContentHash(), c.hash ? TContentHash::Of(c.bytes) : 0U);
+    EXPECT_TRUE(test::ReadFile(path) == c.bytes);
+  }
+}
+
+// Starting the write-back as the file grows publishes nothing early and
+// keeps every byte in its order, buffered ones too.
+TEST(BinaryFileWrite, WriteBackOnTheWayKeepsTheOrderAndTheOldFile) {
+  const std::string large(std::size_t{2} << 20, 'x');
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "abandoned");
+    TempDir dir;
+    const std::string path = dir / "out.txt";
+    test::WriteFile(path, "old");
+    {
+      TBinaryFile file(path, bmWrite);
+      file.WriteByte('a');
+      file.StartWriteBack();
+      file.WriteString(large);
+      file.WriteByte('b');
+      file.StartWriteBack();
+      file.StartWriteBack();
+      file.WriteByte('z');
+      EXPECT_EQ(test::ReadFile(path), "old");
+      if (commit) file.Commit();
+    }
+    EXPECT_TRUE(test::ReadFile(path) == (commit ? "a" + large + "bz" : "old"));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.txt"});
   }
 }
 

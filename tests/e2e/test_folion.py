@@ -13,38 +13,15 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, eventually, wait_for  # noqa: E402
+from harness import FOLION, TOOL, Run, centre, click, drag, dump, private_env  # noqa: E402
 
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
-FOLION = os.path.join(BUILD, "src", "shell", "folion")
-TOOL = os.path.join(BUILD, "src", "tool", "folion-tool")
 
 GROUP_NAME = "Výlety Žďár"
 PAGE_NAME = "Čtvrtek ráno"
 PAGE_TEXT = "Příliš žluťoučký kůň\núpěl ďábelské ódy.\nTřetí řádek"
-
-
-class Run:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, what, condition, detail=""):
-        if condition:
-            self.passed += 1
-            print(f"ok: {what}")
-        else:
-            self.failed += 1
-            print(f"FAILED: {what} {detail}")
-        return condition
-
-
-def dump(path):
-    out = subprocess.run([TOOL, "dump", path], capture_output=True, timeout=30, check=True)
-    return json.loads(out.stdout.decode("utf-8"))
 
 
 def main():
@@ -52,15 +29,7 @@ def main():
     home = tempfile.mkdtemp(prefix="folion-home-")
     notes = os.path.join(home, "Poznámky")
     os.makedirs(notes)
-    env = {
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-        "XDG_DATA_DIRS": "/usr/share",
-        "LANG": "cs_CZ.UTF-8",
-        "LC_ALL": "cs_CZ.UTF-8",
-        "LANGUAGE": "cs",
-    }
+    env = private_env(home)
     saved = os.path.join(notes, "deník.fld")
     legacy = os.path.join(notes, "starý.tsd")
     legacy_json = os.path.join(home, "legacy.json")
@@ -83,27 +52,13 @@ def main():
                 paste_scenario(run, desk, sr, env, notes)
                 question_and_focus_picture(run, desk, sr, env, notes)
             except Exception:
-                run.failed += 1
-                print("FAILED: the run stopped early")
-                traceback.print_exc()
-                shot = os.path.join(os.environ.get("FOLION_E2E_ARTIFACTS", "/tmp"),
-                                    "folion-e2e-failure.png")
-                try:
-                    desk.screenshot(shot)
-                    print(f"screenshot: {shot}")
-                except Exception:
-                    pass
-                for name in ("folion-1", "folion-2", "folion-find", "folion-paste",
-                             "folion-pasted", "folion-picture", "folion-exchange"):
-                    try:
-                        print(f"--- {name} log\n" + desk.log(name)[-4000:])
-                    except OSError:
-                        pass
+                run.stopped_early(desk, "folion-e2e-failure.png",
+                                  ("folion-1", "folion-2", "folion-find", "folion-paste",
+                                   "folion-pasted", "folion-picture", "folion-exchange"), 4000)
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
-    print(f"{run.passed} passed, {run.failed} failed")
-    return 0 if run.failed == 0 and run.passed > 0 else 1
+    return run.finish()
 
 
 def start(desk, sr, env, args, name):
@@ -166,17 +121,6 @@ def cell(sr, frame, name):
         if acc.get_name() == name:
             return acc
     return None
-
-
-def centre(acc):
-    ext = acc.get_extents(0)  # screen coordinates
-    return ext.x + ext.width // 2, ext.y + ext.height // 2
-
-
-def click(desk, acc, button="1"):
-    x, y = centre(acc)
-    desk.xdotool("mousemove", "--sync", str(x), str(y))
-    desk.xdotool("click", button)
 
 
 MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 0x08, 0x10
@@ -402,17 +346,7 @@ def scenario(run, desk, sr, env, saved, legacy):
               tree_names(sr, frame))
 
     # Drag the page "Léto" onto the group "Dílna".
-    source, target = cell(sr, frame, "Léto"), cell(sr, frame, "Dílna")
-    sx, sy = centre(source)
-    tx, ty = centre(target)
-    desk.xdotool("mousemove", "--sync", str(sx), str(sy))
-    desk.xdotool("mousedown", "1")
-    for step in range(1, 11):
-        desk.xdotool("mousemove", "--sync", str(sx + (tx - sx) * step // 10),
-                     str(sy + (ty - sy) * step // 10))
-        time.sleep(0.05)
-    time.sleep(0.3)
-    desk.xdotool("mouseup", "1")
+    drag(desk, centre(cell(sr, frame, "Léto")), centre(cell(sr, frame, "Dílna")), 10, 0.3)
     expected = ["Zahrada", "Jaro", "Dílna", "Nářadí", "Léto"]
     run.check("dragging a page onto another group moves it there",
               eventually(lambda: tree_names(sr, frame) == expected), tree_names(sr, frame))
@@ -761,17 +695,8 @@ def exchange_scenario(run, desk, sr, env, notes):
         values = dict(line.split("=") for line in subprocess.run(
             ["xdotool", "getwindowgeometry", "--shell", window_id], env=desk.env,
             capture_output=True, text=True, timeout=10).stdout.split())
-        tx, ty = int(values["X"]) + 150, int(values["Y"]) + 150
-        source_cell = cell(sr, frame, "Šumava")
-        sx, sy = centre(source_cell)
-        desk.xdotool("mousemove", "--sync", str(sx), str(sy))
-        desk.xdotool("mousedown", "1")
-        for step in range(1, 16):
-            desk.xdotool("mousemove", "--sync", str(sx + (tx - sx) * step // 15),
-                         str(sy + (ty - sy) * step // 15))
-            time.sleep(0.05)
-        time.sleep(0.5)
-        desk.xdotool("mouseup", "1")
+        drag(desk, centre(cell(sr, frame, "Šumava")),
+             (int(values["X"]) + 150, int(values["Y"]) + 150), 15, 0.5)
         got = lambda: open(dropped, encoding="utf-8").read() if os.path.exists(dropped) else ""  # noqa: E731
         run.check("a page dragged onto a plain-text target gives it the page's text",
                   eventually(lambda: "Příliš žluťoučký kůň" in got() and "Šumava" in got(), 10),

@@ -17,17 +17,11 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, eventually, wait_for  # noqa: E402
-from test_folion import Run  # noqa: E402
-
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
-FOLION = os.path.join(BUILD, "src", "shell", "folion")
-TOOL = os.path.join(BUILD, "src", "tool", "folion-tool")
+from harness import FOLION, TOOL, Run, click, dump, private_env  # noqa: E402
 SYNCTHING = shutil.which("syncthing")
 
 NOTEBOOK = "sešit.fld"
@@ -41,11 +35,6 @@ def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-def dump(path):
-    out = subprocess.run([TOOL, "dump", path], capture_output=True, timeout=30, check=True)
-    return json.loads(out.stdout.decode("utf-8"))
 
 
 def page_text(path, group, page):
@@ -69,18 +58,9 @@ class Machine:
         self.gui_port = free_port()
         self.listen_port = free_port()
         os.makedirs(os.path.join(self.folder, ".stfolder"))
-        self.env = {
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
-            "XDG_DATA_DIRS": "/usr/share",
-            "LANG": "cs_CZ.UTF-8",
-            "LC_ALL": "cs_CZ.UTF-8",
-            "LANGUAGE": "cs",
-            "STNODEFAULTFOLDER": "1",
-            "STNOUPGRADE": "1",
-        }
+        self.env = private_env(self.home,
+                               XDG_STATE_HOME=os.path.join(self.home, ".local", "state"),
+                               STNODEFAULTFOLDER="1", STNOUPGRADE="1")
         settings = os.path.join(self.env["XDG_CONFIG_HOME"], "Brenmoor Software")
         os.makedirs(settings)
         with open(os.path.join(settings, "Folion.conf"), "w") as f:
@@ -143,17 +123,6 @@ def wait_synced(what, path, predicate):
     wait_for(what, ok, SYNC_TIMEOUT, interval=0.5)
 
 
-def centre(acc):
-    ext = acc.get_extents(0)
-    return ext.x + ext.width // 2, ext.y + ext.height // 2
-
-
-def click(desk, acc):
-    x, y = centre(acc)
-    desk.xdotool("mousemove", "--sync", str(x), str(y))
-    desk.xdotool("click", "1")
-
-
 class Window:
     """A Folion on one machine, driven as a person would."""
 
@@ -201,23 +170,16 @@ class Window:
             click(self.desk, cell)
         wait_for(f"{name} shown", lambda: self.sr.find(self.frame, role="label", name=name), 10)
 
-    def type_at_end(self, page, text):
+    def type_into(self, page, text, at_start=False):
+        """Types text at the end of the page's text (at_start: before it)."""
         self.open_page(page)
         box = self.text_box()
         click(self.desk, box)
         before = self.sr.text_of(box)
-        self.desk.key("ctrl+End")
+        self.desk.key("ctrl+Home" if at_start else "ctrl+End")
         self.desk.type_text(text)
-        wait_for("the typed text", lambda: self.sr.text_of(box) == before + text, 10)
-
-    def type_at_start(self, page, text):
-        self.open_page(page)
-        box = self.text_box()
-        click(self.desk, box)
-        before = self.sr.text_of(box)
-        self.desk.key("ctrl+Home")
-        self.desk.type_text(text)
-        wait_for("the typed text", lambda: self.sr.text_of(box) == text + before, 10)
+        after = text + before if at_start else before + text
+        wait_for("the typed text", lambda: self.sr.text_of(box) == after, 10)
 
     def save(self):
         self.activate()
@@ -256,8 +218,8 @@ def scenario(run, desk, sr, a, b):
     wb = Window(desk, sr, b)
 
     # -- different pages: A saves, B has unsaved changes and merges ----------
-    wa.type_at_end("Plán", " A")
-    wb.type_at_end("Úkoly", " a chleba")
+    wa.type_into("Plán", " A")
+    wb.type_into("Úkoly", " a chleba")
     wa.save()
     merge = wait_for("the bar on machine B", lambda: wb.button("Sloučit"), SYNC_TIMEOUT,
                      interval=0.5)
@@ -279,8 +241,8 @@ def scenario(run, desk, sr, a, b):
                                               == "koupit mléko a chleba", 10))
 
     # -- the same page: A edits its first line, B its last ---------------------
-    wa.type_at_start("Plán", "A: ")
-    wb.type_at_end("Plán", " B")
+    wa.type_into("Plán", "A: ", at_start=True)
+    wb.type_into("Plán", " B")
     wa.save()
     merge = wait_for("the bar on machine B again", lambda: wb.button("Sloučit"), SYNC_TIMEOUT,
                      interval=0.5)
@@ -318,25 +280,11 @@ def main():
             try:
                 scenario(run, desk, sr, a, b)
             except Exception:
-                run.failed += 1
-                print("FAILED: the run stopped early")
-                traceback.print_exc()
-                shot = os.path.join(os.environ.get("FOLION_E2E_ARTIFACTS", "/tmp"),
-                                    "folion-sync-failure.png")
-                try:
-                    desk.screenshot(shot)
-                    print(f"screenshot: {shot}")
-                except Exception:
-                    pass
-                for name in ("syncthing-a", "syncthing-b", "folion-a", "folion-b"):
-                    try:
-                        print(f"--- {name} log\n" + desk.log(name)[-3000:])
-                    except OSError:
-                        pass
+                run.stopped_early(desk, "folion-sync-failure.png",
+                                  ("syncthing-a", "syncthing-b", "folion-a", "folion-b"), 3000)
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    print(f"{run.passed} passed, {run.failed} failed")
-    return 0 if run.failed == 0 and run.passed > 0 else 1
+    return run.finish()
 
 
 if __name__ == "__main__":

@@ -111,6 +111,11 @@ TEST(ExportReaders, HtmlIsValidAndShowsTheText) {
   const TFLDGroups groups = []() {
     TFLDGroups g = ReaderDocument();
     g.Get(0).Tag = 2;
+    // Lone CR and LF are breaks too, in HTML's text as anywhere.
+    auto lone = std::make_unique<TFLDItem>();
+    lone->Name = Utf8ToCp1250("Osamocené konce");
+    lone->Text = "a\rb\nc\r\n\rd\r\r\ne\r";
+    g.Get(0).Items.Add(std::move(lone));
     return g;
   }();
   const std::string file = dir.filePath("a.html").toStdString();

@@ -2,10 +2,21 @@
 
 using namespace std::string_literals;
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
+#include "BinaryFile.h"
 #include "ExchangeTestSupport.h"
+#include "ExportSupport.h"
+#include "TestSupport.h"
 #include "TextImport.h"
 
 namespace folion {
@@ -31,6 +42,72 @@ INSTANTIATE_TEST_SUITE_P(Formats, TTextRoundTrip,
                          [](const auto& info) {
                            return std::string(ExportFormatName(info.param));
                          });
+
+// --- The file, written beside the conversion ----------------------------
+
+// Several of the file writer's buffers' worth of records, every character
+// and every kind of break among them.
+TFLDGroups SeveralBuffers() {
+  std::vector<TGroupSpec> specs;
+  const std::string all = EveryCharacter();
+  for (int g = 0; g < 60; ++g) {
+    TGroupSpec group{{"G" + std::to_string(g), all.substr(static_cast<std::size_t>(g))}, {}};
+    for (int p = 0; p < 100; ++p)
+      group.Pages.push_back({all.substr(static_cast<std::size_t>(p), 8),
+                             all + "\r\n- x\r" + all.substr(static_cast<std::size_t>(p)) + "\n"});
+    specs.push_back(std::move(group));
+  }
+  return MakeGroups(specs);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(test::PathOf(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class TExportFile : public ::testing::TestWithParam<TExportFormat> {};
+
+TEST_P(TExportFile, HoldsWhatTheWriterMadeInOrder) {
+  const test::TempDir dir;
+  const TFLDGroups groups = SeveralBuffers();
+  const std::string made = Export(GetParam(), groups);
+  ASSERT_GT(made.size(), 4 * exporting::kChunk);
+  const std::string file = dir / "out.x";
+  ExportTextFile(GetParam(), groups, "Poznámky", {}, file);
+  const std::string written = FileBytes(file);
+  EXPECT_EQ(written.size(), made.size());
+  EXPECT_TRUE(written == made);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.x"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TExportFile,
+                         ::testing::Values(TExportFormat::Text, TExportFormat::Markdown,
+                                           TExportFormat::Html, TExportFormat::Opml),
+                         [](const auto& info) {
+                           return std::string(ExportFormatName(info.param));
+                         });
+
+#ifndef _WIN32
+// The system refuses a write half way (here: past a file size limit, which
+// binds root too): the export raises it and leaves the previous file.
+TEST(ExportFileError, AFailedWriteRaisesAndKeepsThePreviousFile) {
+  const test::TempDir dir;
+  const std::string file = dir / "out.txt";
+  { std::ofstream(test::PathOf(file)) << "before"; }
+  const TFLDGroups groups = SeveralBuffers();
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 2 * exporting::kChunk;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(ExportTextFile(TExportFormat::Text, groups, "t", {}, file), EInOutError);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(FileBytes(file), "before");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.txt"});
+}
+#endif
 
 TEST(Export, ScopeChoosesTheRecords) {
   const TFLDGroups groups =

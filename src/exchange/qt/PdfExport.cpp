@@ -241,28 +241,18 @@ int WritePdfExport(const TFLDGroups& groups, const std::string& title, TExportSc
   return count;
 }
 
-namespace {
-
-class TFileSink final : public TExportSink {
- public:
-  explicit TFileSink(TBinaryFile& file) : file_(file) {}
-  void Write(std::string_view bytes) override { file_.WriteString(bytes); }
-
- private:
-  TBinaryFile& file_;
-};
-
-}  // namespace
-
 void ExportFile(TExportFormat format, const TFLDGroups& groups, const std::string& title,
                 TExportScope scope, const std::string& fileName) {
+  if (format != TExportFormat::Pdf) {
+    ExportTextFile(format, groups, title, scope, fileName);
+    return;
+  }
   CheckExportScope(groups, scope);
   TBinaryFile file(fileName, bmWrite);
-  TFileSink sink(file);
-  if (format == TExportFormat::Pdf)
-    WritePdfExport(groups, title, scope, sink);
-  else
-    WriteTextExport(format, groups, title, scope, sink);
+  file.SkipContentHash();
+  TFileExportSink sink(file);
+  WritePdfExport(groups, title, scope, sink);
+  sink.Finish();
   file.Commit();
 }
 
