@@ -5,7 +5,10 @@
 # Alt+Z right after; the clock stops when the "&Zobrazit" menu appears, so
 # the letters have been handled by then. The same with Alt+Z alone gives what
 # answering costs anyway; the difference of the medians is the burst's.
-# With a second build, both run alternately on the same cores.
+# With a second build, both run alternately on the same cores. When the
+# build has bench/folion_floor_window, the floor runs alternately with them:
+# a bare Qt window whose text box, set up as the program's, holds the same
+# text.
 # Usage: scripts/burst-time.sh [build folder] [other build folder] [runs]
 #   (default: build/release, none, 7; the cores: FOLION_CORES, default 10-13)
 set -euo pipefail
@@ -14,7 +17,7 @@ runs="${3:-7}"
 other="${2:-}"
 source scripts/timing-setup.sh "${1:-build/release}"
 
-timing_document page "$work/Velký.fld" 10
+timing_document page "$work/Velký.fld" 10 --text "$work/page.txt"
 
 run_script <<'RUN'
 # One start: the page shown, a click into the text, then the keys; prints the
@@ -42,6 +45,7 @@ RUN
 
 letters=abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx
 timing_builds "$other"
+timing_floor floor "--text $work/page.txt"
 pin=(taskset -c "$cores")
 declare -A times=()
 one_start() {

@@ -3,6 +3,9 @@
 # Xvfb, from launch until its window is mapped with the document's title and
 # then until it answers input (the "&Zobrazit" menu opens on Alt+Z).
 # The document: 1,000 groups of 100 pages, 1 KB of text each (about 100 MB).
+# When the build has bench/folion_floor_window, the floor runs alternately
+# with the builds: a bare Qt window with the same kind of widgets that reads
+# the document's file with one read into fresh memory.
 # Usage: scripts/startup-time.sh [build folder] [runs] [other build folder]
 #   (default: build/release 5, none)
 set -euo pipefail
@@ -27,6 +30,7 @@ RUN
 # A second build (the one before a change) runs alternately with the first,
 # pinned to the same cores (FOLION_CORES, default 10-13) with it.
 timing_builds "${3:-}"
+timing_floor floor '--read "$1"'
 [ "${#builds[@]}" -gt 1 ] && pin=(taskset -c "$cores")
 one_start() {
   local r

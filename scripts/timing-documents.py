@@ -7,9 +7,10 @@
       cut at 1,024 characters;
       --tag gives the groups their colours (group g: g % 6); a mark puts WORD
       over the text at character AT of every EVERY-th page.
-  timing-documents.py page OUT MIB
+  timing-documents.py page OUT MIB [--text TEXT_OUT]
       one group with one page of MIB mebibytes of text (counted in the code
-      page), the page current.
+      page), the page current; --text also writes the page's text to
+      TEXT_OUT as UTF-8 with LF line breaks (what the text box shows).
 """
 import argparse
 import json
@@ -36,7 +37,7 @@ def notebook(out, line, tag, marks):
     out.write("]}\n")
 
 
-def page(out, mebibytes):
+def page(out, mebibytes, text_out=None):
     size = mebibytes << 20
     out.write('{"currentGroup": 0, "currentItem": 0, "groups": [{"name": "Skupina", '
               '"expanded": true, "text": "", "pages": [{"name": "Dlouhá", "text": "')
@@ -47,6 +48,10 @@ def page(out, mebibytes):
         written += len(text.encode("cp1250"))
         n += 1
     out.write('"}]}]}\n')
+    if text_out:
+        with open(text_out, "w", encoding="utf-8") as shown:
+            for i in range(n):
+                shown.write(LINE.format(i) + "\n")
 
 
 def main():
@@ -61,13 +66,14 @@ def main():
     one = kinds.add_parser("page")
     one.add_argument("out")
     one.add_argument("mebibytes", type=int)
+    one.add_argument("--text")
     args = parser.parse_args()
     with open(args.out, "w", encoding="utf-8") as out:
         if args.kind == "notebook":
             marks = [(word, int(at), int(every)) for word, at, every in args.mark]
             notebook(out, args.line, args.tag, marks)
         else:
-            page(out, args.mebibytes)
+            page(out, args.mebibytes, args.text)
 
 
 if __name__ == "__main__":

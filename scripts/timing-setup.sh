@@ -39,6 +39,21 @@ timing_builds() {
   fi
 }
 
+# timing_floor NAME ARGUMENTS: when the build has bench/folion_floor_window
+# (the bare Qt window the measures are compared with), adds it to builds as
+# $work/NAME, started with ARGUMENTS (one string; "$1" in it is the
+# document a start is given).
+timing_floor() {
+  local floor
+  # Built (or brought up to date) where the build has the benchmarks.
+  cmake --build "$build" --target folion_floor_window >/dev/null 2>&1 || true
+  floor=$(realpath "$build/bench/folion_floor_window" 2>/dev/null || true)
+  [ -x "$floor" ] || return 0
+  printf '#!/bin/sh\nexec "%s" %s\n' "$floor" "$2" >"$work/$1"
+  chmod +x "$work/$1"
+  builds+=("$work/$1")
+}
+
 # timing_document KIND OUT.fld [ARGUMENTS...]: a document of
 # scripts/timing-documents.py (a notebook or a page) imported into OUT.fld.
 timing_document() {

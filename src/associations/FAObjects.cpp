@@ -88,9 +88,7 @@ void TAssociations::Assign(const TPersistent* source) {
       to->IconSource = from.IconSource;
       to->IconFile = from.IconFile;
       to->IconIndex = from.IconIndex;
-      for (std::int32_t j = 0; j < from.Actions.Count(); ++j) {
-        to->Actions.Add(std::make_unique<TAction>(from.Actions.Get(j)));
-      }
+      to->Actions.AddCopiesOf(from.Actions);
       copies.push_back(std::move(to));
     }
   }

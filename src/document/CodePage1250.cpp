@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Utf8.h"
+
 namespace folion {
 
 namespace {
@@ -51,33 +53,13 @@ struct TUtf8Form {
 constexpr std::array<TUtf8Form, 128> MakeUtf8Forms() {
   std::array<TUtf8Form, 128> forms{};
   for (std::size_t i = 0; i < forms.size(); ++i) {
-    const char32_t c = kHighToUnicode[i];
-    TUtf8Form& f = forms[i];
-    if (c < 0x800) {
-      f.length = 2;
-      f.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-      f.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      f.length = 3;
-      f.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-      f.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      f.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-    }
+    char bytes[4] = {};
+    forms[i].length = static_cast<std::uint8_t>(EncodeUtf8(kHighToUnicode[i], bytes));
+    for (std::size_t k = 0; k < 3; ++k) forms[i].bytes[k] = bytes[k];
   }
   return forms;
 }
 constexpr std::array<TUtf8Form, 128> kUtf8Forms = MakeUtf8Forms();
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Eight bytes at p hold only ASCII.
-inline bool AsciiWord(const char* p) noexcept {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return (word & kHighBits) == 0;
-}
-
-inline bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -101,7 +83,7 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
     std::uint64_t word;
     std::memcpy(&word, in + i, sizeof word);
     // One bit per high byte, summed into the top byte by the multiplication.
-    high += static_cast<std::size_t>((((word & kHighBits) >> 7) * 0x0101010101010101ULL) >> 56);
+    high += static_cast<std::size_t>((((word & kWordHighBits) >> 7) * 0x0101010101010101ULL) >> 56);
   }
   for (; i < n; ++i) high += static_cast<unsigned char>(in[i]) >> 7;
 
@@ -132,54 +114,14 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
 
 namespace {
 
-// Decodes the sequence of two to four bytes that starts at in (left bytes
-// remain) into one Windows-1250 byte, '?' for what it cannot encode or what
-// is no valid UTF-8; returns the bytes it consumed.
-std::size_t DecodeSequence(const unsigned char* in, std::size_t left, char& into) {
-  const unsigned char b = in[0];
-  // The length a lead byte announces and the range its first continuation
-  // byte must fall in; the narrower ranges exclude overlong forms, surrogates
-  // and values above U+10FFFF.
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
+// The rest of UTF-8, one character into one byte ('?' for what the code page
+// cannot hold or what is ill-formed); returns the bytes it took.
+std::size_t DecodeToByte(const unsigned char* in, std::size_t left, char& into) {
   char32_t c = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-    c = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    c = b & 0x0F;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    c = b & 0x07;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    into = '?';
-    return 1;
-  }
-
-  // Consume the longest valid start; a sequence broken off counts as one
-  // bad character and decoding goes on at the byte that broke it.
-  std::size_t k = 1;
-  bool complete = true;
-  for (; k < length; ++k) {
-    if (k >= left) {
-      complete = false;
-      break;
-    }
-    const unsigned char next = in[k];
-    const bool fits = k == 1 ? (next >= low && next <= high) : IsContinuation(next);
-    if (!fits) {
-      complete = false;
-      break;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  into = static_cast<char>(complete ? UnicodeToCp1250(c) : '?');
-  return k;
+  bool valid = true;
+  const std::size_t length = DecodeUtf8At(in, left, c, valid);
+  into = static_cast<char>(valid ? UnicodeToCp1250(c) : '?');
+  return length;
 }
 
 }  // namespace
@@ -206,14 +148,14 @@ std::string Utf8ToCp1250(std::string_view utf8) {
       continue;
     }
     // Most letters outside ASCII are two-byte forms.
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && IsContinuation(in[i + 1])) {
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && IsUtf8Continuation(in[i + 1])) {
       *out++ =
           static_cast<char>(kReverse[(static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F)]);
       i += 2;
       continue;
     }
 
-    i += DecodeSequence(in + i, n - i, *out++);
+    i += DecodeToByte(in + i, n - i, *out++);
   }
   result.resize(static_cast<std::size_t>(out - result.data()));
   return result;

@@ -17,8 +17,7 @@ std::unique_ptr<TFLDGroup> CloneGroup(const TFLDGroup& group) {
   copy->Text = group.Text;
   copy->SelStart = group.SelStart;
   copy->SelLength = group.SelLength;
-  for (std::int32_t i = 0; i < group.Items.Count(); ++i)
-    copy->Items.Add(CloneItem(group.Items.Get(i)));
+  copy->Items.AddCopiesOf(group.Items);
   return copy;
 }
 

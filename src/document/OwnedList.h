@@ -41,6 +41,11 @@ class TOwnedList {
     elements_.insert(elements_.begin() + index, std::move(element));
   }
   void Add(std::unique_ptr<T> element) { elements_.push_back(std::move(element)); }
+  // Copies of other's elements added at the end: a deep copy of a list of
+  // plain records (T copyable), which the list itself never makes unasked.
+  void AddCopiesOf(const TOwnedList& other) {
+    for (const auto& element : other.elements_) elements_.push_back(std::make_unique<T>(*element));
+  }
   void Exchange(std::int32_t index1, std::int32_t index2) {
     Check(index1, Count() - 1);
     Check(index2, Count() - 1);

@@ -7,6 +7,7 @@
 
 #include "CodePage1250.h"
 #include "TextBoundaryMarks.h"
+#include "Utf8.h"
 
 namespace folion {
 
@@ -248,64 +249,6 @@ class TStoredEmit {
   const std::array<std::uint8_t, kFlatSize>& table_;
 };
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-inline bool AsciiWord(const char* p) noexcept {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return (word & kHighBits) == 0;
-}
-
-inline bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
-
-// Decodes the character that starts at in (left bytes remain); returns the
-// bytes it took. An ill-formed sequence (the longest start of a valid one,
-// or else one byte) gives kIllFormedUtf8 and valid false.
-// Out through references on purpose: returned as a struct, the conversions
-// around it ran 4 to 18 % slower (bench/TextBoundaryBench.cpp).
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-std::size_t DecodeAt(const unsigned char* in, std::size_t left, char32_t& c, bool& valid) {
-  const unsigned char b = in[0];
-  valid = true;
-  if (b < 0x80) {
-    c = b;
-    return 1;
-  }
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-    c = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    c = b & 0x0F;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    c = b & 0x07;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    c = kIllFormedUtf8;
-    valid = false;
-    return 1;
-  }
-  std::size_t k = 1;
-  for (; k < length; ++k) {
-    if (k >= left) break;
-    const unsigned char next = in[k];
-    const bool fits = k == 1 ? (next >= low && next <= high) : IsContinuation(next);
-    if (!fits) break;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (k < length) {
-    c = kIllFormedUtf8;
-    valid = false;
-  }
-  return k;
-}
-
 }  // namespace
 
 bool IsCombiningMark(char32_t c) noexcept { return IsTableMark(c); }
@@ -330,7 +273,7 @@ bool DecodeUtf8(std::string_view utf8, std::u32string& out) {
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t c = 0;
     bool valid = true;
-    i += DecodeAt(in + i, utf8.size() - i, c, valid);
+    i += DecodeUtf8At(in + i, utf8.size() - i, c, valid);
     allValid = allValid && valid;
     out.push_back(c);
   }
@@ -343,7 +286,7 @@ std::size_t IncompleteUtf8Tail(std::string_view text) noexcept {
   while (back < text.size() && back < 4) {
     const auto b = static_cast<unsigned char>(text[text.size() - 1 - back]);
     ++back;
-    if (IsContinuation(b)) continue;
+    if (IsUtf8Continuation(b)) continue;
     const std::size_t length = b >= 0xF0 && b <= 0xF4   ? 4
                                : b >= 0xE0 && b <= 0xEF ? 3
                                : b >= 0xC2 && b <= 0xDF ? 2
@@ -391,7 +334,7 @@ std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
             break;
           }
         } else if (b >= 0xC2 && b <= 0xDF && b != 0xCC && b != 0xCD && i + 1 < n &&
-                   IsContinuation(in[i + 1]) && !markAt(i + 2) &&
+                   IsUtf8Continuation(in[i + 1]) && !markAt(i + 2) &&
                    !(b == 0xCE && in[i + 1] == 0x87)) {
           // Two-byte characters but those of U+0300..U+037F (the marks and
           // two characters that expand) and U+0387, which expands too.
@@ -410,7 +353,7 @@ std::string Utf8ToStored(std::string_view utf8, TTextLoss* loss) {
     // Anything else, one character through composition.
     char32_t c = 0;
     bool valid = true;
-    i += DecodeAt(in + i, n - i, c, valid);
+    i += DecodeUtf8At(in + i, n - i, c, valid);
     composer.Put(c);
   }
   composer.Flush();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Utf8.h"  // kIllFormedUtf8
+
 namespace folion {
 
 // Where Unicode text from outside (typing, paste, drop, import, a search
@@ -34,9 +36,6 @@ struct TTextLoss {
   void Add(char32_t lost);
   void Merge(const TTextLoss& other);
 };
-
-// The character an ill-formed UTF-8 sequence counts as.
-constexpr char32_t kIllFormedUtf8 = 0xFFFD;
 
 // The equivalent the code page holds for a character it lacks, or the
 // character itself:

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Utf8.h"
+
 namespace folion {
 
 namespace {
@@ -77,23 +79,11 @@ bool IsAsciiPunct(char c) {
          (c >= 0x7B && c <= 0x7E);
 }
 
+// A reference to no character (NUL, a surrogate, beyond U+10FFFF) is read
+// as U+FFFD.
 void AppendCodePoint(std::string& out, std::uint32_t c) {
   if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  AppendUtf8(out, c);
 }
 
 // A numeric character reference at i ("&#32;", "&#x20;"): its length, 0 if

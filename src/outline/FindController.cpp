@@ -219,14 +219,31 @@ void TFindController::SearchAsTyped() {
   FindInPage(+1, true);
 }
 
-bool TFindController::FindInPage(int step, bool fromSelectionStart) {
+std::optional<TMatcher> TFindController::PreparedMatcher(bool inPage) {
   const std::optional<std::string> pattern = BarPattern();
-  if (!pattern || editing_.Document().CurrentGroup == -1) {
+  if (!pattern || (inPage && editing_.Document().CurrentGroup == -1)) return std::nullopt;
+  outline_.CommitText();
+  return TMatcher(*pattern, bar_.Options());
+}
+
+void TFindController::ReplaceWholeText(TPosition record, std::string_view text,
+                                       std::string replaced) {
+  editing_.ReplaceText({.Record = record,
+                        .Offset = 0,
+                        .Removed = ToInt32(text.size()),
+                        .Inserted = std::move(replaced),
+                        .Input = TTextInput::tiSingle,
+                        .SelStart = 0,
+                        .SelLength = 0});
+}
+
+bool TFindController::FindInPage(int step, bool fromSelectionStart) {
+  const std::optional<TMatcher> prepared = PreparedMatcher(true);
+  if (!prepared) {
     UpdateCount();
     return false;
   }
-  outline_.CommitText();
-  const TMatcher matcher(*pattern, bar_.Options());
+  const TMatcher& matcher = *prepared;
   const std::string_view text = CurrentText();
   const auto [start, end] = CurrentSelection();
   std::size_t at;
@@ -271,11 +288,10 @@ void TFindController::UpdateCount() {
 }
 
 void TFindController::Replace() {
-  const std::optional<std::string> pattern = BarPattern();
+  const std::optional<TMatcher> prepared = PreparedMatcher(true);
+  if (!prepared) return;
+  const TMatcher& matcher = *prepared;
   const TAppDocument& doc = editing_.Document();
-  if (!pattern || doc.CurrentGroup == -1) return;
-  outline_.CommitText();
-  const TMatcher matcher(*pattern, bar_.Options());
   const auto [start, end] = CurrentSelection();
   // The selection is replaced only when it is a hit; either way the next hit
   // is selected, so that each press replaces one.
@@ -296,11 +312,10 @@ void TFindController::Replace() {
 }
 
 void TFindController::ReplaceAll() {
-  const std::optional<std::string> pattern = BarPattern();
+  const std::optional<TMatcher> prepared = PreparedMatcher(true);
+  if (!prepared) return;
+  const TMatcher& matcher = *prepared;
   const TAppDocument& doc = editing_.Document();
-  if (!pattern || doc.CurrentGroup == -1) return;
-  outline_.CommitText();
-  const TMatcher matcher(*pattern, bar_.Options());
   const std::string_view text = CurrentText();
   std::size_t count = 0;
   TTextLoss loss;
@@ -312,13 +327,7 @@ void TFindController::ReplaceAll() {
   }
   {
     TStepScope step(editing_);
-    editing_.ReplaceText({.Record = {doc.CurrentGroup, doc.CurrentItem},
-                          .Offset = 0,
-                          .Removed = ToInt32(text.size()),
-                          .Inserted = std::move(replaced),
-                          .Input = TTextInput::tiSingle,
-                          .SelStart = 0,
-                          .SelLength = 0});
+    ReplaceWholeText({doc.CurrentGroup, doc.CurrentItem}, text, std::move(replaced));
   }
   ReportLostCharacters(loss);
   UpdateCount();
@@ -326,11 +335,10 @@ void TFindController::ReplaceAll() {
 }
 
 void TFindController::ReplaceEverywhere() {
-  const std::optional<std::string> pattern = BarPattern();
+  const std::optional<TMatcher> prepared = PreparedMatcher(false);
+  if (!prepared) return;
+  const TMatcher& matcher = *prepared;
   const TAppDocument& doc = editing_.Document();
-  if (!pattern) return;
-  outline_.CommitText();
-  const TMatcher matcher(*pattern, bar_.Options());
   // Texts only: a name is changed by renaming it.
   struct TRecordHits {
     TPosition record;
@@ -361,14 +369,7 @@ void TFindController::ReplaceEverywhere() {
     TStepScope step(editing_);
     for (const TRecordHits& r : records) {
       const std::string_view text = FieldOf(doc.Groups, r.record, sfText);
-      std::string replaced = folion::ReplaceAll(text, matcher, replacement);
-      editing_.ReplaceText({.Record = r.record,
-                            .Offset = 0,
-                            .Removed = ToInt32(text.size()),
-                            .Inserted = std::move(replaced),
-                            .Input = TTextInput::tiSingle,
-                            .SelStart = 0,
-                            .SelLength = 0});
+      ReplaceWholeText(r.record, text, folion::ReplaceAll(text, matcher, replacement));
     }
   }
   UpdateCount();

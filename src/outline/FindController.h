@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "DocumentEditor.h"
 #include "TextBoundary.h"
@@ -69,6 +70,12 @@ class TFindController final : public QObject, private TEditObserver {
   void SelectInText(std::int32_t offset, std::int32_t length);
   void OpenBar(bool replace);
   void SearchAsTyped();
+  // The bar's pattern as a matcher, what is typed in the page committed
+  // first; none when there is no pattern that can match or, for a command on
+  // the page (inPage), no page.
+  std::optional<TMatcher> PreparedMatcher(bool inPage);
+  // A record's text (text) replaced whole, the caret put at its start.
+  void ReplaceWholeText(TPosition record, std::string_view text, std::string replaced);
   // Next (step 1) or previous (-1) hit in the page from the selection.
   bool FindInPage(int step, bool fromSelectionStart);
   void UpdateCount();

@@ -78,6 +78,21 @@ bool IsRegular(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Opens a file of the program's own: never through a link, never a FIFO or
+// a device (either is a foreign entry).
+int OpenOwnFile(const std::string& path, int flags, mode_t mode = 0) {
+  const int fd = OpenRetrying(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
+  if (fd < 0) {
+    if (errno == ELOOP) throw EForeignEntry(path);
+    throw EInOutError::FromErrno(errno);
+  }
+  if (!IsRegular(fd)) {
+    ::close(fd);
+    throw EForeignEntry(path);
+  }
+  return fd;
+}
+
 std::int64_t Nanoseconds(const struct timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
@@ -250,17 +265,8 @@ std::unique_ptr<TLockedFile> CreateLocked(const std::string& path) {
 }
 
 std::unique_ptr<TLockedFile> TakeLocked(const std::string& path) {
-  // Never through a link, never a FIFO or a device: a journal is a file of
-  // the program's own.
-  const int fd = OpenRetrying(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ELOOP) throw EForeignEntry(path);
-    throw EInOutError::FromErrno(errno);
-  }
-  if (!IsRegular(fd)) {
-    ::close(fd);
-    throw EForeignEntry(path);
-  }
+  // A journal is a file of the program's own.
+  const int fd = OpenOwnFile(path, O_RDWR);
   if (!LockNow(fd)) {
     ::close(fd);
     return nullptr;
@@ -371,15 +377,7 @@ void ReplacePrivateFile(const std::string& path, std::string_view bytes) {
 }
 
 void AppendPrivateFile(const std::string& path, std::string_view text, bool sync) {
-  const int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) {
-    if (errno == ELOOP) throw EForeignEntry(path);
-    throw EInOutError::FromErrno(errno);
-  }
-  if (!IsRegular(fd)) {
-    ::close(fd);
-    throw EForeignEntry(path);
-  }
+  const int fd = OpenOwnFile(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
   try {
     WriteAllTo(fd, text);
     if (sync) SyncFd(fd);

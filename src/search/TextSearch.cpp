@@ -61,39 +61,69 @@ struct TScan {
 constexpr unsigned kMaxVectorClass = 16;
 
 #ifdef FOLION_SEARCH_SSE2
-// Tests sixteen starts at a time from `i` while all sixteen are possible and
-// leaves `i` at the first start it did not test. The lines ahead are asked
-// for early: a page is a heap block of its own, too short for the hardware to
-// see the stream in time.
+// What the block scans share. A scan takes `width` starts at a time from `i`
+// while all of them are possible and leaves `i` at the first start it did not
+// test.
+
+// Both classes are small enough for a scan and `width` starts are left.
+inline bool Scannable(const TScan& s, std::size_t i, std::size_t width) noexcept {
+  return s.size1 <= kMaxVectorClass && s.size2 <= kMaxVectorClass && s.last - i >= width;
+}
+
+// The lines ahead of a scan, asked for early: a page is a heap block of its
+// own, too short for the hardware to see the stream in time.
+class TReadAhead {
+ public:
+  TReadAhead(const TScan& s, std::size_t i) noexcept
+      : ahead_(s.text + i), end_(s.text + s.last + 1) {
+    for (int k = 0; k < 16 && ahead_ < end_; ++k, ahead_ += 64) Fetch();
+  }
+  // One line further each time the scan enters a new one.
+  void Step(std::size_t i) noexcept {
+    if ((i & 63) == 0 && ahead_ < end_) {
+      Fetch();
+      ahead_ += 64;
+    }
+  }
+
+ private:
+  void Fetch() const noexcept { _mm_prefetch(reinterpret_cast<const char*>(ahead_), _MM_HINT_T0); }
+  const std::uint8_t* ahead_;
+  const std::uint8_t* end_;
+};
+
+// The first start of a block (at i, one bit each in mask) that verify
+// accepts, or npos.
+template <class TVerify>
+inline std::size_t FirstVerified(const TScan& s, std::size_t i, unsigned mask,
+                                 TVerify& verify) noexcept {
+  for (; mask != 0; mask &= mask - 1) {
+    const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+    if (verify(s.text + at)) return at;
+  }
+  return TMatcher::npos;
+}
+
+// Sixteen starts at a time.
 template <class TVerify>
 std::size_t ScanSse2(const TScan& s, std::size_t& i, TVerify verify) noexcept {
-  if (s.size1 > kMaxVectorClass || s.size2 > kMaxVectorClass || s.last - i < 16)
-    return TMatcher::npos;
+  if (!Scannable(s, i, 16)) return TMatcher::npos;
   __m128i one[kMaxVectorClass], two[kMaxVectorClass];
   for (unsigned k = 0; k < s.size1; ++k) one[k] = _mm_set1_epi8(static_cast<char>(s.members1[k]));
   for (unsigned k = 0; k < s.size2; ++k) two[k] = _mm_set1_epi8(static_cast<char>(s.members2[k]));
   const std::uint8_t* p1 = s.text + s.offset1;
   const std::uint8_t* p2 = s.text + s.offset2;
-  const std::uint8_t* end = s.text + s.last + 1;
-  const std::uint8_t* ahead = s.text + i;
-  for (int k = 0; k < 16 && ahead < end; ++k, ahead += 64)
-    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+  TReadAhead ahead(s, i);
   for (; i + 15 <= s.last; i += 16) {
-    if ((i & 63) == 0 && ahead < end) {
-      _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-      ahead += 64;
-    }
+    ahead.Step(i);
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + i));
     __m128i hit1 = _mm_cmpeq_epi8(v1, one[0]);
     for (unsigned k = 1; k < s.size1; ++k) hit1 = _mm_or_si128(hit1, _mm_cmpeq_epi8(v1, one[k]));
     const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + i));
     __m128i hit2 = _mm_cmpeq_epi8(v2, two[0]);
     for (unsigned k = 1; k < s.size2; ++k) hit2 = _mm_or_si128(hit2, _mm_cmpeq_epi8(v2, two[k]));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(hit1, hit2)));
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-      if (verify(s.text + at)) return at;
-    }
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(hit1, hit2)));
+    if (const std::size_t at = FirstVerified(s, i, mask, verify); at != TMatcher::npos) return at;
   }
   return TMatcher::npos;
 }
@@ -111,8 +141,7 @@ bool HasAvx2() noexcept {
 template <class TVerify>
 __attribute__((target("avx2"))) std::size_t ScanAvx2(const TScan& s, std::size_t& i,
                                                      TVerify verify) noexcept {
-  if (s.size1 > kMaxVectorClass || s.size2 > kMaxVectorClass || s.last - i < 32)
-    return TMatcher::npos;
+  if (!Scannable(s, i, 32)) return TMatcher::npos;
   __m256i one[kMaxVectorClass], two[kMaxVectorClass];
   for (unsigned k = 0; k < s.size1; ++k)
     one[k] = _mm256_set1_epi8(static_cast<char>(s.members1[k]));
@@ -120,15 +149,9 @@ __attribute__((target("avx2"))) std::size_t ScanAvx2(const TScan& s, std::size_t
     two[k] = _mm256_set1_epi8(static_cast<char>(s.members2[k]));
   const std::uint8_t* p1 = s.text + s.offset1;
   const std::uint8_t* p2 = s.text + s.offset2;
-  const std::uint8_t* end = s.text + s.last + 1;
-  const std::uint8_t* ahead = s.text + i;
-  for (int k = 0; k < 16 && ahead < end; ++k, ahead += 64)
-    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+  TReadAhead ahead(s, i);
   for (; i + 31 <= s.last; i += 32) {
-    if ((i & 63) == 0 && ahead < end) {
-      _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-      ahead += 64;
-    }
+    ahead.Step(i);
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + i));
     __m256i hit1 = _mm256_cmpeq_epi8(v1, one[0]);
     for (unsigned k = 1; k < s.size1; ++k)
@@ -137,11 +160,8 @@ __attribute__((target("avx2"))) std::size_t ScanAvx2(const TScan& s, std::size_t
     __m256i hit2 = _mm256_cmpeq_epi8(v2, two[0]);
     for (unsigned k = 1; k < s.size2; ++k)
       hit2 = _mm256_or_si256(hit2, _mm256_cmpeq_epi8(v2, two[k]));
-    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(hit1, hit2)));
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-      if (verify(s.text + at)) return at;
-    }
+    const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(hit1, hit2)));
+    if (const std::size_t at = FirstVerified(s, i, mask, verify); at != TMatcher::npos) return at;
   }
   return TMatcher::npos;
 }

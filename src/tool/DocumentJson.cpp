@@ -405,13 +405,18 @@ void TDocumentJsonWriter::FlushIfLarge() {
   }
 }
 
-void TDocumentJsonWriter::Group(const TRecord& record, bool expanded, std::uint8_t tag) {
-  if (groups_ > 0) out_ += "]},";
-  ++groups_;
-  pages_ = 0;
+void TDocumentJsonWriter::OpenRecord(std::int32_t& count, std::string_view separator,
+                                     const TRecord& record) {
+  if (count++ > 0) out_ += separator;
   out_ += "{\"name\":";
   AppendTextString(out_, record.Name);
-  out_ += ",\"expanded\":";
+  out_ += ',';
+}
+
+void TDocumentJsonWriter::Group(const TRecord& record, bool expanded, std::uint8_t tag) {
+  OpenRecord(groups_, "]},", record);
+  pages_ = 0;
+  out_ += "\"expanded\":";
   out_ += expanded ? "true" : "false";
   out_ += ",\"tag\":";
   AppendInteger(out_, tag);
@@ -422,11 +427,7 @@ void TDocumentJsonWriter::Group(const TRecord& record, bool expanded, std::uint8
 }
 
 void TDocumentJsonWriter::Page(const TRecord& record) {
-  if (pages_ > 0) out_ += ',';
-  ++pages_;
-  out_ += "{\"name\":";
-  AppendTextString(out_, record.Name);
-  out_ += ',';
+  OpenRecord(pages_, ",", record);
   AppendRecordTail(out_, record.Text, record.SelStart, record.SelLength);
   out_ += '}';
   FlushIfLarge();

@@ -52,6 +52,9 @@ class TDocumentJsonWriter final {
 
  private:
   void FlushIfLarge();
+  // The start of a list's next record up to its name: the separator after
+  // the one before (count of them so far), the record's name.
+  void OpenRecord(std::int32_t& count, std::string_view separator, const TRecord& record);
 
   TJsonSink& sink_;
   std::string out_;

@@ -6,6 +6,8 @@
 #include <set>
 #include <system_error>
 
+#include "Utf8.h"
+
 namespace folion {
 
 namespace {
@@ -38,24 +40,6 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
     return tail(1) && tail(2) && tail(3) ? 4 : 0;
   }
   return 0;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // A key as a message shows it: on one line, and a long one shortened.

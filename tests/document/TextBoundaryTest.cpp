@@ -6,6 +6,7 @@
 
 #include "CodePage1250.h"
 #include "TextBoundary.h"
+#include "Utf8.h"
 
 namespace folion {
 namespace {
@@ -247,6 +248,35 @@ TEST(TextBoundary, DecodeUtf8TellsIllFormedInput) {
        {"\xC3", "\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
     out.clear();
     EXPECT_FALSE(DecodeUtf8(bad, out)) << bad;
+  }
+}
+
+// The shared encoder and decoder at each end of each sequence length.
+TEST(TextBoundary, Utf8EncoderAndDecoderAgreeAtEveryLengthBoundary) {
+  const struct {
+    char32_t Code;
+    std::string_view Bytes;
+  } cases[] = {
+      {0x00, std::string_view("\0", 1)},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::string encoded;
+    AppendUtf8(encoded, c.Code);
+    EXPECT_EQ(encoded, c.Bytes) << std::hex << static_cast<std::uint32_t>(c.Code);
+    char32_t decoded = 0;
+    bool valid = false;
+    const std::size_t length = DecodeUtf8At(reinterpret_cast<const unsigned char*>(c.Bytes.data()),
+                                            c.Bytes.size(), decoded, valid);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(length, c.Bytes.size());
+    EXPECT_EQ(decoded, c.Code);
   }
 }
 

@@ -55,27 +55,36 @@ qsizetype BreakAt(QStringView text, qsizetype i) {
   return 0;
 }
 
-QString WithoutBreaksAndTags(QStringView html) {
-  QString broken;
-  broken.reserve(html.size());
+// text with each piece that starts at a mark replaced: pieceAt(text, i)
+// tells the length of the piece at i (0: none, the mark stays), replace(piece)
+// what stands for it.
+template <class TPieceAt, class TReplace>
+QString ReplacePieces(QStringView text, QChar mark, TPieceAt pieceAt, TReplace replace) {
+  QString out;
+  out.reserve(text.size());
   qsizetype last = 0;
-  for (qsizetype i = html.indexOf(QLatin1Char('<')); i >= 0;
-       i = html.indexOf(QLatin1Char('<'), i)) {
-    const qsizetype length = BreakAt(html, i);
+  for (qsizetype i = text.indexOf(mark); i >= 0; i = text.indexOf(mark, i)) {
+    const qsizetype length = pieceAt(text, i);
     if (length == 0) {
       ++i;
       continue;
     }
-    broken += html.mid(last, i - last);
-    broken += QLatin1Char('\n');
+    out += text.mid(last, i - last);
+    out += replace(text.mid(i, length));
     i += length;
     last = i;
   }
-  broken += html.mid(last);
+  out += text.mid(last);
+  return out;
+}
+
+QString WithoutBreaksAndTags(QStringView html) {
+  const QString broken =
+      ReplacePieces(html, QLatin1Char('<'), BreakAt, [](QStringView) { return QLatin1Char('\n'); });
   // A tag is "<" up to the next ">"; a "<" without one stays.
   QString out;
   out.reserve(broken.size());
-  last = 0;
+  qsizetype last = 0;
   for (qsizetype i = broken.indexOf(QLatin1Char('<')); i >= 0;
        i = broken.indexOf(QLatin1Char('<'), last)) {
     const qsizetype close = broken.indexOf(QLatin1Char('>'), i + 1);
@@ -137,23 +146,7 @@ QString Entity(QStringView entity) {
 QString PlainOfHtml(const QString& html) {
   QString text = html.contains(QLatin1Char('<')) ? WithoutBreaksAndTags(html) : html;
   if (!text.contains(QLatin1Char('&'))) return text;
-  QString out;
-  out.reserve(text.size());
-  qsizetype last = 0;
-  for (qsizetype i = text.indexOf(QLatin1Char('&')); i >= 0;
-       i = text.indexOf(QLatin1Char('&'), i)) {
-    const qsizetype length = EntityAt(text, i);
-    if (length == 0) {
-      ++i;
-      continue;
-    }
-    out += QStringView(text).mid(last, i - last);
-    out += Entity(QStringView(text).mid(i, length));
-    i += length;
-    last = i;
-  }
-  out += QStringView(text).mid(last);
-  return out;
+  return ReplacePieces(text, QLatin1Char('&'), EntityAt, Entity);
 }
 
 // Where a byte offset is: lines and columns (characters) counted from 1.
