@@ -14,6 +14,7 @@
 #include "CodePage1250.h"
 #include "Document.h"
 #include "ExportWriter.h"
+#include "Utf8.h"
 
 namespace folion::exporting {
 
@@ -24,22 +25,9 @@ struct TUtf8Table {
 
   TUtf8Table() {
     for (int b = 0; b < 256; ++b) {
-      const char32_t c = Cp1250ToUnicode(static_cast<std::uint8_t>(b));
-      auto& out = Bytes[static_cast<std::size_t>(b)];
-      auto& length = Length[static_cast<std::size_t>(b)];
-      if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        length = 1;
-      } else if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 2;
-      } else {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 3;
-      }
+      const auto at = static_cast<std::size_t>(b);
+      Length[at] = static_cast<std::uint8_t>(
+          EncodeUtf8(Cp1250ToUnicode(static_cast<std::uint8_t>(b)), Bytes[at].data()));
     }
   }
 };
