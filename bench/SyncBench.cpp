@@ -104,7 +104,12 @@ void BM_ReloadAfterRename(benchmark::State& state) {
     // One change at a time, as from another machine: not a burst.
     QTest::qWait(1500);
     QEventLoop loop;
-    QObject::connect(b.window->DiskSync(), &folion::TDiskSync::TookIn, &loop, &QEventLoop::quit);
+    auto* sync = b.window->findChild<folion::TDiskSync*>(QStringLiteral("DiskSync"));
+    if (sync == nullptr) {
+      state.SkipWithError("no disk sync");
+      break;
+    }
+    QObject::connect(sync, &folion::TDiskSync::TookIn, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     const auto start = Clock::now();
     if (std::rename(next.c_str(), b.notebook.c_str()) != 0) state.SkipWithError("rename failed");

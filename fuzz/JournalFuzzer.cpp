@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A record that does not fit: the recovery refuses the journal.
     return 0;
   }
-  FitPosition(document.Groups, document.CurrentGroup, document.CurrentItem);
+  FitPosition(document);
   const std::int32_t group = document.CurrentGroup;
   const std::int32_t item = document.CurrentItem;
   if (group < -1 || group >= document.Groups.Count()) std::abort();

@@ -60,10 +60,9 @@ QString ForeignCommand(const TKeyFile& entry) {
   return QLatin1Char('"') + found + QLatin1Char('"') + command.mid(program.size() + 2);
 }
 
-void WriteEntry(const TPlaces& places, const QString& id, const QString& cls, const QString& verb,
-                const QString& command, const QString& mimeType) {
+void WriteEntry(const TPlaces& places, const QString& id, const TEntryContent& content) {
   DesktopChanging();
-  const QString exec = ExecFromCommand(command);
+  const QString exec = ExecFromCommand(content.Command);
   const QString program = SplitExec(exec).value(0);
   TKeyFile entry;
   entry.SetValue(kEntry, QStringLiteral("Type"), QStringLiteral("Application"));
@@ -72,13 +71,13 @@ void WriteEntry(const TPlaces& places, const QString& id, const QString& cls, co
   entry.SetValue(kEntry, QStringLiteral("Icon"), QFileInfo(program).completeBaseName().toLower());
   entry.SetValue(kEntry, QStringLiteral("Exec"), exec);
   if (QDir::isAbsolutePath(program)) entry.SetValue(kEntry, QStringLiteral("TryExec"), program);
-  entry.SetList(kEntry, QStringLiteral("MimeType"), {mimeType});
+  entry.SetList(kEntry, QStringLiteral("MimeType"), {content.MimeType});
   // Opened through its documents only; the program's own menu entry is installed apart.
   entry.SetValue(kEntry, QStringLiteral("NoDisplay"), QStringLiteral("true"));
   entry.SetValue(kEntry, QStringLiteral("Terminal"), QStringLiteral("false"));
-  entry.SetValue(kEntry, kClassKey, cls);
-  entry.SetValue(kEntry, kVerbKey, verb);
-  entry.SetValue(kEntry, kCommandKey, command);
+  entry.SetValue(kEntry, kClassKey, content.Class);
+  entry.SetValue(kEntry, kVerbKey, content.Verb);
+  entry.SetValue(kEntry, kCommandKey, content.Command);
   if (!QDir().mkpath(places.ApplicationsDir()) ||
       !entry.Save(places.ApplicationsDir() + QLatin1Char('/') + id)) {
     FailedToSetData();

@@ -27,9 +27,16 @@ QString StoredCommand(const TKeyFile& entry);
 // The same for an entry another program installed.
 QString ForeignCommand(const TKeyFile& entry);
 
-// Writes the entry that runs command for a verb of a class of the type;
-// raises ERegistryException when it cannot.
-void WriteEntry(const TPlaces& places, const QString& id, const QString& cls, const QString& verb,
-                const QString& command, const QString& mimeType);
+// What an entry the registry writes says: it runs Command for the Verb of
+// the Class of MimeType.
+struct TEntryContent {
+  QString Class;
+  QString Verb;
+  QString Command;
+  QString MimeType;
+};
+
+// Writes the entry of that id; raises ERegistryException when it cannot.
+void WriteEntry(const TPlaces& places, const QString& id, const TEntryContent& content);
 
 }  // namespace folion::xdg

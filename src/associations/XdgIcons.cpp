@@ -22,23 +22,26 @@ void TouchIconTheme(const TPlaces& places) {
 
 }  // namespace
 
-QList<QImage> IconImages(const QString& programFile, const QString& value) {
+std::optional<TIconValue> TIconValue::Parse(const QString& value) {
   const qsizetype comma = value.lastIndexOf(QLatin1Char(','));
-  if (comma < 0) return {};
+  if (comma < 0) return std::nullopt;
   bool ok = false;
   const int index = value.mid(comma + 1).toInt(&ok);
-  const QString file = value.left(comma);
-  if (!ok || index < 0) return {};
+  if (!ok || index < 0) return std::nullopt;
+  return TIconValue{.File = value.left(comma), .Index = index};
+}
+
+QList<QImage> IconImages(const QString& programFile, const TIconValue& icon) {
   QList<QImage> images;
-  if (!programFile.isEmpty() && file == programFile) {
+  if (!programFile.isEmpty() && icon.File == programFile) {
     for (int size : kIconSizes) {
-      const QImage image = ProgramIconImage(index, size);
+      const QImage image = ProgramIconImage(icon.Index, size);
       if (image.isNull()) return {};
       images.append(image);
     }
     return images;
   }
-  const QImage small = ExtractSmallIcon(file, index);
+  const QImage small = ExtractSmallIcon(icon.File, icon.Index);
   if (!small.isNull()) images.append(small);
   return images;
 }

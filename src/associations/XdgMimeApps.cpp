@@ -100,13 +100,15 @@ std::optional<THandler> DefaultApplication(const QString& type) {
   return handler;
 }
 
-void AddHandler(const TPlaces& places, const QString& type, const QString& id, bool isDefault) {
+void AddHandler(const TPlaces& places, const TTypeHandler& handler) {
+  const QString& type = handler.MimeType;
+  const QString& id = handler.EntryId;
   DesktopChanging();
   TKeyFile mimeapps;
   mimeapps.Load(places.MimeappsFile());
   QStringList added = mimeapps.List(kAdded, type);
   added.removeAll(id);
-  if (isDefault) {
+  if (handler.Default) {
     added.prepend(id);
     QStringList defaults = mimeapps.List(kDefaults, type);
     defaults.removeAll(id);
@@ -124,7 +126,7 @@ void AddHandler(const TPlaces& places, const QString& type, const QString& id, b
     FailedToSetData();
 
   // A desktop's own list would outrank the common one.
-  if (isDefault) {
+  if (handler.Default) {
     for (const QString& desktop : places.Dirs.CurrentDesktops) {
       const QString list =
           places.Dirs.ConfigHome + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list");

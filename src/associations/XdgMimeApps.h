@@ -21,10 +21,18 @@ std::optional<THandler> DefaultApplication(const QString& type);
 // entries or lists, so that the next answer waits until GIO has seen it.
 void DesktopChanging();
 
+// A desktop entry that opens a type's files; the default one opens them
+// without a choice.
+struct TTypeHandler {
+  QString MimeType;
+  QString EntryId;
+  bool Default = false;
+};
+
 // Lists the entry for the type in the user's mimeapps.list: first, and as the
-// default, when it opens the type's files. Raises ERegistryException when the
-// list cannot be written.
-void AddHandler(const TPlaces& places, const QString& type, const QString& id, bool isDefault);
+// default, when it is that. Raises ERegistryException when the list cannot be
+// written.
+void AddHandler(const TPlaces& places, const TTypeHandler& handler);
 
 // Takes the entries out of every group of the user's list.
 void ForgetHandlers(const TPlaces& places, const QStringList& ids);

@@ -20,18 +20,19 @@ QStringList SplitPathList(const QString& value) {
   return dirs;
 }
 
-QString HomeDir(const char* variable, const char* fallback) {
+// The fallback is a path below the home folder, not a variable's name.
+QString HomeDir(const char* variable, QLatin1String fallback) {
   const QString value = qEnvironmentVariable(variable);
   if (QDir::isAbsolutePath(value)) return QDir::cleanPath(value);
-  return QDir::homePath() + QLatin1Char('/') + QLatin1String(fallback);
+  return QDir::homePath() + QLatin1Char('/') + fallback;
 }
 
 }  // namespace
 
 TXdgDirs TXdgDirs::FromEnvironment() {
   TXdgDirs dirs;
-  dirs.DataHome = HomeDir("XDG_DATA_HOME", ".local/share");
-  dirs.ConfigHome = HomeDir("XDG_CONFIG_HOME", ".config");
+  dirs.DataHome = HomeDir("XDG_DATA_HOME", QLatin1String(".local/share"));
+  dirs.ConfigHome = HomeDir("XDG_CONFIG_HOME", QLatin1String(".config"));
   dirs.DataDirs = SplitPathList(qEnvironmentVariable("XDG_DATA_DIRS"));
   if (dirs.DataDirs.isEmpty())
     dirs.DataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};

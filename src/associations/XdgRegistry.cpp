@@ -177,14 +177,16 @@ class TXdgRegistry::TImpl {
 
   // ---- icons
 
-  void WriteIcon(const QString& cls, const QString& value) {
-    auto package = EnsureClassPackage(cls);
+  void WriteIcon(const xdg::TKey& key, const QString& value) {
+    auto package = EnsureClassPackage(key.Class);
     if (!package) FailedToSetData();
     xdg::RemoveTypeIcons(Places, package->MimeType);
-    if (!xdg::WriteTypeIcons(Places, package->MimeType, xdg::IconImages(ProgramFile, value)))
+    const std::optional<xdg::TIconValue> icon = xdg::TIconValue::Parse(value);
+    if (!xdg::WriteTypeIcons(Places, package->MimeType,
+                             icon ? xdg::IconImages(ProgramFile, *icon) : QList<QImage>()))
       FailedToSetData();
     package->DefaultIcon = value;
-    if (!SaveClassPackage(cls, *package)) FailedToSetData();
+    if (!SaveClassPackage(key.Class, *package)) FailedToSetData();
   }
 
   // ---- commands
@@ -211,9 +213,13 @@ class TXdgRegistry::TImpl {
     if (!package) FailedToSetData();
     const QList<xdg::TOwnEntry> own = xdg::OwnEntries(Places, cls, verb);
     const QString id = own.isEmpty() ? xdg::NewEntryId(cls, verb) : own.first().Id;
-    xdg::WriteEntry(Places, id, cls, verb, command, package->MimeType);
+    xdg::WriteEntry(
+        Places, id,
+        {.Class = cls, .Verb = verb, .Command = command, .MimeType = package->MimeType});
     DesktopDirty = true;
-    xdg::AddHandler(Places, package->MimeType, id, SameText(verb, xdg::kOpenVerb));
+    xdg::AddHandler(
+        Places,
+        {.MimeType = package->MimeType, .EntryId = id, .Default = SameText(verb, xdg::kOpenVerb)});
   }
 
   // Deletes the entries and every mention of them in the user's list.
@@ -348,7 +354,7 @@ void TXdgRegistry::WriteDefault(const QString& value) {
       impl_->WriteExtension(key.Extension, value);
       return;
     case K::kIcon:
-      impl_->WriteIcon(key.Class, value);
+      impl_->WriteIcon(key, value);
       return;
     case K::kCommand:
       impl_->WriteCommand(key.Class, key.Verb, value);

@@ -54,10 +54,6 @@ std::unique_ptr<TFLDGroup> ReadGroup(TBinaryFile& file) {
   return group;
 }
 
-void FitPosition(TOutlineContent& content) {
-  FitPosition(content.Groups, content.CurrentGroup, content.CurrentItem);
-}
-
 }  // namespace
 
 namespace {
@@ -65,26 +61,20 @@ namespace {
 // The rule of FitPosition for an outline known by its count of groups and
 // what pagesOf tells of each.
 template <class TPagesOf>
-void FitPositionTo(std::int32_t groups, TPagesOf pagesOf, std::int32_t& group, std::int32_t& item) {
-  if (group == -1 || groups == 0) {
-    group = -1;
-    item = -1;
-    return;
-  }
-  if (group < 0 || group >= groups) {
-    group = 0;
-    item = -1;
-    return;
-  }
+TNativePosition FitPositionTo(std::int32_t groups, TPagesOf pagesOf, TNativePosition position) {
+  const std::int32_t group = position.CurrentGroup;
+  if (group == -1 || groups == 0) return {};
+  if (group < 0 || group >= groups) return {.CurrentGroup = 0, .CurrentItem = -1};
   const std::int32_t pages = pagesOf(group);
-  if (item < -1 || item >= pages) item = -1;
+  if (position.CurrentItem < -1 || position.CurrentItem >= pages) position.CurrentItem = -1;
+  return position;
 }
 
 }  // namespace
 
-void FitPosition(const TFLDGroups& groups, std::int32_t& group, std::int32_t& item) {
-  FitPositionTo(
-      groups.Count(), [&](std::int32_t g) { return groups.Get(g).Items.Count(); }, group, item);
+TNativePosition FittedPosition(const TFLDGroups& groups, TNativePosition position) {
+  return FitPositionTo(
+      groups.Count(), [&](std::int32_t g) { return groups.Get(g).Items.Count(); }, position);
 }
 
 EDocumentError DamagedFileError(const std::string& fileName) {
@@ -201,11 +191,9 @@ TNativePosition ScanNativeRecords(TBinaryFile& file,
   TNativePosition position;
   position.CurrentGroup = file.ReadInteger();
   position.CurrentItem = file.ReadInteger();
-  FitPositionTo(
+  return FitPositionTo(
       static_cast<std::int32_t>(pagesOf.size()),
-      [&](std::int32_t g) { return pagesOf[static_cast<std::size_t>(g)]; }, position.CurrentGroup,
-      position.CurrentItem);
-  return position;
+      [&](std::int32_t g) { return pagesOf[static_cast<std::size_t>(g)]; }, position);
 }
 
 void ScanNativeDocument(TBinaryFile& file, const std::function<void(const TNativeField&)>& visit) {

@@ -18,10 +18,25 @@ struct TOutlineContent {
   std::int32_t CurrentItem = -1;
 };
 
+// The position a file stores, made to fit its outline as a load does.
+struct TNativePosition {
+  std::int32_t CurrentGroup = -1;
+  std::int32_t CurrentItem = -1;
+};
+
 // A damaged file (or journal) may hold a position outside the outline: the
 // nearest one that exists takes its place, so that no user of the position
 // meets a list error.
-void FitPosition(const TFLDGroups& groups, std::int32_t& group, std::int32_t& item);
+TNativePosition FittedPosition(const TFLDGroups& groups, TNativePosition position);
+// The same for an outline that holds its Groups and its CurrentGroup and
+// CurrentItem (a document, a content read).
+template <class TOutline>
+void FitPosition(TOutline& outline) {
+  const TNativePosition fitted = FittedPosition(
+      outline.Groups, {.CurrentGroup = outline.CurrentGroup, .CurrentItem = outline.CurrentItem});
+  outline.CurrentGroup = fitted.CurrentGroup;
+  outline.CurrentItem = fitted.CurrentItem;
+}
 
 // "The file is damaged or not in the format", shared by both readers.
 EDocumentError DamagedFileError(const std::string& fileName);
@@ -48,12 +63,6 @@ struct TNativeRecord {
   std::uint8_t Tag = 0;
   std::int32_t SelStart = 0;
   std::int32_t SelLength = 0;
-};
-
-// The position a file stores, made to fit its outline as a load does.
-struct TNativePosition {
-  std::int32_t CurrentGroup = -1;
-  std::int32_t CurrentItem = -1;
 };
 
 // Hands every group and page of a native file to visit in the file's order

@@ -60,6 +60,9 @@ inline void AppendUtf8(std::string& out, char32_t c) {
 // returns the bytes it took. An ill-formed sequence (the longest start of a
 // valid one, or else one byte) gives kIllFormedUtf8 and valid false; overlong
 // forms, surrogates and values above U+10FFFF are ill-formed.
+// Out through references on purpose: returned as a struct, the conversions
+// around it ran 4 to 18 % slower (bench/TextBoundaryBench.cpp).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline std::size_t DecodeUtf8At(const unsigned char* in, std::size_t left, char32_t& c,
                                 bool& valid) noexcept {
   const unsigned char b = in[0];

@@ -61,21 +61,30 @@ namespace folion {
 // What of a record a change concerns.
 enum class TAspect : std::uint8_t { caName, caText, caTag, caExpanded, caSelection };
 
-// A list is a group's pages, or the group list when its group is -1. Rows
-// are indices in that list.
+// A row of a list: List is a group's pages, or the group list when List is
+// -1; Row is an index in that list. Named, as a pair of integers in either
+// order would compile.
+struct TListRow {
+  std::int32_t List = -1;
+  std::int32_t Row = -1;
+};
+
+// A record moving: To is the row it has once moved; From == To is a move
+// onto its own place.
+struct TRowMove {
+  TListRow From;
+  TListRow To;
+};
+
 class TEditObserver {
  public:
   virtual ~TEditObserver() = default;
-  virtual void BeginInsert(std::int32_t /*list*/, std::int32_t /*row*/) {}
-  virtual void EndInsert(std::int32_t /*list*/, std::int32_t /*row*/) {}
-  virtual void BeginRemove(std::int32_t /*list*/, std::int32_t /*row*/) {}
-  virtual void EndRemove(std::int32_t /*list*/, std::int32_t /*row*/) {}
-  // toRow is the row the record has once moved; fromList == toList and
-  // fromRow == toRow is a move onto its own place.
-  virtual void BeginMove(std::int32_t /*fromList*/, std::int32_t /*fromRow*/,
-                         std::int32_t /*toList*/, std::int32_t /*toRow*/) {}
-  virtual void EndMove(std::int32_t /*fromList*/, std::int32_t /*fromRow*/, std::int32_t /*toList*/,
-                       std::int32_t /*toRow*/) {}
+  virtual void BeginInsert(TListRow /*at*/) {}
+  virtual void EndInsert(TListRow /*at*/) {}
+  virtual void BeginRemove(TListRow /*at*/) {}
+  virtual void EndRemove(TListRow /*at*/) {}
+  virtual void BeginMove(TRowMove /*move*/) {}
+  virtual void EndMove(TRowMove /*move*/) {}
   virtual void BeginChange(TPosition /*record*/, TAspect /*aspect*/) {}
   virtual void EndChange(TPosition /*record*/, TAspect /*aspect*/) {}
   virtual void BeginReset() {}

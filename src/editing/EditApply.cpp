@@ -60,35 +60,35 @@ void TDocumentEditor::ApplyInsert(TEdit& edit, TEdit& undo) {
   if (edit.Kind == TEditKind::ekInsertGroup) {
     if (!edit.NewGroup) throw std::invalid_argument("an insert without its group");
     CheckIndex(edit.Group, doc_.Groups.Count());
-    Notify([&](TEditObserver& o) { o.BeginInsert(-1, edit.Group); });
+    Notify([&](TEditObserver& o) { o.BeginInsert({.List = -1, .Row = edit.Group}); });
     doc_.Groups.Insert(edit.Group, std::move(edit.NewGroup));
-    Notify([&](TEditObserver& o) { o.EndInsert(-1, edit.Group); });
+    Notify([&](TEditObserver& o) { o.EndInsert({.List = -1, .Row = edit.Group}); });
     undo.Kind = TEditKind::ekRemoveGroup;
     return;
   }
   if (!edit.NewPage) throw std::invalid_argument("an insert without its page");
   TFLDItems& items = doc_.Groups.Get(edit.Group).Items;
   CheckIndex(edit.Item, items.Count());
-  Notify([&](TEditObserver& o) { o.BeginInsert(edit.Group, edit.Item); });
+  Notify([&](TEditObserver& o) { o.BeginInsert({.List = edit.Group, .Row = edit.Item}); });
   items.Insert(edit.Item, std::move(edit.NewPage));
-  Notify([&](TEditObserver& o) { o.EndInsert(edit.Group, edit.Item); });
+  Notify([&](TEditObserver& o) { o.EndInsert({.List = edit.Group, .Row = edit.Item}); });
   undo.Kind = TEditKind::ekRemovePage;
 }
 
 void TDocumentEditor::ApplyRemove(const TEdit& edit, TEdit& undo) {
   if (edit.Kind == TEditKind::ekRemoveGroup) {
     doc_.Groups.Get(edit.Group);  // a bad index fails before anyone hears of it
-    Notify([&](TEditObserver& o) { o.BeginRemove(-1, edit.Group); });
+    Notify([&](TEditObserver& o) { o.BeginRemove({.List = -1, .Row = edit.Group}); });
     undo.NewGroup = doc_.Groups.Take(edit.Group);
-    Notify([&](TEditObserver& o) { o.EndRemove(-1, edit.Group); });
+    Notify([&](TEditObserver& o) { o.EndRemove({.List = -1, .Row = edit.Group}); });
     undo.Kind = TEditKind::ekInsertGroup;
     return;
   }
   TFLDItems& items = doc_.Groups.Get(edit.Group).Items;
   items.Get(edit.Item);
-  Notify([&](TEditObserver& o) { o.BeginRemove(edit.Group, edit.Item); });
+  Notify([&](TEditObserver& o) { o.BeginRemove({.List = edit.Group, .Row = edit.Item}); });
   undo.NewPage = items.Take(edit.Item);
-  Notify([&](TEditObserver& o) { o.EndRemove(edit.Group, edit.Item); });
+  Notify([&](TEditObserver& o) { o.EndRemove({.List = edit.Group, .Row = edit.Item}); });
   undo.Kind = TEditKind::ekInsertPage;
 }
 
@@ -96,9 +96,11 @@ void TDocumentEditor::ApplyMove(const TEdit& edit, TEdit& undo) {
   if (edit.Kind == TEditKind::ekMoveGroup) {
     doc_.Groups.Get(edit.Group);
     CheckIndex(edit.ToGroup, doc_.Groups.Count() - 1);
-    Notify([&](TEditObserver& o) { o.BeginMove(-1, edit.Group, -1, edit.ToGroup); });
+    const TRowMove move{.From = {.List = -1, .Row = edit.Group},
+                        .To = {.List = -1, .Row = edit.ToGroup}};
+    Notify([&](TEditObserver& o) { o.BeginMove(move); });
     doc_.Groups.Insert(edit.ToGroup, doc_.Groups.Take(edit.Group));
-    Notify([&](TEditObserver& o) { o.EndMove(-1, edit.Group, -1, edit.ToGroup); });
+    Notify([&](TEditObserver& o) { o.EndMove(move); });
     undo.Kind = TEditKind::ekMoveGroup;
     undo.Group = edit.ToGroup;
     undo.ToGroup = edit.Group;
@@ -108,9 +110,11 @@ void TDocumentEditor::ApplyMove(const TEdit& edit, TEdit& undo) {
   from.Get(edit.Item);
   TFLDItems& to = doc_.Groups.Get(edit.ToGroup).Items;
   CheckIndex(edit.ToItem, &from == &to ? to.Count() - 1 : to.Count());
-  Notify([&](TEditObserver& o) { o.BeginMove(edit.Group, edit.Item, edit.ToGroup, edit.ToItem); });
+  const TRowMove move{.From = {.List = edit.Group, .Row = edit.Item},
+                      .To = {.List = edit.ToGroup, .Row = edit.ToItem}};
+  Notify([&](TEditObserver& o) { o.BeginMove(move); });
   to.Insert(edit.ToItem, from.Take(edit.Item));
-  Notify([&](TEditObserver& o) { o.EndMove(edit.Group, edit.Item, edit.ToGroup, edit.ToItem); });
+  Notify([&](TEditObserver& o) { o.EndMove(move); });
   undo.Kind = TEditKind::ekMovePage;
   undo.Group = edit.ToGroup;
   undo.Item = edit.ToItem;

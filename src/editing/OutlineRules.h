@@ -6,18 +6,6 @@
 
 namespace folion {
 
-// A place in the outline as the document counts it: Group -1 is nothing,
-// Item -1 the group itself.
-struct TPosition {
-  std::int32_t Group = -1;
-  std::int32_t Item = -1;
-
-  bool IsNone() const noexcept { return Group == -1; }
-  bool IsGroup() const noexcept { return Group != -1 && Item == -1; }
-  bool IsPage() const noexcept { return Group != -1 && Item != -1; }
-  friend bool operator==(const TPosition&, const TPosition&) = default;
-};
-
 // True when the outline has a node at the position (never for none).
 bool HasNode(const TFLDGroups& groups, TPosition position) noexcept;
 

@@ -116,6 +116,9 @@ void AppendNumber(std::string& out, std::int32_t n) {
 
 // "s1" for the first group (i -1), "s1-2" for its second page: written in
 // place, since a page's id goes out beside every page.
+// Group then page, as every position in the outline is given; its one caller
+// passes its own pair on in that order.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void AppendId(std::string& out, std::int32_t g, std::int32_t i) {
   out += 's';
   AppendNumber(out, g + 1);
@@ -202,6 +205,9 @@ void WriteHtml(const TFLDGroups& groups, const std::string& title, TExportScope 
 
 namespace {
 
+// The record's name and text: swapped, the OPML round trip test sees the
+// name and the note change places.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void AppendOutline(std::string& out, std::string_view name, std::string_view text) {
   out += "<outline text=\"";
   AppendAttribute(out, name);

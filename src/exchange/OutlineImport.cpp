@@ -2,6 +2,8 @@
 
 namespace folion {
 
+// The file's name and the message: swapped, every message would read wrongly.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 EImportError ImportError(const std::string& source, const std::string& message, std::int64_t line,
                          std::int64_t column) {
   std::string text = "Soubor \"" + source + "\"";

@@ -12,10 +12,9 @@
 namespace folion {
 
 // Record indices, and the three versions in the order the merge keeps them.
+// A version is a type of its own: an index cannot take its place.
 using TIndex = std::int32_t;
-inline constexpr int kBase = 0;
-inline constexpr int kOurs = 1;
-inline constexpr int kTheirs = 2;
+enum TSide : int { kBase = 0, kOurs = 1, kTheirs = 2 };
 
 // The marker lines, in the documents' own code page.
 struct TMarkers {

@@ -25,7 +25,7 @@ namespace {
 struct TNode {
   std::array<TIndex, 3> group{-1, -1, -1};
   std::array<TIndex, 3> item{-1, -1, -1};
-  bool In(int side) const { return group[static_cast<std::size_t>(side)] >= 0; }
+  bool In(TSide side) const { return group[static_cast<std::size_t>(side)] >= 0; }
 };
 
 class TOutlineMerger {
@@ -53,23 +53,23 @@ class TOutlineMerger {
 
   TMergedOutline result_;
 
-  const TFLDGroup& Group(int side, const TNode& node) const {
+  const TFLDGroup& Group(TSide side, const TNode& node) const {
     return sides_[static_cast<std::size_t>(side)]->Get(node.group[static_cast<std::size_t>(side)]);
   }
-  const TFLDItem& Page(int side, const TNode& node) const {
+  const TFLDItem& Page(TSide side, const TNode& node) const {
     return Group(side, node).Items.Get(node.item[static_cast<std::size_t>(side)]);
   }
-  TIndex ParentOf(int side, TIndex page) const {
+  TIndex ParentOf(TSide side, TIndex page) const {
     const TNode& node = pages_[static_cast<std::size_t>(page)];
     return groupNode_[static_cast<std::size_t>(side)]
                      [static_cast<std::size_t>(node.group[static_cast<std::size_t>(side)])];
   }
-  TSymbols PagesOf(int side, TIndex group) const;
+  TSymbols PagesOf(TSide side, TIndex group) const;
 
   void BuildNodes();
   void Decide();
-  bool GroupChanged(int side, TIndex group) const;
-  bool PageChanged(int side, TIndex page) const;
+  bool GroupChanged(TSide side, TIndex group) const;
+  bool PageChanged(TSide side, TIndex page) const;
   std::vector<TIndex> MergeOrder(const std::array<TSymbols, 3>& orders,
                                  const std::function<bool(TIndex)>& belongs) const;
   std::unique_ptr<TFLDGroup> BuildGroup(TIndex group);
@@ -78,7 +78,7 @@ class TOutlineMerger {
                         std::string& note);
 };
 
-TSymbols TOutlineMerger::PagesOf(int side, TIndex group) const {
+TSymbols TOutlineMerger::PagesOf(TSide side, TIndex group) const {
   TSymbols order;
   const TNode& node = groups_[static_cast<std::size_t>(group)];
   if (!node.In(side)) return order;
@@ -103,7 +103,7 @@ void TOutlineMerger::BuildNodes() {
   // name, pages by their group's node and name.
   std::map<std::string, std::deque<TIndex>> newGroups;
   std::map<std::pair<TIndex, std::string>, std::deque<TIndex>> newPages;
-  for (const int side : {kOurs, kTheirs}) {
+  for (const TSide side : {kOurs, kTheirs}) {
     const auto s = static_cast<std::size_t>(side);
     const TFLDGroups& groups = *sides_[s];
     const TOutlineMatch match = MatchOutlines(base, groups);
@@ -158,7 +158,7 @@ void TOutlineMerger::BuildNodes() {
   }
 }
 
-bool TOutlineMerger::PageChanged(int side, TIndex page) const {
+bool TOutlineMerger::PageChanged(TSide side, TIndex page) const {
   const TNode& node = pages_[static_cast<std::size_t>(page)];
   if (!node.In(side) || !node.In(kBase)) return false;
   const TFLDItem& was = Page(kBase, node);
@@ -167,7 +167,7 @@ bool TOutlineMerger::PageChanged(int side, TIndex page) const {
          ParentOf(side, page) != ParentOf(kBase, page);
 }
 
-bool TOutlineMerger::GroupChanged(int side, TIndex group) const {
+bool TOutlineMerger::GroupChanged(TSide side, TIndex group) const {
   const TNode& node = groups_[static_cast<std::size_t>(group)];
   if (!node.In(side) || !node.In(kBase)) return false;
   const TFLDGroup& was = Group(kBase, node);
@@ -210,8 +210,8 @@ void TOutlineMerger::Decide() {
       if (!node.In(kBase) || (ours && theirs)) {
         keep = true;
       } else if (ours != theirs) {
-        const int kept = ours ? kOurs : kTheirs;
-        const int deleter = ours ? kTheirs : kOurs;
+        const TSide kept = ours ? kOurs : kTheirs;
+        const TSide deleter = ours ? kTheirs : kOurs;
         if (PageChanged(kept, page)) {
           keep = true;
           pageNoted_[p] = true;
@@ -271,7 +271,7 @@ std::vector<TIndex> TOutlineMerger::MergeOrder(const std::array<TSymbols, 3>& or
         break;
     }
   }
-  for (const int side : {kOurs, kTheirs, kBase}) {
+  for (const TSide side : {kOurs, kTheirs, kBase}) {
     const TSymbols& from = orders[static_cast<std::size_t>(side)];
     for (std::size_t i = 0; i < from.size(); ++i) {
       const auto id = static_cast<TIndex>(from[i]);
@@ -357,7 +357,7 @@ TMergedOutline TOutlineMerger::Run() {
   Decide();
 
   std::array<TSymbols, 3> groupOrders;
-  for (int side = kBase; side <= kTheirs; ++side)
+  for (const TSide side : {kBase, kOurs, kTheirs})
     for (const TIndex node : groupNode_[static_cast<std::size_t>(side)])
       groupOrders[static_cast<std::size_t>(side)].push_back(static_cast<std::uint32_t>(node));
   const std::vector<TIndex> groupOrder = MergeOrder(groupOrders, [&](TIndex g) {
@@ -369,7 +369,7 @@ TMergedOutline TOutlineMerger::Run() {
   std::vector<std::pair<TIndex, TIndex>> resultPageOf(pages_.size(), {-1, -1});
   for (const TIndex g : groupOrder) {
     std::array<TSymbols, 3> pageOrders;
-    for (int side = kBase; side <= kTheirs; ++side)
+    for (const TSide side : {kBase, kOurs, kTheirs})
       pageOrders[static_cast<std::size_t>(side)] = PagesOf(side, g);
     const std::vector<TIndex> pageOrder = MergeOrder(pageOrders, [&](TIndex p) {
       return keepPage_[static_cast<std::size_t>(p)] && parent_[static_cast<std::size_t>(p)] == g;

@@ -23,8 +23,16 @@ struct TPairing {
   std::vector<bool> taken;
   std::vector<bool> elsewhere;
 
-  TPairing(std::size_t earlier, std::size_t later)
-      : pairs(earlier, -1), taken(later, false), elsewhere(earlier, false) {}
+  // The two lists' lengths, by name: swapped, the pairs would run past their
+  // vectors.
+  struct TLengths {
+    std::size_t Earlier;
+    std::size_t Later;
+  };
+  explicit TPairing(TLengths lengths)
+      : pairs(lengths.Earlier, -1),
+        taken(lengths.Later, false),
+        elsewhere(lengths.Earlier, false) {}
   TIndex At(TIndex e) const { return pairs[static_cast<std::size_t>(e)]; }
   bool Open(TIndex e) const { return At(e) < 0 && !elsewhere[static_cast<std::size_t>(e)]; }
   bool Free(TIndex l) const {
@@ -79,7 +87,9 @@ bool PairSameNames(TPairing& pairing, TNameOf nameOf) {
   return true;
 }
 
-// Whether two texts share a line that is not blank.
+// Whether two texts share a line that is not blank. Either order gives the
+// same answer.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 bool ShareALine(std::string_view a, std::string_view b) {
   std::unordered_set<std::string_view> lines;
   const auto each = [](std::string_view text, const auto& fn) {
@@ -150,8 +160,8 @@ const TFLDItem& PageAt(const TFLDGroups& groups, const TFlatPages& flat, TIndex 
 
 TOutlineMatch MatchOutlines(const TFLDGroups& earlier, const TFLDGroups& later) {
   using TKey = std::pair<std::string_view, std::string_view>;
-  TPairing groups(static_cast<std::size_t>(earlier.Count()),
-                  static_cast<std::size_t>(later.Count()));
+  TPairing groups({.Earlier = static_cast<std::size_t>(earlier.Count()),
+                   .Later = static_cast<std::size_t>(later.Count())});
   const auto groupOf = [&](bool isEarlier, TIndex i) -> const TFLDGroup& {
     return (isEarlier ? earlier : later).Get(i);
   };
@@ -174,8 +184,8 @@ TOutlineMatch MatchOutlines(const TFLDGroups& earlier, const TFLDGroups& later) 
 
   const TFlatPages earlierPages(earlier);
   const TFlatPages laterPages(later);
-  TPairing pages(static_cast<std::size_t>(earlierPages.Count()),
-                 static_cast<std::size_t>(laterPages.Count()));
+  TPairing pages({.Earlier = static_cast<std::size_t>(earlierPages.Count()),
+                  .Later = static_cast<std::size_t>(laterPages.Count())});
   const auto pageOf = [&](bool isEarlier, TIndex flat) -> const TFLDItem& {
     return isEarlier ? PageAt(earlier, earlierPages, flat) : PageAt(later, laterPages, flat);
   };
@@ -191,7 +201,7 @@ TOutlineMatch MatchOutlines(const TFLDGroups& earlier, const TFLDGroups& later) 
       const std::vector<TIndex>& l = laterPages.ofGroup[static_cast<std::size_t>(lg)];
       // A group's pages are consecutive in the flat list.
       const TIndex laterStart = l.empty() ? 0 : l.front();
-      TPairing local(e.size(), l.size());
+      TPairing local({.Earlier = e.size(), .Later = l.size()});
       for (std::size_t j = 0; j < l.size(); ++j)
         local.taken[j] = pages.taken[static_cast<std::size_t>(l[j])];
       for (std::size_t i = 0; i < e.size(); ++i) {

@@ -15,8 +15,9 @@ namespace folion {
 
 namespace {
 
-QToolButton* ToolButton(const char* name, const QString& text, const QString& tip,
-                        Qt::ArrowType arrow, QWidget* parent) {
+// The arrow stands between the two texts, so that they cannot change places.
+QToolButton* ToolButton(const char* name, const QString& text, Qt::ArrowType arrow,
+                        const QString& tip, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setText(text);
@@ -57,10 +58,10 @@ QToolButton* TFindBar::BuildFindRows(QGridLayout* grid) {
   findEdit_->setAccessibleName(QStringLiteral("Hledat"));
   EnableClearButtonWhenShown(*findEdit_);
   findLabel->setBuddy(findEdit_);
-  prevBtn_ = ToolButton("FindPrevBtn", QStringLiteral("Předchozí"),
-                        QStringLiteral("Předchozí výskyt (Shift+F3)"), Qt::UpArrow, this);
-  nextBtn_ = ToolButton("FindNextBtn", QStringLiteral("Další"), QStringLiteral("Další výskyt (F3)"),
-                        Qt::DownArrow, this);
+  prevBtn_ = ToolButton("FindPrevBtn", QStringLiteral("Předchozí"), Qt::UpArrow,
+                        QStringLiteral("Předchozí výskyt (Shift+F3)"), this);
+  nextBtn_ = ToolButton("FindNextBtn", QStringLiteral("Další"), Qt::DownArrow,
+                        QStringLiteral("Další výskyt (F3)"), this);
   matchCase_ = new QCheckBox(QStringLiteral("Rozlišovat velikost písmen"), this);
   matchCase_->setObjectName(QStringLiteral("MatchCaseBox"));
   matchDiacritics_ = new QCheckBox(QStringLiteral("Rozlišovat diakritiku"), this);
@@ -68,8 +69,8 @@ QToolButton* TFindBar::BuildFindRows(QGridLayout* grid) {
   info_ = new QLabel(this);
   info_->setObjectName(QStringLiteral("FindInfo"));
   info_->setTextFormat(Qt::PlainText);
-  auto* closeBtn = ToolButton("FindCloseBtn", QStringLiteral("Zavřít"),
-                              QStringLiteral("Zavřít (Esc)"), Qt::NoArrow, this);
+  auto* closeBtn = ToolButton("FindCloseBtn", QStringLiteral("Zavřít"), Qt::NoArrow,
+                              QStringLiteral("Zavřít (Esc)"), this);
   closeBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
   closeBtn->setText(QStringLiteral("×"));
   closeBtn->setAccessibleName(QStringLiteral("Zavřít"));

@@ -124,7 +124,7 @@ void TFindController::ReportLostCharacters(const TTextLoss& loss) {
 
 std::string_view TFindController::CurrentText() const {
   const TAppDocument& doc = editing_.Document();
-  return FieldOf(doc.Groups, doc.CurrentGroup, doc.CurrentItem, sfText);
+  return FieldOf(doc.Groups, {doc.CurrentGroup, doc.CurrentItem}, sfText);
 }
 
 std::pair<std::int32_t, std::int32_t> TFindController::CurrentSelection() const {
@@ -348,7 +348,7 @@ void TFindController::ReplaceEverywhere() {
   std::size_t total = 0;
   for (std::int32_t g = 0; g < doc.Groups.Count(); ++g) {
     for (std::int32_t i = -1; i < doc.Groups.Get(g).Items.Count(); ++i) {
-      const std::size_t hits = matcher.Count(FieldOf(doc.Groups, g, i, sfText));
+      const std::size_t hits = matcher.Count(FieldOf(doc.Groups, {g, i}, sfText));
       if (hits == 0) continue;
       records.push_back({{g, i}, hits});
       total += hits;
@@ -368,7 +368,7 @@ void TFindController::ReplaceEverywhere() {
   {
     TStepScope step(editing_);
     for (const TRecordHits& r : records) {
-      const std::string_view text = FieldOf(doc.Groups, r.record.Group, r.record.Item, sfText);
+      const std::string_view text = FieldOf(doc.Groups, r.record, sfText);
       ReplaceWholeText(r.record, text, folion::ReplaceAll(text, matcher, replacement));
     }
   }

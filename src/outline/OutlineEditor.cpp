@@ -397,7 +397,9 @@ void TOutlineEditor::Impl::Settled() {
 TOutlineEditor::TOutlineEditor(TDocumentEditor& editing, TPrompts& prompts, QWidget* dialogParent,
                                QObject* parent)
     : QObject(parent),
-      impl_(std::make_unique<Impl>(*this, editing, nullptr, prompts, dialogParent)) {}
+      impl_(std::make_unique<Impl>(*this, editing, nullptr, prompts, dialogParent)) {
+  setObjectName(QStringLiteral("OutlineEditor"));
+}
 
 TOutlineEditor::TOutlineEditor(TAppDocument& document, TPrompts& prompts, QWidget* dialogParent,
                                QObject* parent)
@@ -405,6 +407,7 @@ TOutlineEditor::TOutlineEditor(TAppDocument& document, TPrompts& prompts, QWidge
   auto editing = std::make_unique<TDocumentEditor>(document);
   TDocumentEditor& layer = *editing;
   impl_ = std::make_unique<Impl>(*this, layer, std::move(editing), prompts, dialogParent);
+  setObjectName(QStringLiteral("OutlineEditor"));
 }
 
 TOutlineEditor::~TOutlineEditor() = default;

@@ -295,7 +295,8 @@ void TPageTextBinding::ContentsChanged(int position, int removed, int added) {
     PassOnTyping();
     return;
   }
-  if (!(consistent && canonical_ && ApplyChange(*record.Text, position, removed, added))) {
+  if (!(consistent && canonical_ &&
+        ApplyChange(*record.Text, {.Position = position, .Removed = removed, .Added = added}))) {
     FullSync(*record.Text);
   }
   length_ = length;
@@ -382,7 +383,8 @@ int TPageTextBinding::MakeStorable(int position, int added) {
   return ClampToInt(replaced.size());
 }
 
-bool TPageTextBinding::ApplyChange(const std::string& text, int position, int removed, int added) {
+bool TPageTextBinding::ApplyChange(const std::string& text, TBoxChange change) {
+  const auto [position, removed, added] = change;
   QTextDocument* document = box_.document();
   const std::size_t start = static_cast<std::size_t>(position) +
                             static_cast<std::size_t>(document->findBlock(position).blockNumber());

@@ -68,7 +68,14 @@ class TPageTextBinding final {
   // Replaces what the record cannot hold in the added range by '?'; returns
   // the range's new length.
   int MakeStorable(int position, int added);
-  bool ApplyChange(const std::string& text, int position, int removed, int added);
+  // A change the box reported: at Position, Removed characters gave way to
+  // Added ones.
+  struct TBoxChange {
+    int Position;
+    int Removed;
+    int Added;
+  };
+  bool ApplyChange(const std::string& text, TBoxChange change);
   // Typing reported by the box waits for the end of the event loop's pass
   // (or the next Commit) and goes to the editor as one replace: a burst of
   // keys moves the record's bytes once, not once a key.

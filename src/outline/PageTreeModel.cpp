@@ -34,8 +34,8 @@ void TPageTreeModel::Reset() {
   endResetModel();
 }
 
-void TPageTreeModel::BeginInsert(std::int32_t list, std::int32_t row) {
-  beginInsertRows(ListParent(list), row, row);
+void TPageTreeModel::BeginInsert(TListRow at) {
+  beginInsertRows(ListParent(at.List), at.Row, at.Row);
 }
 
 void TPageTreeModel::MovePageIndexes(const std::function<std::int32_t(std::int32_t)>& newGroup) {
@@ -52,26 +52,33 @@ void TPageTreeModel::MovePageIndexes(const std::function<std::int32_t(std::int32
   if (!from.isEmpty()) changePersistentIndexList(from, to);
 }
 
-void TPageTreeModel::EndInsert(std::int32_t list, std::int32_t row) {
+void TPageTreeModel::EndInsert(TListRow at) {
+  const std::int32_t list = at.List;
+  const std::int32_t row = at.Row;
   endInsertRows();
   if (list == -1) MovePageIndexes([row](std::int32_t g) { return g >= row ? g + 1 : g; });
   // A group's first page gives it the open or closed folder.
   if (list != -1 && rowCount(ListParent(list)) == 1) GroupImageChanged(list);
 }
 
-void TPageTreeModel::BeginRemove(std::int32_t list, std::int32_t row) {
-  beginRemoveRows(ListParent(list), row, row);
+void TPageTreeModel::BeginRemove(TListRow at) {
+  beginRemoveRows(ListParent(at.List), at.Row, at.Row);
 }
 
-void TPageTreeModel::EndRemove(std::int32_t list, std::int32_t row) {
+void TPageTreeModel::EndRemove(TListRow at) {
+  const std::int32_t list = at.List;
+  const std::int32_t row = at.Row;
   endRemoveRows();
   // The removed group's pages went with it (Qt drops indexes below removed rows).
   if (list == -1) MovePageIndexes([row](std::int32_t g) { return g > row ? g - 1 : g; });
   if (list != -1 && rowCount(ListParent(list)) == 0) GroupImageChanged(list);
 }
 
-void TPageTreeModel::BeginMove(std::int32_t fromList, std::int32_t fromRow, std::int32_t toList,
-                               std::int32_t toRow) {
+void TPageTreeModel::BeginMove(TRowMove move) {
+  const std::int32_t fromList = move.From.List;
+  const std::int32_t fromRow = move.From.Row;
+  const std::int32_t toList = move.To.List;
+  const std::int32_t toRow = move.To.Row;
   // Qt counts the destination before the row leaves: one further down in
   // the same list.
   const std::int32_t destination = fromList == toList && toRow > fromRow ? toRow + 1 : toRow;
@@ -79,8 +86,11 @@ void TPageTreeModel::BeginMove(std::int32_t fromList, std::int32_t fromRow, std:
   moving_ = beginMoveRows(ListParent(fromList), fromRow, fromRow, ListParent(toList), destination);
 }
 
-void TPageTreeModel::EndMove(std::int32_t fromList, std::int32_t fromRow, std::int32_t toList,
-                             std::int32_t toRow) {
+void TPageTreeModel::EndMove(TRowMove move) {
+  const std::int32_t fromList = move.From.List;
+  const std::int32_t fromRow = move.From.Row;
+  const std::int32_t toList = move.To.List;
+  const std::int32_t toRow = move.To.Row;
   if (moving_) {
     endMoveRows();
     if (fromList == -1 && toList == -1) {

@@ -46,14 +46,12 @@ class TPageTreeModel final : public QAbstractItemModel, private TEditObserver {
   void NameEdited(folion::TPosition position);
 
  private:
-  void BeginInsert(std::int32_t list, std::int32_t row) override;
-  void EndInsert(std::int32_t list, std::int32_t row) override;
-  void BeginRemove(std::int32_t list, std::int32_t row) override;
-  void EndRemove(std::int32_t list, std::int32_t row) override;
-  void BeginMove(std::int32_t fromList, std::int32_t fromRow, std::int32_t toList,
-                 std::int32_t toRow) override;
-  void EndMove(std::int32_t fromList, std::int32_t fromRow, std::int32_t toList,
-               std::int32_t toRow) override;
+  void BeginInsert(TListRow at) override;
+  void EndInsert(TListRow at) override;
+  void BeginRemove(TListRow at) override;
+  void EndRemove(TListRow at) override;
+  void BeginMove(TRowMove move) override;
+  void EndMove(TRowMove move) override;
   void EndChange(TPosition record, TAspect aspect) override;
   void BeginReset() override { beginResetModel(); }
   void EndReset() override { endResetModel(); }

@@ -43,11 +43,11 @@ int TSearchResultsModel::rowCount(const QModelIndex& parent) const {
 }
 
 QString TSearchResultsModel::RowText(const TSearchHit& hit) const {
-  QString text = BytesToQString(FieldOf(groups_, hit.Group, -1, sfName));
+  QString text = BytesToQString(FieldOf(groups_, {hit.Group, -1}, sfName));
   if (hit.Item >= 0)
-    text += QStringLiteral(" / ") + BytesToQString(FieldOf(groups_, hit.Group, hit.Item, sfName));
+    text += QStringLiteral(" / ") + BytesToQString(FieldOf(groups_, {hit.Group, hit.Item}, sfName));
   if (hit.Field == sfName) return text + QStringLiteral(" (jméno)");
-  const std::string_view field = FieldOf(groups_, hit.Group, hit.Item, sfText);
+  const std::string_view field = FieldOf(groups_, {hit.Group, hit.Item}, sfText);
   // A row is shown from the text as it is now, even one an edit has just
   // shortened before the list heard of it.
   const std::size_t at = std::min(hit.Offset, field.size());
@@ -235,7 +235,7 @@ void TSearchPanel::RecordTextChanged(std::int32_t group, std::int32_t item) {
   }
   const TMatcher matcher(pattern_, {matchCase_->isChecked(), matchDiacritics_->isChecked()});
   std::vector<TSearchHit> hits;
-  FindInField(matcher, FieldOf(groups_, group, item, sfText), group, item, sfText, hits);
+  FindInField(matcher, FieldOf(groups_, {group, item}, sfText), group, item, sfText, hits);
   model_->ReplaceField(group, item, sfText, hits);
   ShowStatus();
 }

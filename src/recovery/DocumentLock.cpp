@@ -23,6 +23,9 @@ std::string LockName(const std::string& fullPath) {
 
 }  // namespace
 
+// Swapped, the lock would go to a folder named after the document: the tests
+// of the lock look into the locks folder.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::unique_ptr<TDocumentLock> TDocumentLock::Take(const std::string& locksFolder,
                                                    const std::string& documentPath) {
   const std::string fullPath = FullPathOf(documentPath);

@@ -171,7 +171,7 @@ TDocumentSession::TRecovered TDocumentSession::Recover(TOrphanJournal& orphan,
   ReplayEdits(aside, orphan.Content.Records, snapshot.value_or(0));
   // A position the records leave outside the outline is fitted as the file
   // reader fits one.
-  FitPosition(rebuilt.Groups, rebuilt.CurrentGroup, rebuilt.CurrentItem);
+  FitPosition(rebuilt);
 
   TakeRebuilt(rebuilt, header, result, unnamedTitle);
   editor_.MarkSaved(result == TRecovered::rcNamed);

@@ -138,9 +138,17 @@ void SyncFolderOf(const std::string& path) {
   ::close(fd);
 }
 
-// Copies in to out from where both stand, in the kernel where it can.
-// False when in holds more than maxBytes.
-bool CopyBytes(int in, int out, std::uint64_t maxBytes) {
+// The descriptors of a copy, by name: the wrong way round it would write
+// over its source.
+struct TCopyEnds {
+  int In;
+  int Out;
+};
+
+// Copies In to Out from where both stand, in the kernel where it can.
+// False when In holds more than maxBytes.
+bool CopyBytes(TCopyEnds ends, std::uint64_t maxBytes) {
+  const auto [in, out] = ends;
   std::uint64_t copied = 0;
   bool kernel = true;
   std::vector<char> buffer;
@@ -447,7 +455,7 @@ TCopyResult CopyPrivate(const std::string& from, const std::string& to, bool syn
 #if defined(FICLONE)
     if (::ioctl(out, FICLONE, in) == 0) result = TCopyResult::Shared;
 #endif
-    if (result != TCopyResult::Shared && !CopyBytes(in, out, maxBytes)) {
+    if (result != TCopyResult::Shared && !CopyBytes({.In = in, .Out = out}, maxBytes)) {
       error = "grew beyond the size allowed";
       result = TCopyResult::Failed;
     }

@@ -9,10 +9,13 @@ namespace folion {
 
 namespace fs = std::filesystem;
 
-bool IsTemporaryNameOf(const std::string& name, const std::string& baseName) {
-  // The save keeps at most 200 bytes of the name (see the binary file's
-  // writer), then adds eight random letters or digits.
-  const std::string stem = "." + baseName.substr(0, 200) + ".";
+// The save keeps at most 200 bytes of the name (see the binary file's
+// writer), then adds eight random letters or digits.
+TTemporaryNames::TTemporaryNames(const std::string& baseName)
+    : stem_("." + baseName.substr(0, 200) + ".") {}
+
+bool TTemporaryNames::Match(const std::string& name) const {
+  const std::string& stem = stem_;
   constexpr std::size_t kRandom = 8;
   if (name.size() != stem.size() + kRandom + 4 || name.compare(0, stem.size(), stem) != 0 ||
       name.compare(name.size() - 4, 4, ".tmp") != 0)
@@ -32,12 +35,12 @@ int RemoveStaleTemporaries(const std::string& documentPath, std::int64_t minAgeS
     // The save writes beside the file its links lead to.
     const fs::path resolved = fs::canonical(target, error);
     if (!error) target = resolved;
-    const std::string baseName = platform::Utf8Of(target.filename());
+    const TTemporaryNames temporaries(platform::Utf8Of(target.filename()));
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
       const std::string name = platform::Utf8Of(it->path().filename());
-      if (!IsTemporaryNameOf(name, baseName)) continue;
+      if (!temporaries.Match(name)) continue;
       if (platform::RemoveAbandonedTemporary(platform::Utf8Of(it->path()), minAgeSeconds))
         ++removed;
     }

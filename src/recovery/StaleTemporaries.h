@@ -11,7 +11,14 @@ namespace folion {
 // earlier. Returns how many were removed; never throws.
 int RemoveStaleTemporaries(const std::string& documentPath, std::int64_t minAgeSeconds = 10);
 
-// Whether name is one that a save of a file named baseName gives its temporary.
-bool IsTemporaryNameOf(const std::string& name, const std::string& baseName);
+// The names a save of a file named baseName gives its temporaries.
+class TTemporaryNames final {
+ public:
+  explicit TTemporaryNames(const std::string& baseName);
+  bool Match(const std::string& name) const;
+
+ private:
+  std::string stem_;
+};
 
 }  // namespace folion

@@ -59,12 +59,13 @@ void TVersionStore::Prune(const std::string& documentPath, std::int64_t nowNs,
   std::size_t recordLines = 0;
   const std::vector<TKeptVersion> versions =
       ListFolder(FsPath(FolderFor(documentPath)), true, &recordLines);
-  PruneListed(documentPath, versions, recordLines, nowNs, keepPath);
+  PruneListed(documentPath, nowNs, keepPath, versions, recordLines);
 }
 
-void TVersionStore::PruneListed(const std::string& documentPath,
-                                const std::vector<TKeptVersion>& versions, std::size_t recordLines,
-                                std::int64_t nowNs, const std::string& keepPath) {
+void TVersionStore::PruneListed(const std::string& documentPath, std::int64_t nowNs,
+                                const std::string& keepPath,
+                                const std::vector<TKeptVersion>& versions,
+                                std::size_t recordLines) {
   const fs::path folder = FsPath(FolderFor(documentPath));
   // A damaged version takes no place of a whole one: it goes.
   std::vector<std::int64_t> times;

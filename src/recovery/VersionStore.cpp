@@ -264,7 +264,7 @@ TKeepResult TVersionStore::Keep(const std::string& documentPath, std::int64_t no
       ApplyRecords(ReadRecords(folder, &recordLines), versions);
       SortNewestFirst(versions);
     }
-    PruneListed(fullPath, versions, recordLines, nowNs, target);
+    PruneListed(fullPath, nowNs, target, versions, recordLines);
     return result;
   } catch (const std::exception& e) {
     Note("not kept: " + fullPath + ": " + e.what());
@@ -426,6 +426,9 @@ void TVersionStore::VerifyFile(const TKeptVersion& version) {
     throw EVersionDamaged(version.Name);
 }
 
+// The document's path and a version's name, as every call of the store takes
+// them; swapped, no version is found and the error says so.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 TKeptVersion TVersionStore::Find(const std::string& documentPath, const std::string& name) const {
   const std::vector<TKeptVersion> versions = List(documentPath);
   for (const TKeptVersion& version : versions)

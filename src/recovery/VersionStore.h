@@ -134,9 +134,10 @@ class TVersionStore final {
   std::vector<TKeptVersion> ListFolder(const std::filesystem::path& folder, bool withRecords,
                                        std::size_t* recordLines) const;
   // Prune over the versions of documentPath's folder as listed (newest
-  // first, records applied; recordLines the records' lines).
-  void PruneListed(const std::string& documentPath, const std::vector<TKeptVersion>& versions,
-                   std::size_t recordLines, std::int64_t nowNs, const std::string& keepPath);
+  // first, records applied; recordLines the records' lines). Prune's
+  // arguments first, the listing after: the count and the time never meet.
+  void PruneListed(const std::string& documentPath, std::int64_t nowNs, const std::string& keepPath,
+                   const std::vector<TKeptVersion>& versions, std::size_t recordLines);
   void RemoveVersion(const TKeptVersion& version);
   void CompactRecords(const std::string& documentPath) const;
 

@@ -347,8 +347,8 @@ TLine TLineCursor::At(std::size_t offset) noexcept {
   return line_;
 }
 
-std::string_view FieldOf(const TFLDGroups& groups, std::int32_t group, std::int32_t item,
-                         TSearchField field) {
+std::string_view FieldOf(const TFLDGroups& groups, TPosition record, TSearchField field) {
+  const auto [group, item] = record;
   if (group < 0 || group >= groups.Count()) return {};
   const TFLDGroup& g = groups.Get(group);
   if (item < 0) return field == sfName ? g.Name : g.Text;
@@ -408,7 +408,7 @@ bool TNotebookSearch::Step(std::vector<TSearchHit>& hits, std::size_t budget) {
       field_ = sfName;
       continue;
     }
-    const std::string_view bytes = FieldOf(groups_, group_, item_, field_);
+    const std::string_view bytes = FieldOf(groups_, {group_, item_}, field_);
     // The next page's text is asked for while this one is searched: the
     // pages are apart in memory, and waiting for each in turn would cost
     // more than reading them.
@@ -421,7 +421,7 @@ bool TNotebookSearch::Step(std::vector<TSearchHit>& hits, std::size_t budget) {
         __builtin_prefetch(record);
         __builtin_prefetch(record + sizeof(TFLDItem) - 1);
       }
-      const std::string_view next = FieldOf(groups_, group_, item_ + 1, sfText);
+      const std::string_view next = FieldOf(groups_, {group_, item_ + 1}, sfText);
       for (std::size_t at = 0; at < next.size() && at < 1024; at += 64)
         __builtin_prefetch(next.data() + at);
     }

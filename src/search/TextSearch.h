@@ -109,8 +109,7 @@ void FindInField(const TMatcher& matcher, std::string_view bytes, std::int32_t g
                  std::int32_t item, TSearchField field, std::vector<TSearchHit>& hits);
 
 // The bytes a hit lies in; empty when the record is gone.
-std::string_view FieldOf(const TFLDGroups& groups, std::int32_t group, std::int32_t item,
-                         TSearchField field);
+std::string_view FieldOf(const TFLDGroups& groups, TPosition record, TSearchField field);
 
 // A search through the whole notebook that can be done in steps: group name,
 // group text, then each page's name and text, in the tree's order. Between

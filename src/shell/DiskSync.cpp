@@ -62,6 +62,7 @@ TDiskSync::TDiskSync(TParts parts, QObject* parent)
       bases_(parts_.stateFolder.empty()
                  ? std::string()
                  : platform::Utf8Of(platform::FsPath(parts_.stateFolder) / "merge-bases")) {
+  setObjectName(QStringLiteral("DiskSync"));
   if (auto* layout = qobject_cast<QBoxLayout*>(parts_.outline.Panel1()->layout()))
     layout->insertWidget(0, bar_);
   ConnectGuarded(&watch_, &TDiskWatch::FileSettled, this, &TDiskSync::FileSettled);

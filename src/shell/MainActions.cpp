@@ -96,6 +96,8 @@ void Fill(QMenu& menu, std::initializer_list<TMenuEntry> entries, TMainActions& 
   }
 }
 
+// The object name and the caption: both are pinned by the menu tests.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 QMenu* AddMenu(QMenuBar& bar, const char* name, const char* caption) {
   QMenu* menu = bar.addMenu(QString::fromUtf8(caption));
   menu->setObjectName(QString::fromLatin1(name));

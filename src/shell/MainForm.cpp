@@ -158,9 +158,10 @@ void TMainForm::CreateLayout() {
   if (session_) {
     const std::string state = options_.StateFolder.isEmpty() ? platform::DefaultStateFolder()
                                                              : ToFileName(options_.StateFolder);
-    sync_ = std::make_unique<TDiskSync>(TDiskSync::TParts{editing_, document_, session_.get(),
-                                                          *outline_, *find_, *prompts_,
-                                                          *statusBar(), this, state});
+    sync_ = std::make_unique<TDiskSync>(
+        TDiskSync::TParts{editing_, document_, session_.get(), *outline_, *find_, *prompts_,
+                          *statusBar(), this, state},
+        this);
   }
 
   // A file dragged onto the tree or the text opens like one dropped anywhere

@@ -63,25 +63,6 @@ class TMainForm final : public QMainWindow {
   TMainForm(std::unique_ptr<TPrompts> prompts, TMainFormOptions options, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  TAppDocument& Document() { return document_; }
-  // Every change to the document goes through it.
-  TDocumentEditor& Editing() { return editing_; }
-  // Journal, versions and the file's identity; null without a state folder.
-  TDocumentSession* Session() { return session_.get(); }
-  bool ReadOnly() const { return readOnly_; }
-  TDocumentJournal* JournalOfSession() { return session_ ? &session_->Journal() : nullptr; }
-  TOutlineEditor& Outline() { return *outline_; }
-  TMainActions& Actions() { return *actions_; }
-  TRecentFiles& RecentFiles() { return *recentFiles_; }
-  TFileAssociations& FileAssociations() { return *fileAssociations_; }
-  // Follows the document's file on disk; null without a state folder.
-  TDiskSync* DiskSync() { return sync_.get(); }
-
-  // Where the file dialogs open and which filter they show.
-  TFileDialogState& OpenDlg() { return openDlg_; }
-  TFileDialogState& SaveDlg() { return saveDlg_; }
-  TFileDialogState& ExportDlg() { return exportDlg_; }
-
   // The name the file commands give a new document.
   static const std::string& NewDocumentName();
 
@@ -126,6 +107,11 @@ class TMainForm final : public QMainWindow {
   QMenu* createPopupMenu() override { return nullptr; }
 
  private:
+  // The tests' one way in to what no widget shows: the session and its
+  // journal, the read-only state, the file dialogs' folders and the command
+  // list. Everything else they find by objectName.
+  friend class TMainFormProbe;
+
   enum class TSaveAnswer { NoQuestion, Yes, No, Cancel };
 
   void CreateLayout();
@@ -137,6 +123,8 @@ class TMainForm final : public QMainWindow {
   void FormShow();
   void FormDestroy();
 
+  // Null without a state folder.
+  TDocumentJournal* JournalOfSession() { return session_ ? &session_->Journal() : nullptr; }
   void NewDocument();
   // Loads path and brings caption, view and flags in step; only the ways of
   // opening that list the file add it to the recent files. False: the file

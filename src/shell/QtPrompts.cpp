@@ -286,13 +286,21 @@ QFont ShownFont(const QFont& font) {
   return shown;
 }
 
+// The font dialog's start: the box's font as asked for, and as the box really
+// shows it (what the dialog opens on).
+struct TFontStart {
+  QFont Initial;
+  QFont Shown;
+};
+
 // What the dialog gave, as the box's font: only what the user changed there
 // changes, so OK unchanged leaves the box exactly as it was and the family
 // name stays the one asked for until another is chosen.
-QFont ChosenFont(const QFont& initial, const QFont& shown, const QFont& chosen) {
+QFont ChosenFont(const TFontStart& start, const QFont& chosen) {
+  const QFont& shown = start.Shown;
   // Another family: the user's choice as the dialog gives it.
   if (chosen.family() != shown.family()) return chosen;
-  QFont font = initial;
+  QFont font = start.Initial;
   if (chosen.pointSize() != shown.pointSize()) font.setPointSize(chosen.pointSize());
   if (chosen.weight() != shown.weight()) font.setWeight(chosen.weight());
   if (chosen.italic() != shown.italic()) font.setItalic(chosen.italic());
@@ -405,6 +413,8 @@ std::optional<int> TQtPrompts::AskChoice(QWidget* parent, const QString& caption
   return static_cast<int>(index);
 }
 
+// The prompts' caption and text, in TPrompts' order; a swap shows in the box.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::optional<int> TQtPrompts::ChooseFromList(QWidget* parent, const QString& caption,
                                               const QString& label, const QStringList& rows) {
   // A question with a list, not a window: no minimize or maximize.
@@ -448,20 +458,20 @@ std::optional<TFontChoice> TQtPrompts::ChooseFont(
   // Qt's own dialog, not the platform's, so that it has a button box to take
   // the Apply button and an effects box to take the colour. It opens on the
   // font the box really shows.
-  const QFont shown = ShownFont(initial.Font);
-  QFontDialog dialog(shown, parent);
+  const TFontStart start{.Initial = initial.Font, .Shown = ShownFont(initial.Font)};
+  QFontDialog dialog(start.Shown, parent);
   dialog.setOption(QFontDialog::DontUseNativeDialog);
-  dialog.setCurrentFont(shown);
+  dialog.setCurrentFont(start.Shown);
   const TFontColorControl color(dialog, initial.Color);
   if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
     QPushButton* applyButton = buttons->addButton(QDialogButtonBox::Apply);
-    QObject::connect(
-        applyButton, &QPushButton::clicked, &dialog, [&dialog, &apply, &color, &initial, &shown] {
-          if (apply) apply({ChosenFont(initial.Font, shown, dialog.currentFont()), color.Color()});
-        });
+    QObject::connect(applyButton, &QPushButton::clicked, &dialog,
+                     [&dialog, &apply, &color, &start] {
+                       if (apply) apply({ChosenFont(start, dialog.currentFont()), color.Color()});
+                     });
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return TFontChoice{ChosenFont(initial.Font, shown, dialog.selectedFont()), color.Color()};
+  return TFontChoice{ChosenFont(start, dialog.selectedFont()), color.Color()};
 }
 
 void TQtPrompts::ShowError(QWidget* parent, const QString& caption, const QString& text) {

@@ -406,32 +406,29 @@ void TDocumentJsonWriter::FlushIfLarge() {
 }
 
 void TDocumentJsonWriter::OpenRecord(std::int32_t& count, std::string_view separator,
-                                     std::string_view name) {
+                                     const TRecord& record) {
   if (count++ > 0) out_ += separator;
   out_ += "{\"name\":";
-  AppendTextString(out_, name);
+  AppendTextString(out_, record.Name);
   out_ += ',';
 }
 
-void TDocumentJsonWriter::Group(std::string_view name, bool expanded, std::uint8_t tag,
-                                std::string_view text, std::int32_t selStart,
-                                std::int32_t selLength) {
-  OpenRecord(groups_, "]},", name);
+void TDocumentJsonWriter::Group(const TRecord& record, bool expanded, std::uint8_t tag) {
+  OpenRecord(groups_, "]},", record);
   pages_ = 0;
   out_ += "\"expanded\":";
   out_ += expanded ? "true" : "false";
   out_ += ",\"tag\":";
   AppendInteger(out_, tag);
   out_ += ',';
-  AppendRecordTail(out_, text, selStart, selLength);
+  AppendRecordTail(out_, record.Text, record.SelStart, record.SelLength);
   out_ += ",\"pages\":[";
   FlushIfLarge();
 }
 
-void TDocumentJsonWriter::Page(std::string_view name, std::string_view text, std::int32_t selStart,
-                               std::int32_t selLength) {
-  OpenRecord(pages_, ",", name);
-  AppendRecordTail(out_, text, selStart, selLength);
+void TDocumentJsonWriter::Page(const TRecord& record) {
+  OpenRecord(pages_, ",", record);
+  AppendRecordTail(out_, record.Text, record.SelStart, record.SelLength);
   out_ += '}';
   FlushIfLarge();
 }
@@ -447,11 +444,17 @@ void WriteDocumentJson(const TAppDocument& document, TJsonSink& sink) {
   TDocumentJsonWriter writer(sink, document.CurrentGroup, document.CurrentItem);
   for (std::int32_t g = 0; g < document.Groups.Count(); ++g) {
     const TFLDGroup& group = document.Groups.Get(g);
-    writer.Group(group.Name, group.Expanded, group.Tag, group.Text, group.SelStart,
-                 group.SelLength);
+    writer.Group({.Name = group.Name,
+                  .Text = group.Text,
+                  .SelStart = group.SelStart,
+                  .SelLength = group.SelLength},
+                 group.Expanded, group.Tag);
     for (std::int32_t i = 0; i < group.Items.Count(); ++i) {
       const TFLDItem& page = group.Items.Get(i);
-      writer.Page(page.Name, page.Text, page.SelStart, page.SelLength);
+      writer.Page({.Name = page.Name,
+                   .Text = page.Text,
+                   .SelStart = page.SelStart,
+                   .SelLength = page.SelLength});
     }
   }
   writer.Finish();
@@ -465,7 +468,7 @@ void ReadDocumentJson(std::string_view json, const std::string& source, TAppDocu
   const std::string fault = JsonSyntaxFault(json, &builder);
   if (!fault.empty()) throw EJsonError(source + " není platný JSON: " + fault + ".");
   TOutlineContent content = builder.Take();
-  FitPosition(content.Groups, content.CurrentGroup, content.CurrentItem);
+  FitPosition(content);
   document.Groups = std::move(content.Groups);
   document.CurrentGroup = content.CurrentGroup;
   document.CurrentItem = content.CurrentItem;

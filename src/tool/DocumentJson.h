@@ -36,19 +36,25 @@ void WriteDocumentJson(const TAppDocument& document, TJsonSink& sink);
 // whole: the position first, then each group followed by its pages.
 class TDocumentJsonWriter final {
  public:
+  // What a group and a page both have, by name: the bytes stay the caller's.
+  struct TRecord {
+    std::string_view Name;
+    std::string_view Text;
+    std::int32_t SelStart = 0;
+    std::int32_t SelLength = 0;
+  };
+
   TDocumentJsonWriter(TJsonSink& sink, std::int32_t currentGroup, std::int32_t currentItem);
-  void Group(std::string_view name, bool expanded, std::uint8_t tag, std::string_view text,
-             std::int32_t selStart, std::int32_t selLength);
-  void Page(std::string_view name, std::string_view text, std::int32_t selStart,
-            std::int32_t selLength);
+  void Group(const TRecord& record, bool expanded, std::uint8_t tag);
+  void Page(const TRecord& record);
   // Closes the last group and the document.
   void Finish();
 
  private:
   void FlushIfLarge();
   // The start of a list's next record up to its name: the separator after
-  // the one before (count of them so far), the name.
-  void OpenRecord(std::int32_t& count, std::string_view separator, std::string_view name);
+  // the one before (count of them so far), the record's name.
+  void OpenRecord(std::int32_t& count, std::string_view separator, const TRecord& record);
 
   TJsonSink& sink_;
   std::string out_;

@@ -101,16 +101,14 @@ struct TCommandLine {
   std::vector<std::string> words;
 };
 
-std::int32_t PositiveNumber(const std::string& option, const std::string& value) {
+// The value as a number above 0; null when it is none.
+std::optional<std::int32_t> PositiveNumber(const std::string& value) {
   std::int32_t number = 0;
   for (const char c : value) {
-    if (c < '0' || c > '9' || number > 100'000'000) {
-      number = 0;
-      break;
-    }
+    if (c < '0' || c > '9' || number > 100'000'000) return std::nullopt;
     number = number * 10 + (c - '0');
   }
-  if (number <= 0) throw EUsageError("Přepínač \"" + option + "\" chce kladné číslo.");
+  if (number <= 0) return std::nullopt;
   return number;
 }
 
@@ -138,7 +136,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& commandLine) {
         if (!line.format || value == "htm")
           throw EUsageError("Neznámý formát \"" + value + "\" (txt, md, html, opml, pdf).");
       } else {
-        (arg == "--group" ? line.group : line.page) = PositiveNumber(arg, value);
+        const std::optional<std::int32_t> number = PositiveNumber(value);
+        if (!number) throw EUsageError("Přepínač \"" + arg + "\" chce kladné číslo.");
+        (arg == "--group" ? line.group : line.page) = *number;
       }
     } else if (options && arg == "-o") {
       if (i + 1 >= commandLine.size()) throw EUsageError("Přepínač -o potřebuje jméno souboru.");

@@ -40,11 +40,14 @@ void DumpNativeFile(const std::string& fileName, TStreamSink& sink) {
   TBinaryFile file(fileName, bmScan);
   TDocumentJsonWriter writer(sink, position.CurrentGroup, position.CurrentItem);
   ScanNativeRecords(file, [&](const TNativeRecord& record) {
+    const TDocumentJsonWriter::TRecord fields{.Name = record.Name,
+                                              .Text = record.Text,
+                                              .SelStart = record.SelStart,
+                                              .SelLength = record.SelLength};
     if (record.Item < 0) {
-      writer.Group(record.Name, record.Expanded, record.Tag, record.Text, record.SelStart,
-                   record.SelLength);
+      writer.Group(fields, record.Expanded, record.Tag);
     } else {
-      writer.Page(record.Name, record.Text, record.SelStart, record.SelLength);
+      writer.Page(fields);
     }
   });
   file.Commit();

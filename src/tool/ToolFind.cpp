@@ -100,7 +100,7 @@ void FindInLoadedFile(const std::string& fileName, const TMatcher& matcher, THit
     for (std::int32_t i = -1; i < group.Items.Count(); ++i) {
       const std::string_view name = i < 0 ? group.Name : group.Items.Get(i).Name;
       for (const TSearchField kind : {sfName, sfText}) {
-        const std::string_view field = FieldOf(document.Groups, g, i, kind);
+        const std::string_view field = FieldOf(document.Groups, {g, i}, kind);
         hits.clear();
         FindInField(matcher, field, g, i, kind, hits);
         printer.Print(g, group.Name, i < 0 ? nullptr : &name, field, hits);

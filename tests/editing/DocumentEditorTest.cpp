@@ -307,16 +307,12 @@ TEST_F(DocumentEditor, CommandsWhosePreconditionFailsDoNothing) {
 class TLog final : public TEditObserver {
  public:
   std::vector<std::string> Heard;
-  void BeginInsert(std::int32_t list, std::int32_t row) override { Add("+", list, row); }
-  void EndInsert(std::int32_t list, std::int32_t row) override { Add("+.", list, row); }
-  void BeginRemove(std::int32_t list, std::int32_t row) override { Add("-", list, row); }
-  void EndRemove(std::int32_t list, std::int32_t row) override { Add("-.", list, row); }
-  void BeginMove(std::int32_t fl, std::int32_t fr, std::int32_t tl, std::int32_t tr) override {
-    Add("m", fl, fr, tl, tr);
-  }
-  void EndMove(std::int32_t fl, std::int32_t fr, std::int32_t tl, std::int32_t tr) override {
-    Add("m.", fl, fr, tl, tr);
-  }
+  void BeginInsert(TListRow at) override { Add("+", at.List, at.Row); }
+  void EndInsert(TListRow at) override { Add("+.", at.List, at.Row); }
+  void BeginRemove(TListRow at) override { Add("-", at.List, at.Row); }
+  void EndRemove(TListRow at) override { Add("-.", at.List, at.Row); }
+  void BeginMove(TRowMove m) override { Add("m", m.From.List, m.From.Row, m.To.List, m.To.Row); }
+  void EndMove(TRowMove m) override { Add("m.", m.From.List, m.From.Row, m.To.List, m.To.Row); }
   void BeginChange(TPosition p, TAspect a) override {
     Add("c", p.Group, p.Item, static_cast<int>(a));
   }

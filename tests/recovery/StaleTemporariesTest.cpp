@@ -30,7 +30,8 @@ TEST(StaleTemporaries, NamesOfASavesTemporary) {
       {"another ending", ".doc.fld.k3j9x0aa.bak", "doc.fld", false},
       {"a long name cut at 200", "." + longName.substr(0, 200) + ".abcdefgh.tmp", longName, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsTemporaryNameOf(c.file, c.base), c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(TTemporaryNames(c.base).Match(c.file), c.expected) << c.name;
 }
 
 TEST(StaleTemporaries, OnlyThoseOfAProgramThatIsGone) {

@@ -255,9 +255,9 @@ TEST_F(NotebookTest, FindsNamesAndTextsInTreeOrderWithTheirLines) {
   EXPECT_EQ(FindInNotebook(groups, Cp("červen"), kIgnoreBoth), expected);
   EXPECT_EQ(FindInNotebook(groups, Cp("Červen"), kExact).size(), 1u);
   EXPECT_TRUE(FindInNotebook(groups, "", kIgnoreBoth).empty());
-  EXPECT_EQ(FieldOf(groups, 0, 1, sfText), "a\rb\ncervena");
-  EXPECT_EQ(FieldOf(groups, 0, 2, sfText), "");
-  EXPECT_EQ(FieldOf(groups, 2, -1, sfName), "");
+  EXPECT_EQ(FieldOf(groups, {0, 1}, sfText), "a\rb\ncervena");
+  EXPECT_EQ(FieldOf(groups, {0, 2}, sfText), "");
+  EXPECT_EQ(FieldOf(groups, {2, -1}, sfName), "");
 }
 
 TEST_F(NotebookTest, StepsGiveTheSameHitsAsOneSearch) {

@@ -30,8 +30,8 @@ TEST_F(CommandBoundary, AFailingTextEditIsShownAndTheWindowGoesOn) {
   TMainForm& window = Start();
   Show();
   TFailingObserver failing;
-  window.Editing().AddObserver(failing);
-  auto* box = qobject_cast<QPlainTextEdit*>(window.Outline().PageText());
+  EditingOf(window).AddObserver(failing);
+  auto* box = qobject_cast<QPlainTextEdit*>(Part<QPlainTextEdit>(window, "PageText"));
   ASSERT_NE(box, nullptr);
   box->setFocus();
 
@@ -41,21 +41,21 @@ TEST_F(CommandBoundary, AFailingTextEditIsShownAndTheWindowGoesOn) {
   box->insertPlainText(QStringLiteral("x"));
   ASSERT_EQ(prompts_->Errors.size(), 1u);
   EXPECT_EQ(prompts_->Errors[0].Text, QStringLiteral("Out of memory."));
-  EXPECT_FALSE(window.Editing().Busy());
+  EXPECT_FALSE(EditingOf(window).Busy());
 
   // Typing goes on reaching the document, and a command still runs.
   box->insertPlainText(QStringLiteral("y"));
-  const TAppDocument& document = window.Document();
+  const TAppDocument& document = DocumentOf(window);
   const TFLDGroup& group = document.Groups.Get(document.CurrentGroup);
   const std::string& text =
       document.CurrentItem == -1 ? group.Text : group.Items.Get(document.CurrentItem).Text;
   EXPECT_NE(text.find('y'), std::string::npos) << text;
   const int groups = static_cast<int>(document.Groups.Count());
-  Click(Actions().NewGroupItem);
+  Click(Command("NewGroupItem"));
   EXPECT_EQ(document.Groups.Count(), groups + 1);
   EXPECT_EQ(TreeGroups(), DocumentGroups());
   EXPECT_EQ(prompts_->Errors.size(), 1u);
-  window.Editing().RemoveObserver(failing);
+  EditingOf(window).RemoveObserver(failing);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(CommandLineStart, ANameAfterTheEndOfOptionsOpens) {
   ASSERT_TRUE(QDir::setCurrent(dir_.path()));
   TMainForm& window = Start(line.Files);
   QDir::setCurrent(previous);
-  EXPECT_EQ(window.Document().FileName, "-x.fld");
+  EXPECT_EQ(DocumentOf(window).FileName, "-x.fld");
   EXPECT_EQ(TreeGroups(), QStringList{"Pomlčka"});
   EXPECT_TRUE(prompts_->Errors.empty());
 }

@@ -39,7 +39,7 @@ class DiskSyncTest : public TWindowTest {
   TMainForm& Open() {
     path_ = WriteDocument(kName, kBase);
     TMainForm& window = Start({path_});
-    took_ = std::make_unique<QSignalSpy>(window.DiskSync(), &TDiskSync::TookIn);
+    took_ = std::make_unique<QSignalSpy>(Part<TDiskSync>(window, "DiskSync"), &TDiskSync::TookIn);
     return window;
   }
 
@@ -66,15 +66,15 @@ class DiskSyncTest : public TWindowTest {
   }
 
   std::string PageText(std::int32_t group, std::int32_t item) const {
-    return Cp1250ToUtf8(window_->Document().Groups.Get(group).Items.Get(item).Text);
+    return Cp1250ToUtf8(DocumentOf(*window_).Groups.Get(group).Items.Get(item).Text);
   }
   void Type(std::int32_t group, std::int32_t item, const std::string& text) {
-    TDocumentEditor& editing = window_->Editing();
+    TDocumentEditor& editing = EditingOf(*window_);
     const auto at =
         static_cast<std::int32_t>(editing.Document().Groups.Get(group).Items.Get(item).Text.size());
     editing.ReplaceText({{group, item}, at, 0, Utf8ToCp1250(text), TTextInput::tiSingle});
   }
-  TSyncBar& Bar() const { return window_->DiskSync()->Bar(); }
+  TSyncBar& Bar() const { return Part<TDiskSync>(*window_, "DiskSync")->Bar(); }
   bool WaitForTookIn() { return took_->wait(kNoticeMs); }
   bool WaitForBar() {
     return QTest::qWaitFor([&] { return !Bar().isHidden(); }, kNoticeMs);
@@ -94,11 +94,11 @@ TEST_F(DiskSyncTest, WithoutUnsavedChangesAChangedFileReloadsInPlaceAsOneStep) {
     TMainForm& window = Open();
     window.show();
     // Doma/Nákup selected, its caret inside, Práce expanded.
-    window.Editing().SetPosition({1, 0});
-    window.Editing().SetSelection({1, 0}, 5, 2);
-    window.Editing().SetExpanded(0, true);
+    EditingOf(window).SetPosition({1, 0});
+    EditingOf(window).SetSelection({1, 0}, 5, 2);
+    EditingOf(window).SetExpanded(0, true);
     Settle();
-    const std::size_t steps = window.Editing().StepCount();
+    const std::size_t steps = EditingOf(window).StepCount();
 
     // A group before the selected one shifts it; its text stays.
     const std::vector<TGroupContent> theirs = {
@@ -120,24 +120,24 @@ TEST_F(DiskSyncTest, WithoutUnsavedChangesAChangedFileReloadsInPlaceAsOneStep) {
     EXPECT_EQ(DocumentGroups(), (QStringList{QStringLiteral("Nová"), QStringLiteral("Práce"),
                                              QStringLiteral("Doma")}));
     EXPECT_EQ(TreeGroups(), DocumentGroups());
-    EXPECT_FALSE(window.Document().Modified);
+    EXPECT_FALSE(DocumentOf(window).Modified);
     EXPECT_TRUE(Bar().isHidden());
     EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")
                     ->currentMessage()
                     .contains(QStringLiteral("načten znovu")));
     // The same record selected, where it went, caret and expansion kept.
-    EXPECT_EQ(window.Editing().Position(), (TPosition{2, 0}));
-    const QModelIndex current = window.Outline().PageTree()->currentIndex();
+    EXPECT_EQ(EditingOf(window).Position(), (TPosition{2, 0}));
+    const QModelIndex current = Part<QTreeView>(window, "PageTree")->currentIndex();
     EXPECT_EQ(current.data().toString(), QStringLiteral("Nákup"));
-    EXPECT_EQ(window.Document().Groups.Get(2).Items.Get(0).SelStart, 5);
-    EXPECT_EQ(window.Outline().PageText()->textCursor().selectionStart(), 5);
-    EXPECT_TRUE(
-        window.Outline().PageTree()->isExpanded(window.Outline().PageTree()->model()->index(1, 0)));
+    EXPECT_EQ(DocumentOf(window).Groups.Get(2).Items.Get(0).SelStart, 5);
+    EXPECT_EQ(Part<QPlainTextEdit>(window, "PageText")->textCursor().selectionStart(), 5);
+    EXPECT_TRUE(Part<QTreeView>(window, "PageTree")
+                    ->isExpanded(Part<QTreeView>(window, "PageTree")->model()->index(1, 0)));
 
-    EXPECT_EQ(window.Editing().StepCount(), steps + 1);
-    ASSERT_TRUE(window.Editing().Undo());
+    EXPECT_EQ(EditingOf(window).StepCount(), steps + 1);
+    ASSERT_TRUE(EditingOf(window).Undo());
     EXPECT_EQ(DocumentGroups(), (QStringList{QStringLiteral("Práce"), QStringLiteral("Doma")}));
-    EXPECT_TRUE(window.Document().Modified);
+    EXPECT_TRUE(DocumentOf(window).Modified);
   }
 }
 
@@ -158,13 +158,13 @@ TEST_F(DiskSyncTest, ChangesThatAreNoneOrNotDoneYetReloadNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Open();
-    const std::size_t steps = window.Editing().StepCount();
+    const std::size_t steps = EditingOf(window).StepCount();
     c.change(*this);
     QTest::qWait(kQuietMs);
     EXPECT_EQ(took_->count(), 0);
     EXPECT_EQ(DocumentGroups(), (QStringList{QStringLiteral("Práce"), QStringLiteral("Doma")}));
-    EXPECT_EQ(window.Editing().StepCount(), steps);
-    EXPECT_FALSE(window.Document().Modified);
+    EXPECT_EQ(EditingOf(window).StepCount(), steps);
+    EXPECT_FALSE(DocumentOf(window).Modified);
     EXPECT_TRUE(prompts_->Errors.empty());
   }
 }
@@ -194,7 +194,7 @@ TEST_F(DiskSyncTest, ManyQuickChangesAreOneReload) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Open();
-    const std::size_t steps = window.Editing().StepCount();
+    const std::size_t steps = EditingOf(window).StepCount();
     for (int i = 0; i < 20; ++i) {
       const std::vector<TGroupContent> version = {{"Verze " + std::to_string(i), {"Strana"}}};
       if (c.byRename) {
@@ -210,15 +210,15 @@ TEST_F(DiskSyncTest, ManyQuickChangesAreOneReload) {
     EXPECT_GE(took_->count(), 1);
     EXPECT_LE(took_->count(), c.mostReloads);
     EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Verze 19")});
-    EXPECT_EQ(window.Editing().StepCount(), steps + static_cast<std::size_t>(took_->count()));
+    EXPECT_EQ(EditingOf(window).StepCount(), steps + static_cast<std::size_t>(took_->count()));
   }
 }
 
 TEST_F(DiskSyncTest, AChangeWaitsWhileANameIsBeingTyped) {
   TMainForm& window = Open();
   Show();
-  auto* tree = static_cast<TPageTreeView*>(window.Outline().PageTree());
-  window.Editing().SetPosition({0, -1});
+  auto* tree = static_cast<TPageTreeView*>(Part<QTreeView>(window, "PageTree"));
+  EditingOf(window).SetPosition({0, -1});
   Settle();
   ASSERT_TRUE(tree->StartEditing(tree->currentIndex()));
   ASSERT_NE(tree->NameEditor(), nullptr);
@@ -238,10 +238,10 @@ TEST_F(DiskSyncTest, AFileThatWentIsSaidAndTheDocumentStaysModified) {
   ASSERT_TRUE(WaitForBar());
   EXPECT_EQ(Bar().Shown(), TSyncBar::TOffer::oVanished);
   EXPECT_TRUE(Bar().Message()->text().contains(QStringLiteral("už není")));
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_TRUE(DocumentOf(window).Modified);
   EXPECT_EQ(DocumentGroups(), (QStringList{QStringLiteral("Práce"), QStringLiteral("Doma")}));
   // Save writes it again, without asking.
-  Click(Actions().SaveItem);
+  Click(Command("SaveItem"));
   EXPECT_TRUE(QFile::exists(path_));
   EXPECT_TRUE(prompts_->Questions.empty());
 }
@@ -265,7 +265,7 @@ TEST_F(DiskSyncTest, WithUnsavedChangesTheBarOffersAMergeAndItsOtherChoices) {
     TMainForm& window = Open();
     window.show();
     Type(0, 0, " a moje");
-    const std::size_t steps = window.Editing().StepCount();
+    const std::size_t steps = EditingOf(window).StepCount();
     ChangeOnDisk(
         [](TAppDocument& d) { d.Groups.Get(0).Items.Get(1).Text += Utf8ToCp1250(" a jejich"); });
     ASSERT_TRUE(WaitForBar());
@@ -278,29 +278,29 @@ TEST_F(DiskSyncTest, WithUnsavedChangesTheBarOffersAMergeAndItsOtherChoices) {
     EXPECT_TRUE(Bar().isHidden());
     EXPECT_EQ(PageText(0, 0), c.plan);
     EXPECT_EQ(PageText(0, 1), c.tasks);
-    EXPECT_EQ(window.Document().Modified, c.modified);
+    EXPECT_EQ(DocumentOf(window).Modified, c.modified);
     if (c.button == &TSyncBar::KeepButton) {
-      EXPECT_EQ(window.Editing().StepCount(), steps);
+      EXPECT_EQ(EditingOf(window).StepCount(), steps);
       // Save asks as before.
       prompts_->Answers = {TPrompts::paCancel};
-      Click(Actions().SaveItem);
+      Click(Command("SaveItem"));
       EXPECT_EQ(prompts_->Questions.size(), 1u);
       continue;
     }
-    EXPECT_EQ(window.Editing().StepCount(), steps + 1);
+    EXPECT_EQ(EditingOf(window).StepCount(), steps + 1);
     if (c.button == &TSyncBar::MergeButton) {
       EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")
                       ->currentMessage()
                       .contains(QStringLiteral("sloučených záznamů 1, konfliktů 0")));
       // What is on disk is in the document now: Save does not ask.
-      Click(Actions().SaveItem);
+      Click(Command("SaveItem"));
       EXPECT_TRUE(prompts_->Questions.empty());
     }
     // Ours is one Ctrl+Z away.
-    ASSERT_TRUE(window.Editing().Undo());
+    ASSERT_TRUE(EditingOf(window).Undo());
     EXPECT_EQ(PageText(0, 0), "Text stránky Plán a moje");
     EXPECT_EQ(PageText(0, 1), "Text stránky Úkoly");
-    EXPECT_TRUE(window.Document().Modified);
+    EXPECT_TRUE(DocumentOf(window).Modified);
   }
 }
 
@@ -309,7 +309,7 @@ TEST_F(DiskSyncTest, WithoutItsBaseAMergeKeepsBothSidesAsAConflict) {
   Type(0, 0, " a moje");
   // The journal's copy of the document done first: Windows removes no name
   // of a file another thread is reading.
-  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
+  if (TDocumentJournal* journal = TMainFormProbe::Journal(window)) journal->Flush();
   // The base went (another program wrote the document in place, say).
   ASSERT_TRUE(QDir(Path(QStringLiteral(".state/merge-bases"))).removeRecursively());
   ChangeOnDisk([](TAppDocument& d) { d.Groups.Get(0).Items.Get(0).Text += " a jejich"; });
@@ -324,7 +324,7 @@ TEST_F(DiskSyncTest, WithoutItsBaseAMergeKeepsBothSidesAsAConflict) {
   EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")
                   ->currentMessage()
                   .contains(QStringLiteral("konfliktů 1")));
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_TRUE(DocumentOf(window).Modified);
 }
 
 TEST_F(DiskSyncTest, ConflictsOfAMergeAreListedAndF3WalksThem) {
@@ -348,11 +348,11 @@ TEST_F(DiskSyncTest, ConflictsOfAMergeAreListedAndF3WalksThem) {
   auto& panel = *static_cast<TSearchPanel*>(Part<QDockWidget>(window, "SearchDock")->widget());
   panel.Finish();
   EXPECT_EQ(panel.Results().Hits().size(), 2u);
-  window.Editing().SetPosition({0, -1});
-  Click(Actions().FindNextItem);
-  EXPECT_EQ(window.Editing().Position(), (TPosition{0, 0}));
-  Click(Actions().FindNextItem);
-  EXPECT_EQ(window.Editing().Position(), (TPosition{1, 0}));
+  EditingOf(window).SetPosition({0, -1});
+  Click(Command("FindNextItem"));
+  EXPECT_EQ(EditingOf(window).Position(), (TPosition{0, 0}));
+  Click(Command("FindNextItem"));
+  EXPECT_EQ(EditingOf(window).Position(), (TPosition{1, 0}));
 }
 
 TEST_F(DiskSyncTest, AConflictCopyBesideIsOfferedAndRemovedOnlyWhenAllowed) {
@@ -373,7 +373,7 @@ TEST_F(DiskSyncTest, AConflictCopyBesideIsOfferedAndRemovedOnlyWhenAllowed) {
     QTest::mouseClick(Bar().MergeButton(), Qt::LeftButton);
     Settle();
     EXPECT_EQ(PageText(1, 0), "Text stránky Nákup z druhého stroje");
-    EXPECT_TRUE(window.Document().Modified);
+    EXPECT_TRUE(DocumentOf(window).Modified);
     ASSERT_EQ(prompts_->Questions.size(), 1u);
     EXPECT_EQ(prompts_->Questions[0].Default, TPrompts::paNo) << "Enter keeps the copy";
     EXPECT_EQ(QFile::exists(copy), answer != TPrompts::paYes);

@@ -16,10 +16,10 @@ class ExchangeCommands : public TWindowTest {
                                                        {"Skupina B", {"Strana B1"}}});
     TMainForm& window = Start({path_});
     Show();
-    QPlainTextEdit* text = window.Outline().PageText();
+    QPlainTextEdit* text = Part<QPlainTextEdit>(window, "PageText");
     text->setFocus();
     QTest::keyClicks(text, QStringLiteral("upraveno "));
-    EXPECT_TRUE(window.Document().Modified);
+    EXPECT_TRUE(DocumentOf(window).Modified);
     return window;
   }
 
@@ -55,25 +55,25 @@ TEST_F(ExchangeCommands, ExportWritesTheScopeAndLeavesTheDocumentAlone) {
       {2, "strana.txt", {"", "/Strana B1"}},
   };
   TMainForm& window = StartEdited();
-  window.RecentFiles().SetFiles({path_});
+  Part<TRecentFiles>(window, "RecentFiles")->SetFiles({path_});
   const QString caption = ShownCaption();
   // What was typed reaches the document (as any command makes it).
-  window.Outline().CommitText();
-  const std::string before = window.Document().Groups.Get(1).Items.Get(0).Text;
+  OutlineOf(window).CommitText();
+  const std::string before = DocumentOf(window).Groups.Get(1).Items.Get(0).Text;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
     prompts_->ScopeAnswers.push_back(c.Scope);
     // As Qt's dialogs give it, with "/" on every system.
     prompts_->ExportAnswers.push_back(dir_.filePath(QString::fromUtf8(c.File)));
-    Click(Actions().ExportItem);
+    Click(Command("ExportItem"));
     EXPECT_TRUE(prompts_->Errors.empty());
     // The page of the edit is selected: every scope was offered.
     EXPECT_EQ(prompts_->ScopeDialogs.back(), 2);
     EXPECT_EQ(Records(ImportFile(Native(Path(QString::fromUtf8(c.File)))).Groups), c.Records);
-    EXPECT_EQ(window.Document().FileName, Native(path_));
-    EXPECT_TRUE(window.Document().Modified);
-    EXPECT_TRUE(window.Document().Named);
-    EXPECT_EQ(window.Document().Groups.Get(1).Items.Get(0).Text, before);
+    EXPECT_EQ(DocumentOf(window).FileName, Native(path_));
+    EXPECT_TRUE(DocumentOf(window).Modified);
+    EXPECT_TRUE(DocumentOf(window).Named);
+    EXPECT_EQ(DocumentOf(window).Groups.Get(1).Items.Get(0).Text, before);
     EXPECT_EQ(RecentFiles(), QStringList{path_});
     EXPECT_EQ(ShownCaption(), caption);
     // The path in the system's form.
@@ -86,10 +86,10 @@ TEST_F(ExchangeCommands, ExportWritesTheScopeAndLeavesTheDocumentAlone) {
 
 TEST_F(ExchangeCommands, ExportFormatFollowsTheFilterWhenTheNameHasNoKnownExtension) {
   TMainForm& window = StartEdited();
-  window.ExportDlg().FilterIndex = 3;  // HTML
+  TMainFormProbe::ExportDlg(window).FilterIndex = 3;  // HTML
   prompts_->ScopeAnswers.push_back(0);
   prompts_->ExportAnswers.push_back(Path(QStringLiteral("výstup.v2")));
-  Click(Actions().ExportItem);
+  Click(Command("ExportItem"));
   EXPECT_TRUE(FileBytes(Path(QStringLiteral("výstup.v2"))).startsWith("<!DOCTYPE html>"));
 }
 
@@ -98,11 +98,11 @@ TEST_F(ExchangeCommands, ExportNeverOverwritesTheOpenDocument) {
   const QByteArray before = FileBytes(path_);
   prompts_->ScopeAnswers.push_back(0);
   prompts_->ExportAnswers.push_back(path_);
-  Click(Actions().ExportItem);
+  Click(Command("ExportItem"));
   ASSERT_EQ(prompts_->Errors.size(), 1U);
   EXPECT_TRUE(prompts_->Errors[0].Text.contains(QStringLiteral("nemůže přepsat")));
   EXPECT_EQ(FileBytes(path_), before);
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_TRUE(DocumentOf(window).Modified);
 }
 
 TEST_F(ExchangeCommands, CancelledExportWritesNothing) {
@@ -111,7 +111,7 @@ TEST_F(ExchangeCommands, CancelledExportWritesNothing) {
     StartEdited();
     prompts_->ScopeAnswers.push_back(atScope ? std::nullopt : std::optional<int>(0));
     if (!atScope) prompts_->ExportAnswers.push_back(std::nullopt);
-    Click(Actions().ExportItem);
+    Click(Command("ExportItem"));
     EXPECT_TRUE(prompts_->ExportAnswers.empty());
     EXPECT_EQ(prompts_->ExportDialogs.size(), atScope ? 0U : 1U);
     EXPECT_EQ(QDir(Path({})).entryList(QDir::Files), QStringList{QStringLiteral("Plán.fld")});
@@ -120,7 +120,7 @@ TEST_F(ExchangeCommands, CancelledExportWritesNothing) {
 
 TEST_F(ExchangeCommands, ImportOpensANewUnnamedDocumentAfterTheSaveQuestion) {
   TMainForm& window = StartEdited();
-  window.RecentFiles().SetFiles({path_});
+  Part<TRecentFiles>(window, "RecentFiles")->SetFiles({path_});
   const QString opml = Path(QStringLiteral("cizí.opml"));
   {
     QFile file(opml);
@@ -131,16 +131,16 @@ TEST_F(ExchangeCommands, ImportOpensANewUnnamedDocumentAfterTheSaveQuestion) {
   }
   prompts_->Answers.push_back(TPrompts::paNo);
   prompts_->ImportAnswers.push_back(opml);
-  Click(Actions().ImportItem);
+  Click(Command("ImportItem"));
   ASSERT_TRUE(prompts_->Errors.empty());
   EXPECT_EQ(prompts_->Questions.size(), 1U);
-  EXPECT_EQ(Records(window.Document().Groups),
+  EXPECT_EQ(Records(DocumentOf(window).Groups),
             (QStringList{"Rodič", "Rodič/Dítě", "Rodič/Dítě / Vnuk"}));
   EXPECT_EQ(TreeGroups(), QStringList{QStringLiteral("Rodič")});
-  EXPECT_FALSE(window.Document().Named);
-  EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+  EXPECT_FALSE(DocumentOf(window).Named);
+  EXPECT_EQ(DocumentOf(window).FileName, TMainForm::NewDocumentName());
   // Kept in no Folion file yet.
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_TRUE(DocumentOf(window).Modified);
   EXPECT_EQ(RecentFiles(), QStringList{path_});
   EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("Rodič / Dítě")));
 }
@@ -155,18 +155,18 @@ TEST_F(ExchangeCommands, BadImportShowsWhereAndKeepsTheDocument) {
   }
   prompts_->Answers.push_back(TPrompts::paNo);
   prompts_->ImportAnswers.push_back(bad);
-  Click(Actions().ImportItem);
+  Click(Command("ImportItem"));
   ASSERT_EQ(prompts_->Errors.size(), 1U);
   EXPECT_TRUE(prompts_->Errors[0].Text.contains(QStringLiteral("řádek 4")))
       << prompts_->Errors[0].Text.toStdString();
-  EXPECT_EQ(window.Document().FileName, Native(path_));
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_EQ(DocumentOf(window).FileName, Native(path_));
+  EXPECT_TRUE(DocumentOf(window).Modified);
   EXPECT_EQ(TreeGroups(), (QStringList{"Skupina A", "Skupina B"}));
 }
 
 TEST_F(ExchangeCommands, ADraggedRecordCarriesItsPlainText) {
   TMainForm& window = StartEdited();
-  auto* tree = qobject_cast<TPageTreeView*>(window.Outline().PageTree());
+  auto* tree = qobject_cast<TPageTreeView*>(Part<QTreeView>(window, "PageTree"));
   ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(tree->DragText);
   const std::string page = tree->DragText().toStdString();

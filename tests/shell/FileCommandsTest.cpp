@@ -37,20 +37,20 @@ class FileCommands : public TWindowTest {
     Show();
     Edit();
     // Where the dialogs opened before, to tell whether a command moved them.
-    window.OpenDlg().InitialDir = QStringLiteral("/předtím");
-    window.SaveDlg().InitialDir = QStringLiteral("/předtím");
+    TMainFormProbe::OpenDlg(window).InitialDir = QStringLiteral("/předtím");
+    TMainFormProbe::SaveDlg(window).InitialDir = QStringLiteral("/předtím");
     return window;
   }
 
   void Edit() {
-    QPlainTextEdit* text = window_->Outline().PageText();
+    QPlainTextEdit* text = Part<QPlainTextEdit>(*window_, "PageText");
     text->setFocus();
     QTest::keyClicks(text, QStringLiteral("upraveno "));
-    ASSERT_TRUE(window_->Document().Modified);
+    ASSERT_TRUE(DocumentOf(*window_).Modified);
     // The journal's thread is done copying the document aside: on Windows an
     // open file keeps its folder from being removed.
-    if (window_->Session() != nullptr) {
-      ASSERT_TRUE(window_->Session()->Journal().Flush());
+    if (TMainFormProbe::Session(*window_) != nullptr) {
+      ASSERT_TRUE(TMainFormProbe::Session(*window_)->Journal().Flush());
     }
   }
 
@@ -78,7 +78,7 @@ class FileCommands : public TWindowTest {
 
   // Clicks the path's entry in "&Poslední soubory", listing it first if needed.
   void ChooseRecent(const QString& path) {
-    TRecentFiles& recent = window_->RecentFiles();
+    TRecentFiles& recent = *Part<TRecentFiles>(*window_, "RecentFiles");
     if (!recent.Files().contains(path)) recent.SetFiles(QStringList{path} + recent.Files());
     const qsizetype index = recent.Files().indexOf(path);
     ASSERT_GE(index, 0) << "no entry for " << path.toStdString();
@@ -127,15 +127,15 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
   const QString target =
       row.Dialog == TDialog::Save ? Path(QStringLiteral("nové/Uloženo.fld")) : newPath_;
   Queue(row, target);
-  window.RecentFiles().SetFiles({oldPath_, newPath_});
-  const QModelIndex selected = window.Outline().PageTree()->currentIndex();
+  Part<TRecentFiles>(window, "RecentFiles")->SetFiles({oldPath_, newPath_});
+  const QModelIndex selected = Part<QTreeView>(window, "PageTree")->currentIndex();
   // The page a rebuild selects reaches the box in one fill, which the box
   // reports as two changes (what it showed goes, the new text comes).
   constexpr int kChangesOfOneFill = 2;
   int boxChanges = 0;
-  const QMetaObject::Connection counting =
-      QObject::connect(window.Outline().PageText()->document(), &QTextDocument::contentsChange,
-                       [&boxChanges](int, int, int) { ++boxChanges; });
+  const QMetaObject::Connection counting = QObject::connect(
+      Part<QPlainTextEdit>(window, "PageText")->document(), &QTextDocument::contentsChange,
+      [&boxChanges](int, int, int) { ++boxChanges; });
 
   row.Run(*this, target);
   QObject::disconnect(counting);
@@ -166,7 +166,7 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
     }
   }
 
-  const TAppDocument& document = window.Document();
+  const TAppDocument& document = DocumentOf(window);
   const QString expectedName = row.OpensTarget ? target : QStringLiteral("(beze jména)");
   EXPECT_EQ(document.FileName, Native(expectedName));
   EXPECT_FALSE(document.Modified);
@@ -179,13 +179,13 @@ TEST_P(CommandColumns, StepsOfTheCommand) {
   // selection.
   EXPECT_EQ(TreeGroups(), DocumentGroups());
   if (!row.RebuildsView) {
-    EXPECT_EQ(window.Outline().PageTree()->currentIndex(), selected);
+    EXPECT_EQ(Part<QTreeView>(window, "PageTree")->currentIndex(), selected);
   }
 
   const QString folder =
       row.MovesFolders ? Path(QStringLiteral("nové")) : QStringLiteral("/předtím");
-  EXPECT_EQ(window.OpenDlg().InitialDir, folder);
-  EXPECT_EQ(window.SaveDlg().InitialDir, folder);
+  EXPECT_EQ(TMainFormProbe::OpenDlg(window).InitialDir, folder);
+  EXPECT_EQ(TMainFormProbe::SaveDlg(window).InitialDir, folder);
 
   QStringList recent{oldPath_, newPath_};
   if (row.AddsRecent) {
@@ -219,7 +219,7 @@ const TCommandRow kCommandRows[] = {
    TAsked::FileName, TDialog::None, false, false, true, false, false},
   {"FileOpen", [](FileCommands& t, const QString&) { PressCtrl(t, Qt::Key_O); },
    TAsked::FileName, TDialog::Open, true, true, true, true, true},
-  {"FileSaveAs", [](FileCommands& t, const QString&) { t.Click(t.Actions().SaveAsItem); },
+  {"FileSaveAs", [](FileCommands& t, const QString&) { t.Click(t.Command("SaveAsItem")); },
    TAsked::None, TDialog::Save, true, true, false, true, true},
   {"WMDropFiles", [](FileCommands& t, const QString& target) { t.DropFile(target); },
    TAsked::Title, TDialog::None, true, true, true, true, true},
@@ -245,10 +245,10 @@ TEST_F(FileCommands, SaveAsWritesTheFileItNames) {
     StartEdited();
     const QString target = Path(QString::fromLatin1(c.File));
     prompts_->SaveAnswers.push_back(target);
-    Click(Actions().SaveAsItem);
+    Click(Command("SaveAsItem"));
     EXPECT_TRUE(FileBytes(target).startsWith(c.Magic));
     EXPECT_EQ(ShownCaption(), QFileInfo(target).completeBaseName() + QStringLiteral(" - Folion"));
-    EXPECT_EQ(window_->OpenDlg().InitialDir, Folder());
+    EXPECT_EQ(TMainFormProbe::OpenDlg(*window_).InitialDir, Folder());
   }
 }
 
@@ -257,24 +257,24 @@ TEST_F(FileCommands, SaveOfANamedDocumentWritesInPlaceAndChangesNothingElse) {
   const QString caption = ShownCaption();
   PressCtrl(*this, Qt::Key_S);
   EXPECT_TRUE(prompts_->SaveDialogs.empty());
-  EXPECT_FALSE(window.Document().Modified);
-  EXPECT_TRUE(window.Document().Named);
+  EXPECT_FALSE(DocumentOf(window).Modified);
+  EXPECT_TRUE(DocumentOf(window).Named);
   EXPECT_EQ(SavedOldText(), QStringLiteral("upraveno Text stránky Stará stránka"));
   EXPECT_EQ(ShownCaption(), caption);
-  EXPECT_EQ(window.OpenDlg().InitialDir, QStringLiteral("/předtím"));
+  EXPECT_EQ(TMainFormProbe::OpenDlg(window).InitialDir, QStringLiteral("/předtím"));
 }
 
 TEST_F(FileCommands, SaveOfANewDocumentAsksForANameShowingTheNewName) {
   TMainForm& window = Start();
   Show();
-  window.SaveDlg().InitialDir = dir_.path();
+  TMainFormProbe::SaveDlg(window).InitialDir = dir_.path();
   const QString target = Path(QStringLiteral("(beze jména).fld"));
   prompts_->SaveAnswers.push_back(target);
   PressCtrl(*this, Qt::Key_S);
   ASSERT_EQ(prompts_->SaveDialogs.size(), 1u);
   EXPECT_EQ(prompts_->SaveDialogs[0].FileName, QStringLiteral("(beze jména)"));
   EXPECT_TRUE(FileBytes(target).startsWith("QVFF0106"));
-  EXPECT_TRUE(window.Document().Named);
+  EXPECT_TRUE(DocumentOf(window).Named);
   EXPECT_EQ(ShownCaption(), QStringLiteral("(beze jména) - Folion"));
 }
 
@@ -289,7 +289,7 @@ TEST_F(FileCommands, OpenShowsTheOpenFilesNameNextTime) {
   EXPECT_EQ(prompts_->OpenDialogs[1].FileName, QStringLiteral("Nový plán.fld"));
   EXPECT_EQ(prompts_->OpenDialogs[1].State.InitialDir, Path(QStringLiteral("nové")));
   // Cancelling the dialog changes nothing.
-  EXPECT_EQ(window.Document().FileName, Native(newPath_));
+  EXPECT_EQ(DocumentOf(window).FileName, Native(newPath_));
 }
 
 // ---------------------------------------------------------------------------
@@ -335,12 +335,12 @@ class SaveQuestion : public FileCommands {
   bool WentOn(TCommand command) const {
     switch (command) {
       case TCommand::New:
-        return window_->Document().FileName == TMainForm::NewDocumentName() &&
-               !window_->Document().Modified;
+        return DocumentOf(*window_).FileName == TMainForm::NewDocumentName() &&
+               !DocumentOf(*window_).Modified;
       case TCommand::Close:
         return !window_->isVisible();
       default:
-        return window_->Document().FileName == Native(newPath_);
+        return DocumentOf(*window_).FileName == Native(newPath_);
     }
   }
 };
@@ -373,8 +373,8 @@ TEST_F(SaveQuestion, YesSavesFirstNoDiscardsCancelKeepsEverything) {
       EXPECT_EQ(SavedOldText(), answer.Saved ? QStringLiteral("upraveno Text stránky Stará stránka")
                                              : QStringLiteral("Text stránky Stará stránka"));
       if (!answer.GoesOn) {
-        EXPECT_EQ(window.Document().FileName, Native(oldPath_));
-        EXPECT_TRUE(window.Document().Modified);
+        EXPECT_EQ(DocumentOf(window).FileName, Native(oldPath_));
+        EXPECT_TRUE(DocumentOf(window).Modified);
         EXPECT_EQ(DocumentGroups(), QStringList{"Stará skupina"});
         EXPECT_TRUE(window.isVisible());
       }
@@ -408,9 +408,9 @@ TEST_F(SaveQuestion, YesThenCancellingTheSaveDialogCancelsTheCommand) {
     EXPECT_EQ(prompts_->SaveDialogs.size(), 1u);
     EXPECT_TRUE(prompts_->OpenDialogs.empty());
     EXPECT_FALSE(WentOn(command.Command));
-    EXPECT_TRUE(window.Document().Modified);
-    EXPECT_FALSE(window.Document().Named);
-    EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+    EXPECT_TRUE(DocumentOf(window).Modified);
+    EXPECT_FALSE(DocumentOf(window).Named);
+    EXPECT_EQ(DocumentOf(window).FileName, TMainForm::NewDocumentName());
   }
 }
 
@@ -420,7 +420,7 @@ TEST_F(SaveQuestion, YesOnANewDocumentSavesItUnderTheChosenNameThenGoesOn) {
     TMainForm& window = Start();
     Show();
     // The entry to open sits below others, so the list moves under it.
-    window.RecentFiles().SetFiles({oldPath_, newPath_});
+    Part<TRecentFiles>(window, "RecentFiles")->SetFiles({oldPath_, newPath_});
     Edit();
     const QString saved = Path(QStringLiteral("uloženo/%1.fld").arg(command.Name));
     QDir().mkpath(QFileInfo(saved).absolutePath());
@@ -444,7 +444,7 @@ TEST_F(SaveQuestion, AFailedSaveEndsTheCommandAndShowsTheError) {
     TMainForm& window = StartEdited();
     // The journal's thread may still be copying the document, and Windows
     // removes no folder with a file open in it.
-    if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
+    if (TDocumentJournal* journal = TMainFormProbe::Journal(window)) journal->Flush();
     // The document's folder has gone, so saving it fails.
     ASSERT_TRUE(RemoveFolderOf(oldPath_));
     prompts_->Answers.push_back(TPrompts::paYes);
@@ -453,8 +453,8 @@ TEST_F(SaveQuestion, AFailedSaveEndsTheCommandAndShowsTheError) {
     ASSERT_EQ(prompts_->Errors.size(), 1u);
     EXPECT_EQ(prompts_->Errors[0].Caption, QStringLiteral("Starý plán - Folion"));
     EXPECT_FALSE(WentOn(command.Command));
-    EXPECT_TRUE(window.Document().Modified);
-    EXPECT_EQ(window.Document().FileName, Native(oldPath_));
+    EXPECT_TRUE(DocumentOf(window).Modified);
+    EXPECT_EQ(DocumentOf(window).FileName, Native(oldPath_));
     WriteFiles();  // the old document again for the next command
   }
 }
@@ -484,20 +484,20 @@ TEST_F(FileCommands, AFailedLoadLeavesTheOpenDocumentExactlyAsItWas) {
       SCOPED_TRACE(std::string(command.Name) + ", " + file.Name);
       TMainForm& window = StartEdited();
       prompts_->Answers.push_back(TPrompts::paNo);
-      const TAppDocument& document = window.Document();
+      const TAppDocument& document = DocumentOf(window);
       const std::string fileName = document.FileName;
       const std::string title = document.Title;
       const auto position = std::pair(document.CurrentGroup, document.CurrentItem);
       const QString caption = ShownCaption();
-      const QModelIndex selected = window.Outline().PageTree()->currentIndex();
-      const QString text = window.Outline().PageText()->toPlainText();
+      const QModelIndex selected = Part<QTreeView>(window, "PageTree")->currentIndex();
+      const QString text = Part<QPlainTextEdit>(window, "PageText")->toPlainText();
       const bool missing = !QFileInfo::exists(file.Path);
       if (command.Command == TCommand::Recent) {
         // A listed file that has gone since the menu was built.
         if (missing) {
           WriteDocument(QDir(dir_.path()).relativeFilePath(file.Path), {});
         }
-        window.RecentFiles().SetFiles({file.Path, oldPath_});
+        Part<TRecentFiles>(window, "RecentFiles")->SetFiles({file.Path, oldPath_});
         if (missing) {
           ASSERT_TRUE(QFile::remove(file.Path));
         }
@@ -527,11 +527,11 @@ TEST_F(FileCommands, AFailedLoadLeavesTheOpenDocumentExactlyAsItWas) {
       EXPECT_EQ(std::pair(document.CurrentGroup, document.CurrentItem), position);
       EXPECT_EQ(DocumentGroups(), QStringList{"Stará skupina"});
       EXPECT_EQ(TreeGroups(), QStringList{"Stará skupina"});
-      EXPECT_EQ(window.Outline().PageTree()->currentIndex(), selected);
-      EXPECT_EQ(window.Outline().PageText()->toPlainText(), text);
+      EXPECT_EQ(Part<QTreeView>(window, "PageTree")->currentIndex(), selected);
+      EXPECT_EQ(Part<QPlainTextEdit>(window, "PageText")->toPlainText(), text);
       EXPECT_EQ(ShownCaption(), caption);
-      EXPECT_EQ(window.OpenDlg().InitialDir, QStringLiteral("/předtím"));
-      EXPECT_EQ(window.SaveDlg().InitialDir, QStringLiteral("/předtím"));
+      EXPECT_EQ(TMainFormProbe::OpenDlg(window).InitialDir, QStringLiteral("/předtím"));
+      EXPECT_EQ(TMainFormProbe::SaveDlg(window).InitialDir, QStringLiteral("/předtím"));
       if (command.Command == TCommand::Drop) {
         // A dropped file is listed before it loads, in the system's list too;
         // one that does not exist goes at once with the list's check.
@@ -548,25 +548,25 @@ TEST_F(FileCommands, AFailedLoadLeavesTheOpenDocumentExactlyAsItWas) {
 TEST_F(FileCommands, AFailedSaveAsKeepsTheOldNames) {
   TMainForm& window = StartEdited();
   prompts_->SaveAnswers.push_back(Path(QStringLiteral("není/tu/kopie.fld")));
-  Click(Actions().SaveAsItem);
+  Click(Command("SaveAsItem"));
   ASSERT_EQ(prompts_->Errors.size(), 1u);
   EXPECT_EQ(prompts_->Errors[0].Caption, QStringLiteral("Starý plán - Folion"));
-  EXPECT_EQ(window.Document().FileName, Native(oldPath_));
-  EXPECT_EQ(window.Document().Title, "Starý plán");
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_EQ(DocumentOf(window).FileName, Native(oldPath_));
+  EXPECT_EQ(DocumentOf(window).Title, "Starý plán");
+  EXPECT_TRUE(DocumentOf(window).Modified);
   EXPECT_EQ(ShownCaption(), QStringLiteral("Starý plán - Folion"));
-  EXPECT_EQ(window.SaveDlg().InitialDir, QStringLiteral("/předtím"));
+  EXPECT_EQ(TMainFormProbe::SaveDlg(window).InitialDir, QStringLiteral("/předtím"));
 }
 
 TEST_F(FileCommands, AFailedSaveKeepsTheFlags) {
   TMainForm& window = StartEdited();
   // As above: the journal's copy of the document done first.
-  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
+  if (TDocumentJournal* journal = TMainFormProbe::Journal(window)) journal->Flush();
   ASSERT_TRUE(RemoveFolderOf(oldPath_));
   PressCtrl(*this, Qt::Key_S);
   EXPECT_EQ(prompts_->Errors.size(), 1u);
-  EXPECT_TRUE(window.Document().Modified);
-  EXPECT_TRUE(window.Document().Named);
+  EXPECT_TRUE(DocumentOf(window).Modified);
+  EXPECT_TRUE(DocumentOf(window).Named);
 }
 
 // ---------------------------------------------------------------------------
@@ -589,7 +589,7 @@ TEST_F(FileCommands, OnlyTheFirstLocalFileOfADropOpens) {
     TMainForm& window = Start();
     Show();
     Drop(&window, c.Urls);
-    EXPECT_EQ(window.Document().FileName, Native(newPath_));
+    EXPECT_EQ(DocumentOf(window).FileName, Native(newPath_));
     EXPECT_EQ(TreeGroups(), (QStringList{"Nová A", "Nová B"}));
   }
 }
@@ -599,11 +599,11 @@ TEST_F(FileCommands, ADropOntoTheTreeOrTheTextOpensTheFileToo) {
     SCOPED_TRACE(onText ? "text" : "tree");
     TMainForm& window = Start();
     Show();
-    QWidget* target =
-        onText ? window.Outline().PageText()->viewport() : window.Outline().PageTree()->viewport();
+    QWidget* target = onText ? Part<QPlainTextEdit>(window, "PageText")->viewport()
+                             : Part<QTreeView>(window, "PageTree")->viewport();
     Drop(target, {QUrl::fromLocalFile(newPath_)});
-    EXPECT_EQ(window.Document().FileName, Native(newPath_));
-    EXPECT_EQ(window.Outline().PageText()->toPlainText().contains(newPath_), false);
+    EXPECT_EQ(DocumentOf(window).FileName, Native(newPath_));
+    EXPECT_EQ(Part<QPlainTextEdit>(window, "PageText")->toPlainText().contains(newPath_), false);
   }
 }
 
@@ -618,8 +618,8 @@ TEST_F(FileCommands, ALongDroppedPathIsUsedWhole) {
   Show();
   DropFile(path);
   EXPECT_TRUE(prompts_->Errors.empty());
-  EXPECT_EQ(window.Document().FileName, Native(path));
-  EXPECT_EQ(window.OpenDlg().InitialDir, QDir::toNativeSeparators(folder));
+  EXPECT_EQ(DocumentOf(window).FileName, Native(path));
+  EXPECT_EQ(TMainFormProbe::OpenDlg(window).InitialDir, QDir::toNativeSeparators(folder));
 }
 
 TEST_F(FileCommands, ADragWithoutLocalFilesIsRefused) {

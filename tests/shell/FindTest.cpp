@@ -64,18 +64,18 @@ class Find : public TWindowTest {
                  {"Nákupy", {{"Seznam", "mléko\r\nčervená paprika"}}}});
   }
 
-  QPlainTextEdit* Box() { return window_->Outline().PageText(); }
+  QPlainTextEdit* Box() { return Part<QPlainTextEdit>(*window_, "PageText"); }
   TFindBar& Bar() { return *Part<TFindBar>(*window_, "FindBar"); }
   TSearchPanel& Panel() {
     return *static_cast<TSearchPanel*>(Part<QDockWidget>(*window_, "SearchDock")->widget());
   }
-  TDocumentEditor& Editing() { return window_->Outline().Editing(); }
+  TDocumentEditor& Editing() { return OutlineOf(*window_).Editing(); }
   TPosition Position() {
-    return {window_->Document().CurrentGroup, window_->Document().CurrentItem};
+    return {DocumentOf(*window_).CurrentGroup, DocumentOf(*window_).CurrentItem};
   }
   QString Selected() { return Box()->textCursor().selectedText(); }
   std::string Text(std::int32_t group, std::int32_t item) {
-    return Cp1250ToUtf8(FieldOf(window_->Document().Groups, group, item, sfText));
+    return Cp1250ToUtf8(FieldOf(DocumentOf(*window_).Groups, {group, item}, sfText));
   }
   QStringList Rows() {
     QStringList rows;
@@ -91,7 +91,7 @@ class Find : public TWindowTest {
 
 TEST_F(Find, TheBarSearchesAsOneTypesAndWrapsAtTheEndOfThePage) {
   OpenNotebook();
-  Click(Actions().FindItem);
+  Click(Command("FindItem"));
   ASSERT_TRUE(Bar().isVisible());
   EXPECT_FALSE(Bar().ReplaceShown());
   EXPECT_TRUE(Bar().FindEdit()->hasFocus());
@@ -130,8 +130,8 @@ TEST_F(Find, TheFieldsHaveAClearButtonOnceShown) {
     QLineEdit* field;
   };
   const TField fields[] = {
-      {"find bar", Actions().FindItem, Bar().FindEdit()},
-      {"results panel", Actions().SearchAllItem, Panel().SearchEdit()},
+      {"find bar", Command("FindItem"), Bar().FindEdit()},
+      {"results panel", Command("SearchAllItem"), Panel().SearchEdit()},
   };
   for (const TField& f : fields) {
     SCOPED_TRACE(f.name);
@@ -147,8 +147,8 @@ TEST_F(Find, TheFieldsHaveAClearButtonOnceShown) {
 // panel with the same letter would make both of them dead.
 TEST_F(Find, NoLetterOfTheBarOrThePanelTakesAMenusAltKey) {
   OpenNotebook();
-  Click(Actions().ReplaceItem);
-  Click(Actions().SearchAllItem);
+  Click(Command("ReplaceItem"));
+  Click(Command("SearchAllItem"));
   QHash<int, QString> taken;
   for (QAction* menu : window_->menuBar()->actions())
     taken.insert(QKeySequence::mnemonic(menu->text())[0].toCombined(), menu->text());
@@ -173,20 +173,20 @@ TEST_F(Find, AWordSelectedInTheTextIsWhatTheBarLooksFor) {
   cursor.setPosition(15);
   cursor.setPosition(19, QTextCursor::KeepAnchor);  // "vede"
   Box()->setTextCursor(cursor);
-  Click(Actions().FindItem);
+  Click(Command("FindItem"));
   EXPECT_EQ(Bar().Pattern(), QStringLiteral("vede"));
   EXPECT_EQ(Bar().Info(), QStringLiteral("1 výskyt na stránce"));
   // Open already, the bar keeps its pattern (the selection is its hit).
   Bar().FindEdit()->setText(QStringLiteral("cervena"));
-  Click(Actions().FindItem);
+  Click(Command("FindItem"));
   EXPECT_EQ(Bar().Pattern(), QStringLiteral("cervena"));
 }
 
 TEST_F(Find, CommandsWithNothingToActOnDoNothing) {
   OpenNotebook();
   const std::string before = Text(0, 0);
-  for (QAction* action : {Actions().FindNextItem, Actions().FindPrevItem}) Click(action);
-  Click(Actions().ReplaceItem);
+  for (QAction* action : {Command("FindNextItem"), Command("FindPrevItem")}) Click(action);
+  Click(Command("ReplaceItem"));
   Bar().ReplaceAllBtn()->click();
   Bar().ReplaceBtn()->click();
   Bar().ReplaceEverywhereBtn()->click();  // no pattern: no question either
@@ -197,7 +197,7 @@ TEST_F(Find, CommandsWithNothingToActOnDoNothing) {
 
 TEST_F(Find, ReplaceAllInThePageIsOneStepOfUndo) {
   OpenNotebook();
-  Click(Actions().ReplaceItem);
+  Click(Command("ReplaceItem"));
   ASSERT_TRUE(Bar().ReplaceShown());
   QTest::keyClicks(Bar().FindEdit(), QStringLiteral("cervena"));
   Bar().ReplaceEdit()->setText(QStringLiteral("zelená"));
@@ -206,11 +206,11 @@ TEST_F(Find, ReplaceAllInThePageIsOneStepOfUndo) {
   EXPECT_EQ(
       Box()->toPlainText(),
       QString::fromStdString("zelená stezka vede lesem.\nPak k červené chatě.\nzelená je vidět."));
-  EXPECT_TRUE(window_->Document().Modified);
+  EXPECT_TRUE(DocumentOf(*window_).Modified);
   ASSERT_TRUE(Editing().Undo());
   EXPECT_EQ(Text(0, 0), "Červená stezka vede lesem.\r\nPak k červené chatě.\r\nCervena je vidět.");
   EXPECT_FALSE(Editing().CanUndo());
-  EXPECT_FALSE(window_->Document().Modified);
+  EXPECT_FALSE(DocumentOf(*window_).Modified);
 }
 
 // A pattern is typed text: composed, in its nearest forms, letters from
@@ -234,8 +234,8 @@ TEST_F(Find, PatternsAreTakenAsADocumentWouldHoldThem) {
       {"Cyrillic", "Попеску", false, neverFound},
       {"emoji", "😀", false, neverFound},
   };
-  Click(Actions().FindItem);
-  Click(Actions().SearchAllItem);
+  Click(Command("FindItem"));
+  Click(Command("SearchAllItem"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Bar().MatchDiacriticsBox()->setChecked(c.MatchDiacritics);
@@ -254,7 +254,7 @@ TEST_F(Find, PatternsAreTakenAsADocumentWouldHoldThem) {
 
 TEST_F(Find, AReplacementTheCodePageCannotHoldIsStoredWithQuestionMarksAndNoted) {
   OpenNotebook();
-  Click(Actions().ReplaceItem);
+  Click(Command("ReplaceItem"));
   QTest::keyClicks(Bar().FindEdit(), QStringLiteral("cervena"));
   Bar().ReplaceEdit()->setText(QString::fromUtf8("Ș😀"));
   Bar().ReplaceAllBtn()->click();
@@ -267,7 +267,7 @@ TEST_F(Find, AReplacementTheCodePageCannotHoldIsStoredWithQuestionMarksAndNoted)
 
 TEST_F(Find, ReplaceChangesTheSelectedHitAndSelectsTheNext) {
   OpenNotebook();
-  Click(Actions().ReplaceItem);
+  Click(Command("ReplaceItem"));
   QTest::keyClicks(Bar().FindEdit(), QStringLiteral("cervena"));
   Bar().ReplaceEdit()->setText(QStringLiteral("bílá"));
   Bar().ReplaceBtn()->click();
@@ -282,7 +282,7 @@ TEST_F(Find, ReplaceChangesTheSelectedHitAndSelectsTheNext) {
 
 TEST_F(Find, ReplaceInEveryPageAsksWithTheCountsAndIsOneStep) {
   OpenNotebook();
-  Click(Actions().ReplaceItem);
+  Click(Command("ReplaceItem"));
   Bar().FindEdit()->setText(QStringLiteral("červen"));
   Bar().ReplaceEdit()->setText(QStringLiteral("modr"));
 
@@ -298,7 +298,7 @@ TEST_F(Find, ReplaceInEveryPageAsksWithTheCountsAndIsOneStep) {
   EXPECT_EQ(Text(0, 1), "Nic modrého.");
   EXPECT_EQ(Text(1, 0), "mléko\r\nmodrá paprika");
   // Names stay: a name is changed by renaming it.
-  EXPECT_EQ(Cp1250ToUtf8(window_->Document().Groups.Get(0).Items.Get(0).Name), "Červená stezka");
+  EXPECT_EQ(Cp1250ToUtf8(DocumentOf(*window_).Groups.Get(0).Items.Get(0).Name), "Červená stezka");
   ASSERT_TRUE(Editing().Undo());
   EXPECT_EQ(Text(0, 0), "Červená stezka vede lesem.\r\nPak k červené chatě.\r\nCervena je vidět.");
   EXPECT_EQ(Text(0, 1), "Nic červeného.");
@@ -308,7 +308,7 @@ TEST_F(Find, ReplaceInEveryPageAsksWithTheCountsAndIsOneStep) {
 
 TEST_F(Find, ThePanelListsEveryHitAndEnterShowsIt) {
   OpenNotebook();
-  Click(Actions().SearchAllItem);
+  Click(Command("SearchAllItem"));
   ASSERT_TRUE(Part<QDockWidget>(*window_, "SearchDock")->isVisible());
   EXPECT_TRUE(Panel().SearchEdit()->hasFocus());
   QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("cerven"));
@@ -334,19 +334,19 @@ TEST_F(Find, ThePanelListsEveryHitAndEnterShowsIt) {
   EXPECT_EQ(Box()->textCursor().selectionStart(), 6);
 
   // F3 and Shift+F3 walk the list across pages, wrapping.
-  Click(Actions().FindNextItem);
+  Click(Command("FindNextItem"));
   EXPECT_EQ(Position(), (TPosition{0, 0}));
   EXPECT_TRUE(Selected().isEmpty());  // a name: the page is selected
-  Click(Actions().FindNextItem);
+  Click(Command("FindNextItem"));
   EXPECT_EQ(Selected(), QStringLiteral("Červen"));
-  Click(Actions().FindPrevItem);
-  Click(Actions().FindPrevItem);
+  Click(Command("FindPrevItem"));
+  Click(Command("FindPrevItem"));
   EXPECT_EQ(Position(), (TPosition{1, 0}));
 }
 
 TEST_F(Find, ThePanelFollowsEditsAndNeverListsAGonePage) {
   OpenNotebook();
-  Click(Actions().SearchAllItem);
+  Click(Command("SearchAllItem"));
   QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("cerven"));
   Panel().Finish();
   ASSERT_EQ(Panel().Results().Hits().size(), 6u);
@@ -354,16 +354,16 @@ TEST_F(Find, ThePanelFollowsEditsAndNeverListsAGonePage) {
   // Every row names a record that exists and a hit that is there.
   const auto expectRowsValid = [this] {
     Panel().Finish();
-    const TFLDGroups& groups = window_->Document().Groups;
+    const TFLDGroups& groups = DocumentOf(*window_).Groups;
     const TMatcher matcher("cerven", {});
     for (const TSearchHit& hit : Panel().Results().Hits()) {
       ASSERT_TRUE(HasNode(groups, {hit.Group, hit.Item}));
-      EXPECT_TRUE(matcher.MatchesAt(FieldOf(groups, hit.Group, hit.Item, hit.Field), hit.Offset));
+      EXPECT_TRUE(matcher.MatchesAt(FieldOf(groups, {hit.Group, hit.Item}, hit.Field), hit.Offset));
     }
   };
 
   // Delete the first page (selected): its four hits go.
-  window_->Outline().TreeDelete();
+  OutlineOf(*window_).TreeDelete();
   Settle();
   expectRowsValid();
   EXPECT_EQ(Panel().Results().Hits().size(), 2u);
@@ -392,7 +392,7 @@ TEST_F(Find, ThePanelFollowsEditsAndNeverListsAGonePage) {
 // each with its own pattern.
 TEST_F(Find, F3FollowsTheBarOrThePanelWhicheverWasUsedLast) {
   OpenNotebook();
-  Click(Actions().SearchAllItem);
+  Click(Command("SearchAllItem"));
   QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("cerven"));
   Panel().Finish();
   Press(Panel().SearchEdit(), Qt::Key_Return);  // the first hit: a name
@@ -400,16 +400,16 @@ TEST_F(Find, F3FollowsTheBarOrThePanelWhicheverWasUsedLast) {
   ASSERT_EQ(Position(), (TPosition{0, 0}));
 
   // Typed in the bar after the panel: F3 finds the bar's word in the page.
-  Click(Actions().FindItem);
+  Click(Command("FindItem"));
   QTest::keyClicks(Bar().FindEdit(), QStringLiteral("vid"));
   ASSERT_EQ(Selected(), QStringLiteral("vid"));
   Box()->moveCursor(QTextCursor::Start);
-  Click(Actions().FindNextItem);
+  Click(Command("FindNextItem"));
   EXPECT_EQ(Position(), (TPosition{0, 0}));
   EXPECT_EQ(Selected(), QStringLiteral("vid"));
   EXPECT_EQ(Bar().Info(), QStringLiteral("1 výskyt na stránce"));
   Box()->moveCursor(QTextCursor::End);
-  Click(Actions().FindPrevItem);
+  Click(Command("FindPrevItem"));
   EXPECT_EQ(Selected(), QStringLiteral("vid"));
 
   // A hit activated in the panel: F3 walks the panel's list again.
@@ -417,25 +417,25 @@ TEST_F(Find, F3FollowsTheBarOrThePanelWhicheverWasUsedLast) {
   Press(Panel().ResultsList(), Qt::Key_Return);
   Settle();
   EXPECT_EQ(Selected(), QStringLiteral("Cerven"));
-  Click(Actions().FindNextItem);
+  Click(Command("FindNextItem"));
   Settle();
   EXPECT_EQ(Position(), (TPosition{0, 1}));
   EXPECT_EQ(Selected(), QStringLiteral("červen"));
-  Click(Actions().FindPrevItem);
+  Click(Command("FindPrevItem"));
   Settle();
   EXPECT_EQ(Position(), (TPosition{0, 0}));
   EXPECT_EQ(Selected(), QStringLiteral("Cerven"));
 
   // The bar opened again takes F3 back, and a new search in the panel
   // gives it to the panel.
-  Click(Actions().FindItem);
-  Click(Actions().FindNextItem);
+  Click(Command("FindItem"));
+  Click(Command("FindNextItem"));
   EXPECT_EQ(Position(), (TPosition{0, 0}));
   EXPECT_EQ(Selected(), QStringLiteral("vid"));
-  Click(Actions().SearchAllItem);
+  Click(Command("SearchAllItem"));
   QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("papr"));
   Panel().Finish();
-  Click(Actions().FindNextItem);
+  Click(Command("FindNextItem"));
   Settle();
   EXPECT_EQ(Position(), (TPosition{1, 0}));
   EXPECT_EQ(Selected(), QStringLiteral("papr"));
@@ -446,9 +446,9 @@ TEST_F(Find, F3FollowsTheBarOrThePanelWhicheverWasUsedLast) {
 TEST_F(Find, EscInTheTextClosesTheOpenBar) {
   OpenNotebook();
   const std::string text = Text(0, 0);
-  Click(Actions().FindItem);
+  Click(Command("FindItem"));
   QTest::keyClicks(Bar().FindEdit(), QStringLiteral("cervena"));
-  Click(Actions().SearchAllItem);
+  Click(Command("SearchAllItem"));
   QTest::keyClicks(Panel().SearchEdit(), QStringLiteral("cervena"));
   Panel().Finish();
   Panel().ResultsList()->setCurrentIndex(Panel().ResultsList()->model()->index(1, 0));
@@ -462,9 +462,9 @@ TEST_F(Find, EscInTheTextClosesTheOpenBar) {
   EXPECT_EQ(Selected(), QStringLiteral("Červená"));
 
   // The same after an F3 step with the focus put in the text.
-  Click(Actions().FindItem);
+  Click(Command("FindItem"));
   Box()->setFocus(Qt::MouseFocusReason);
-  Click(Actions().FindNextItem);
+  Click(Command("FindNextItem"));
   ASSERT_TRUE(Bar().isVisible());
   Press(Box(), Qt::Key_Escape);
   EXPECT_FALSE(Bar().isVisible());
@@ -479,7 +479,7 @@ TEST_F(Find, EscInTheTextClosesTheOpenBar) {
 
 TEST_F(Find, ThePanelsPlaceAndSizeAreKept) {
   TMainForm& first = OpenNotebook();
-  Click(Actions().SearchAllItem);
+  Click(Command("SearchAllItem"));
   first.addDockWidget(Qt::RightDockWidgetArea, Part<QDockWidget>(first, "SearchDock"));
   first.resizeDocks({Part<QDockWidget>(first, "SearchDock")}, {300}, Qt::Horizontal);
   Settle();

@@ -23,10 +23,10 @@ class LostCharacters : public TWindowTest {
     Show();
     return window;
   }
-  QPlainTextEdit* Box() { return window_->Outline().PageText(); }
+  QPlainTextEdit* Box() { return Part<QPlainTextEdit>(*window_, "PageText"); }
   QLabel* Note() { return window_->findChild<QLabel*>(QStringLiteral("LostCharactersNote")); }
   std::string PageText() {
-    const TAppDocument& doc = window_->Document();
+    const TAppDocument& doc = DocumentOf(*window_);
     return Cp1250ToUtf8(doc.Groups.Get(doc.CurrentGroup).Items.Get(doc.CurrentItem).Text);
   }
 };
@@ -39,7 +39,7 @@ TEST_F(LostCharacters, APasteNamesWhatItLostUntilAnotherDocumentAndUndoesInOneSt
   Box()->setFocus();
   Box()->moveCursor(QTextCursor::Start);
   QApplication::clipboard()->setText(QString::fromUtf8("Šipka → smajlík 😀 Привет €"));
-  Click(Actions().PasteItem);
+  Click(Command("PasteItem"));
   EXPECT_EQ(PageText(), "Šipka ? smajlík ? ?????? €" + before);
   ASSERT_TRUE(Note()->isVisible());
   const QString note = QString::fromUtf8(
@@ -54,26 +54,26 @@ TEST_F(LostCharacters, APasteNamesWhatItLostUntilAnotherDocumentAndUndoesInOneSt
   window_->statusBar()->showMessage(QStringLiteral("nápověda"));
   EXPECT_TRUE(Note()->isVisible());
 
-  Click(Actions().UndoItem);
+  Click(Command("UndoItem"));
   EXPECT_EQ(PageText(), before);
   EXPECT_EQ(Box()->toPlainText(), QString::fromStdString(before));
 
-  Click(Actions().NewItem);
+  Click(Command("NewItem"));
   EXPECT_FALSE(Note()->isVisible());
 }
 
 TEST_F(LostCharacters, TheNameEditorShowsQuestionMarksAtOnceAndNamesWhatItLost) {
   OpenOnePage();
-  Click(Actions().RenameItem);
-  auto* name = qobject_cast<QLineEdit*>(window_->Outline().NameEditor());
+  Click(Command("RenameItem"));
+  auto* name = qobject_cast<QLineEdit*>(OutlineOf(*window_).NameEditor());
   ASSERT_NE(name, nullptr);
   name->selectAll();
   name->insert(QString::fromUtf8("Ștefan Ж"));
   EXPECT_EQ(name->text(), QString::fromUtf8("Ştefan ?"));
   ASSERT_TRUE(Note()->isVisible());
   EXPECT_EQ(Note()->text(), QString::fromUtf8("Nelze uložit 1 znak, místo něj je „?“: Ж"));
-  static_cast<TPageTreeView*>(window_->Outline().PageTree())->CommitNameEditor();
-  const TAppDocument& doc = window_->Document();
+  static_cast<TPageTreeView*>(Part<QTreeView>(*window_, "PageTree"))->CommitNameEditor();
+  const TAppDocument& doc = DocumentOf(*window_);
   EXPECT_EQ(Cp1250ToUtf8(doc.Groups.Get(0).Items.Get(0).Name), "Ştefan ?");
 }
 

@@ -138,7 +138,7 @@ TEST_F(MainWindow, EveryCommandIsInExactlyOneMenuUnderItsOwnName) {
     CollectEntries(menu->menu()->actions(), entries);
   }
   QSet<QString> names;
-  for (QAction* action : Actions().All()) {
+  for (QAction* action : TMainFormProbe::Commands(*window_)) {
     SCOPED_TRACE(action->objectName().toStdString());
     EXPECT_FALSE(action->objectName().isEmpty());
     EXPECT_FALSE(names.contains(action->objectName()));
@@ -148,8 +148,9 @@ TEST_F(MainWindow, EveryCommandIsInExactlyOneMenuUnderItsOwnName) {
   }
   for (QAction* entry : entries) {
     SCOPED_TRACE(entry->text().toStdString());
-    EXPECT_TRUE(std::find(Actions().All().begin(), Actions().All().end(), entry) !=
-                Actions().All().end());
+    EXPECT_TRUE(std::find(TMainFormProbe::Commands(*window_).begin(),
+                          TMainFormProbe::Commands(*window_).end(),
+                          entry) != TMainFormProbe::Commands(*window_).end());
   }
 }
 
@@ -173,7 +174,7 @@ TEST_F(MainWindow, EveryShortcutRunsOneCommand) {
 TEST_F(MainWindow, EveryHintHasItsShortAndLongPart) {
   TMainForm& window = Start();
   const QList<QAction*> buttons = Part<QToolBar>(window, "StandardBar")->actions();
-  for (QAction* action : Actions().All()) {
+  for (QAction* action : TMainFormProbe::Commands(*window_)) {
     SCOPED_TRACE(action->objectName().toStdString());
     EXPECT_FALSE(action->toolTip().contains(QLatin1Char('|')));
     EXPECT_FALSE(action->statusTip().contains(QLatin1Char('|')));
@@ -194,7 +195,7 @@ TEST_F(MainWindow, EveryHintHasItsShortAndLongPart) {
 // split by single separators.
 TEST_F(MainWindow, ToolbarFollowsTheMenuOrder) {
   TMainForm& window = Start();
-  const std::vector<QAction*>& all = Actions().All();
+  const std::vector<QAction*>& all = TMainFormProbe::Commands(*window_);
   const QList<QAction*> buttons = Part<QToolBar>(window, "StandardBar")->actions();
   ASSERT_FALSE(buttons.isEmpty());
   EXPECT_FALSE(buttons.front()->isSeparator());
@@ -255,7 +256,7 @@ TEST_F(MainWindow, MenusHoldTheirEntriesInOrder) {
     ASSERT_NE(bar[static_cast<qsizetype>(i)]->menu(), nullptr);
     EXPECT_EQ(Entries(bar[static_cast<qsizetype>(i)]->menu()->actions()), menus[i].Entries);
   }
-  EXPECT_EQ(Entries(Actions().ToolbarsItem->actions()), QStringList{"StandardItem"});
+  EXPECT_EQ(Entries(Part<QMenu>(*window_, "ToolbarsItem")->actions()), QStringList{"StandardItem"});
 }
 
 TEST_F(MainWindow, ToolbarButtonsAndSeparatorsInOrder) {
@@ -293,11 +294,12 @@ TEST_F(MainWindow, LayoutTreeLeftOfTheTextWithTheSplitterBetween) {
   Show();
   QSplitter* splitter = Part<QSplitter>(window, "Splitter1");
   ASSERT_EQ(splitter->count(), 2);
-  EXPECT_EQ(splitter->widget(0), window.Outline().PageTree());
-  EXPECT_EQ(splitter->widget(1), window.Outline().Panel1());
+  EXPECT_EQ(splitter->widget(0), Part<QTreeView>(window, "PageTree"));
+  EXPECT_EQ(splitter->widget(1), Part<QWidget>(window, "Panel1"));
   EXPECT_EQ(splitter->handleWidth(), 2);
-  EXPECT_EQ(window.Outline().PageTree()->width(), 160);
-  EXPECT_TRUE(window.Outline().Panel1()->isAncestorOf(window.Outline().PageText()));
+  EXPECT_EQ(Part<QTreeView>(window, "PageTree")->width(), 160);
+  EXPECT_TRUE(
+      Part<QWidget>(window, "Panel1")->isAncestorOf(Part<QPlainTextEdit>(window, "PageText")));
   EXPECT_EQ(window.toolBarArea(Part<QToolBar>(window, "StandardBar")), Qt::TopToolBarArea);
   EXPECT_TRUE(Part<QStatusBar>(window, "StatusBar")->isVisible());
 }
@@ -326,13 +328,13 @@ TEST_F(MainWindow, HintsShortPartIsTheToolTipLongPartTheStatusText) {
 TEST_F(MainWindow, HighlightedMenuItemShowsItsLongHintUntilTheMenuCloses) {
   TMainForm& window = Start();
   Show();
-  QMenu* file = Actions().FileItem;
+  QMenu* file = Part<QMenu>(*window_, "FileItem");
   window.menuBar()->setActiveAction(file->menuAction());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
-  file->setActiveAction(Actions().SaveItem);
+  file->setActiveAction(Command("SaveItem"));
   EXPECT_EQ(Part<QStatusBar>(window, "StatusBar")->currentMessage(),
             QStringLiteral("Uloží aktivní dokument."));
-  file->setActiveAction(Actions().SaveAsItem);
+  file->setActiveAction(Command("SaveAsItem"));
   EXPECT_EQ(Part<QStatusBar>(window, "StatusBar")->currentMessage(),
             QStringLiteral("Uloží aktivní dokument pod jiným jménem."));
   file->hide();
@@ -362,7 +364,7 @@ TEST_F(MainWindow, ToolbarButtonUnderTheMouseShowsItsHintAndTheTreeNone) {
     if (floating)
       QTest::mouseMove(Part<QToolBar>(window, "StandardBar"), QPoint(2, 2));
     else
-      QTest::mouseMove(window.Outline().PageTree()->viewport());
+      QTest::mouseMove(Part<QTreeView>(window, "PageTree")->viewport());
     EXPECT_EQ(Part<QStatusBar>(window, "StatusBar")->currentMessage(), QString());
   }
 }
@@ -376,8 +378,8 @@ TEST_F(MainWindow, ViewCommandsToggleTheBarsAndTheirCheckMarks) {
     QWidget* Bar;
   };
   const TCase cases[] = {
-      {"toolbar", Actions().StandardItem, Part<QToolBar>(window, "StandardBar")},
-      {"status bar", Actions().StatusBarItem, Part<QStatusBar>(window, "StatusBar")}};
+      {"toolbar", Command("StandardItem"), Part<QToolBar>(window, "StandardBar")},
+      {"status bar", Command("StatusBarItem"), Part<QStatusBar>(window, "StatusBar")}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Click(c.Item);
@@ -393,8 +395,8 @@ TEST_F(MainWindow, ShowingTheWindowChecksTheItemsByWhatIsVisible) {
   TMainForm& window = Start();
   Part<QToolBar>(window, "StandardBar")->hide();  // as a restored layout can leave it
   Show();
-  EXPECT_FALSE(Actions().StandardItem->isChecked());
-  EXPECT_TRUE(Actions().StatusBarItem->isChecked());
+  EXPECT_FALSE(Command("StandardItem")->isChecked());
+  EXPECT_TRUE(Command("StatusBarItem")->isChecked());
 }
 
 // Drags the toolbar by its handle to a point outside the window.
@@ -421,7 +423,7 @@ TEST_F(MainWindow, FloatingIsNoCloseTheCaptionsCloseButtonIs) {
   Settle();
   ASSERT_TRUE(bar->isFloating());
   EXPECT_TRUE(bar->isVisible());
-  EXPECT_TRUE(Actions().StandardItem->isChecked());
+  EXPECT_TRUE(Command("StandardItem")->isChecked());
 
   // The caption sits on the toolbar's top edge, as wide as the toolbar, and
   // follows it.
@@ -438,14 +440,14 @@ TEST_F(MainWindow, FloatingIsNoCloseTheCaptionsCloseButtonIs) {
   QTest::mouseClick(frame->CloseButton(), Qt::LeftButton);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_FALSE(frame->isVisible());
-  EXPECT_FALSE(Actions().StandardItem->isChecked());
+  EXPECT_FALSE(Command("StandardItem")->isChecked());
 
-  Click(Actions().StandardItem);
+  Click(Command("StandardItem"));
   EXPECT_TRUE(bar->isVisible());
   EXPECT_TRUE(bar->isFloating());
   EXPECT_EQ(bar->pos(), floatedAt);
   EXPECT_TRUE(frame->isVisible());
-  EXPECT_TRUE(Actions().StandardItem->isChecked());
+  EXPECT_TRUE(Command("StandardItem")->isChecked());
 }
 
 TEST_F(MainWindow, TheFloatingCaptionAndItsCloseButtonHaveCzechNames) {
@@ -468,8 +470,8 @@ TEST_F(MainWindow, OptionsAndHelpCommandsOpenTheirDialogs) {
   Show();
   const std::size_t atStart = checkDialogRuns_.size();
   // Whatever the switch says, the command shows the check dialog.
-  window_->FileAssociations().CheckOnAppStart = false;
-  Click(Actions().FileAssocItem);
+  Part<TFileAssociations>(*window_, "FileAssociations")->CheckOnAppStart = false;
+  Click(Command("FileAssocItem"));
   EXPECT_EQ(checkDialogRuns_.size(), atStart + 1);
 
   QString aboutCaption;
@@ -477,7 +479,7 @@ TEST_F(MainWindow, OptionsAndHelpCommandsOpenTheirDialogs) {
     aboutCaption = dialog.windowTitle();
     dialog.close();
   });
-  Click(Actions().AboutItem);
+  Click(Command("AboutItem"));
   EXPECT_EQ(aboutCaption, QStringLiteral("O aplikaci"));
 }
 

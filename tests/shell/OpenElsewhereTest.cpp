@@ -54,9 +54,9 @@ TEST_F(OpenElsewhere, TheQuestionAndItsAnswers) {
     EXPECT_TRUE(prompts_->Choices[0].Text.startsWith(kHeld));
     EXPECT_TRUE(prompts_->Choices[0].Text.contains(path));
     EXPECT_EQ(prompts_->Choices[0].Buttons, (QStringList{"Jen pro čtení", "Přesto", "Zrušit"}));
-    EXPECT_EQ(window.Document().Named, c.Opened);
+    EXPECT_EQ(DocumentOf(window).Named, c.Opened);
     EXPECT_EQ(TreeGroups(), c.Opened ? QStringList{"Sdílená"} : QStringList{"Skupina 1"});
-    EXPECT_EQ(window.ReadOnly(), c.ReadOnly);
+    EXPECT_EQ(TMainFormProbe::ReadOnly(window), c.ReadOnly);
     EXPECT_EQ(ShownCaption(), c.Caption);
     EXPECT_TRUE(prompts_->Errors.empty());
   }
@@ -71,7 +71,7 @@ TEST_F(OpenElsewhere, NoQuestionWhenNoOtherWindowHasIt) {
   }
   TMainForm& window = Start({path});
   EXPECT_TRUE(prompts_->Choices.empty());
-  EXPECT_FALSE(window.ReadOnly());
+  EXPECT_FALSE(TMainFormProbe::ReadOnly(window));
   // Opening it again in the window that has it asks nothing either.
   prompts_->OpenAnswers = {path};
   window.FileOpen();
@@ -97,19 +97,19 @@ TEST_F(OpenElsewhere, AReadOnlyWindowSavesUnderAnotherName) {
   const auto other = TDocumentLock::Take(Locks(), Native(path));
   startChoices_ = {0};
   TMainForm& window = Start({path});
-  ASSERT_TRUE(window.ReadOnly());
-  window.Editing().Rename({0, -1}, Utf8ToCp1250("Moje"));
+  ASSERT_TRUE(TMainFormProbe::ReadOnly(window));
+  EditingOf(window).Rename({0, -1}, Utf8ToCp1250("Moje"));
   const QString copy = Path(QStringLiteral("moje.fld"));
   prompts_->SaveAnswers = {copy};
   EXPECT_TRUE(window.FileSave());
   EXPECT_EQ(prompts_->SaveDialogs.size(), 1u);
   EXPECT_EQ(FileBytes(path), before);
   EXPECT_TRUE(QFile::exists(copy));
-  EXPECT_EQ(window.Document().FileName, Native(copy));
-  EXPECT_FALSE(window.ReadOnly());
+  EXPECT_EQ(DocumentOf(window).FileName, Native(copy));
+  EXPECT_FALSE(TMainFormProbe::ReadOnly(window));
   EXPECT_EQ(ShownCaption(), QStringLiteral("moje - Folion"));
   // The copy is this window's own: the next save writes it.
-  window.Editing().Rename({0, -1}, Utf8ToCp1250("Moje 2"));
+  EditingOf(window).Rename({0, -1}, Utf8ToCp1250("Moje 2"));
   EXPECT_TRUE(window.FileSave());
   EXPECT_EQ(prompts_->SaveDialogs.size(), 1u);
 }
@@ -123,12 +123,12 @@ TEST_F(OpenElsewhere, NeverTwoJournalsOfOneFile) {
     auto other = held ? TDocumentLock::Take(Locks(), Native(path)) : nullptr;
     if (held) startChoices_ = {1};
     TMainForm& window = Start({path});
-    ASSERT_NE(window.JournalOfSession(), nullptr);
+    ASSERT_NE(TMainFormProbe::Journal(window), nullptr);
     // Opened, not changed: nothing to journal yet.
-    ASSERT_TRUE(window.JournalOfSession()->Flush());
+    ASSERT_TRUE(TMainFormProbe::Journal(window)->Flush());
     EXPECT_TRUE(JournalHeaders().empty());
-    window.Editing().Rename({0, -1}, Utf8ToCp1250("Změněná"));
-    ASSERT_TRUE(window.JournalOfSession()->Flush());
+    EditingOf(window).Rename({0, -1}, Utf8ToCp1250("Změněná"));
+    ASSERT_TRUE(TMainFormProbe::Journal(window)->Flush());
     const std::vector<TJournalHeader> headers = JournalHeaders();
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].Named, !held);
@@ -196,7 +196,7 @@ TEST_F(OpenElsewhere, AnotherProgramHasItUntilItEnds) {
   TMainForm& window = Start({path});
   EXPECT_TRUE(prompts_->Choices.empty());
   EXPECT_EQ(TreeGroups(), QStringList{"Program"});
-  EXPECT_FALSE(window.ReadOnly());
+  EXPECT_FALSE(TMainFormProbe::ReadOnly(window));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class Recovery : public TWindowTest {
   }
 
   std::string FirstPageText() {
-    return Cp1250ToUtf8(window_->Document().Groups.Get(0).Items.Get(0).Text);
+    return Cp1250ToUtf8(DocumentOf(*window_).Groups.Get(0).Items.Get(0).Text);
   }
 
   QStringList Journals() const {
@@ -65,14 +65,14 @@ TEST_F(Recovery, AtStartTheJournalOfAKilledProgramIsOfferedBack) {
       << prompts_->Questions[0].Text.toStdString();
   EXPECT_TRUE(prompts_->Questions[0].Text.contains(QStringLiteral("Obnovit je?")));
   EXPECT_EQ(FirstPageText(), "Text stránky Strana a ještě tohle");
-  EXPECT_TRUE(window.Document().Modified);
-  EXPECT_TRUE(window.Document().Named);
-  EXPECT_EQ(QFileInfo(QString::fromStdString(window.Document().FileName)), QFileInfo(path));
-  EXPECT_FALSE(window.Editing().CanUndo());
+  EXPECT_TRUE(DocumentOf(window).Modified);
+  EXPECT_TRUE(DocumentOf(window).Named);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(DocumentOf(window).FileName)), QFileInfo(path));
+  EXPECT_FALSE(EditingOf(window).CanUndo());
   // A save ends the journal.
-  Click(Actions().SaveItem);
+  Click(Command("SaveItem"));
   EXPECT_TRUE(Journals().isEmpty());
-  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_FALSE(DocumentOf(window).Modified);
 }
 
 TEST_F(Recovery, NeDiscardsStornoLeavesForLater) {
@@ -101,9 +101,9 @@ TEST_F(Recovery, AChangedFileGivesTheRecoveredStateAsANewDocument) {
   TMainForm& window = Start({path});
   ASSERT_EQ(prompts_->Questions.size(), 1u);
   EXPECT_EQ(FirstPageText(), "Text stránky Strana moje");
-  EXPECT_FALSE(window.Document().Named);
-  EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_FALSE(DocumentOf(window).Named);
+  EXPECT_EQ(DocumentOf(window).FileName, TMainForm::NewDocumentName());
+  EXPECT_TRUE(DocumentOf(window).Modified);
   EXPECT_EQ(FileBytes(path), theirs);
 }
 
@@ -116,7 +116,7 @@ TEST_F(Recovery, StartedWithADocumentOnlyItsOwnJournalsAreOffered) {
   TMainForm& window = Start({asked});
   EXPECT_TRUE(prompts_->Questions.empty());
   EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Zadaný")});
-  EXPECT_TRUE(window.Document().Named);
+  EXPECT_TRUE(DocumentOf(window).Named);
   EXPECT_EQ(Journals().size(), 2) << "left for a start without a document";
   // Its own journal is offered: that of a window that held it and crashed.
   window_.reset();
@@ -151,10 +151,10 @@ TEST_F(Recovery, OfferedWhenTheDocumentIsOpened) {
   CrashWhileTyping(path, " z jiného okna");
   prompts_->OpenAnswers = {path};
   prompts_->Answers = {TPrompts::paYes};
-  Click(Actions().OpenItem);
+  Click(Command("OpenItem"));
   ASSERT_EQ(prompts_->Questions.size(), 1u);
   EXPECT_EQ(FirstPageText(), "Text stránky Strana z jiného okna");
-  EXPECT_TRUE(window_->Document().Named);
+  EXPECT_TRUE(DocumentOf(*window_).Named);
 }
 
 TEST_F(Recovery, SaveAsksWhenAnotherProgramChangedTheFile) {
@@ -175,7 +175,8 @@ TEST_F(Recovery, SaveAsksWhenAnotherProgramChangedTheFile) {
     SCOPED_TRACE(c.name);
     WriteDocument(QStringLiteral("dva.fld"), {{"Skupina", {"Strana"}}});
     TMainForm& window = Start({path});
-    window.Document().Modified = true;
+    // Something unsaved for Save to write.
+    EditingOf(window).ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
     if (c.change) {
       WriteDocument(QStringLiteral("dva.fld"), {{"Cizí", {"Jiná"}}});
     } else {
@@ -187,7 +188,7 @@ TEST_F(Recovery, SaveAsksWhenAnotherProgramChangedTheFile) {
     const QByteArray before = FileBytes(path);
     prompts_->Answers = c.answers;
     prompts_->SaveAnswers = c.saveAs;
-    Click(Actions().SaveItem);
+    Click(Command("SaveItem"));
     EXPECT_EQ(prompts_->Questions.size(), c.answers.size());
     EXPECT_EQ(FileBytes(path) != before, c.overwritten);
     EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Skupina")});
@@ -211,10 +212,10 @@ TEST_F(Recovery, TwoWindowsOnOneFileTheSecondSaveAsks) {
     return options;
   }());
   ASSERT_EQ(asked.Choices.size(), 1u);
-  EXPECT_FALSE(second.ReadOnly());
-  second.Document().Modified = true;
+  EXPECT_FALSE(TMainFormProbe::ReadOnly(second));
+  EditingOf(second).ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
   second.FileSave();
-  first.Document().Modified = true;
+  EditingOf(first).ReplaceText({{0, 0}, 0, 0, "y", TTextInput::tiTyping});
   prompts_->Answers = {TPrompts::paCancel};
   first.FileSave();
   ASSERT_EQ(prompts_->Questions.size(), 1u);
@@ -228,22 +229,22 @@ TEST_F(Recovery, APreviousVersionOpensAsANewDocument) {
   const QByteArray first = FileBytes(path);
   // The journal's thread copies the document just opened; on Windows a save
   // replacing the file while that copy reads it fails.
-  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
-  window.Editing().Rename({0, -1}, Utf8ToCp1250("Druhá"));
-  Click(Actions().SaveItem);
+  if (TDocumentJournal* journal = TMainFormProbe::Journal(window)) journal->Flush();
+  EditingOf(window).Rename({0, -1}, Utf8ToCp1250("Druhá"));
+  Click(Command("SaveItem"));
   // Cancelled: nothing happens.
   prompts_->ListAnswers = {std::nullopt};
-  Click(Actions().VersionsItem);
+  Click(Command("VersionsItem"));
   ASSERT_EQ(prompts_->Lists.size(), 1u);
   ASSERT_EQ(prompts_->Lists[0].size(), 1);
   EXPECT_TRUE(prompts_->Lists[0][0].endsWith(QStringLiteral(" B")));
   EXPECT_TRUE(prompts_->Lists[0][0].contains(
       QLocale(QLocale::Czech).toString(static_cast<qulonglong>(first.size()))));
   prompts_->ListAnswers = {0};
-  Click(Actions().VersionsItem);
+  Click(Command("VersionsItem"));
   EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("První")});
-  EXPECT_FALSE(window.Document().Named);
-  EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+  EXPECT_FALSE(DocumentOf(window).Named);
+  EXPECT_EQ(DocumentOf(window).FileName, TMainForm::NewDocumentName());
   EXPECT_NE(FileBytes(path), first) << "the document file stays as saved";
 }
 
@@ -253,13 +254,13 @@ TEST_F(Recovery, TheWindowsChangesAreJournaledUntilGivenUp) {
     std::function<void(Recovery&)> giveUp;
   } cases[] = {
       {"Ne at the close", [](Recovery& t) { t.window_->close(); }},
-      {"New", [](Recovery& t) { Click(t.Actions().NewItem); }},
+      {"New", [](Recovery& t) { Click(t.Command("NewItem")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Start();
-    window.Editing().ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
-    ASSERT_TRUE(window.Session()->Journal().Flush());
+    EditingOf(window).ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
+    ASSERT_TRUE(TMainFormProbe::Session(window)->Journal().Flush());
     EXPECT_EQ(Journals().size(), 1);
     prompts_->Answers = {TPrompts::paNo};
     c.giveUp(*this);
@@ -271,17 +272,17 @@ TEST_F(Recovery, TheDocumentThatComesAfterNeIsNotWrittenIntoTheOldJournal) {
   const QString other = WriteDocument(QStringLiteral("jiný.fld"), {{"Jiná", {"Strana"}}});
   const struct {
     const char* name;
-    QAction* TMainActions::*item;
+    const char* command;
     QStringList groups;
   } cases[] = {
-      {"Open", &TMainActions::OpenItem, {QStringLiteral("Jiná")}},
-      {"New", &TMainActions::NewItem, {QStringLiteral("Skupina 1")}},
+      {"Open", "OpenItem", {QStringLiteral("Jiná")}},
+      {"New", "NewItem", {QStringLiteral("Skupina 1")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& window = Start();
-    window.Editing().ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
-    ASSERT_TRUE(window.Session()->Journal().Flush());
+    EditingOf(window).ReplaceText({{0, 0}, 0, 0, "x", TTextInput::tiTyping});
+    ASSERT_TRUE(TMainFormProbe::Session(window)->Journal().Flush());
     ASSERT_EQ(Journals().size(), 1);
     // A second name of the journal shows what is still written into it.
     const std::string watched = Native(dir_.filePath(QStringLiteral("watched.journal")));
@@ -291,7 +292,7 @@ TEST_F(Recovery, TheDocumentThatComesAfterNeIsNotWrittenIntoTheOldJournal) {
     const std::size_t records = ReadJournal(watched).Records.size();
     prompts_->Answers = {TPrompts::paNo};
     prompts_->OpenAnswers = {other};
-    Click(Actions().*c.item);
+    Click(Command(c.command));
     EXPECT_EQ(DocumentGroups(), c.groups);
     EXPECT_TRUE(Journals().isEmpty());
     EXPECT_EQ(ReadJournal(watched).Records.size(), records);
@@ -304,7 +305,7 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldOnceAndEditingGoesOn) {
   blocker.close();
   TMainForm& window = Start();
   for (int i = 0; i < 5; ++i) {
-    window.Editing().ReplaceText({{0, 0}, i, 0, "x", TTextInput::tiTyping});
+    EditingOf(window).ReplaceText({{0, 0}, i, 0, "x", TTextInput::tiTyping});
     Settle();
   }
   // No box in the middle of typing: a note in the status bar, in Czech only.
@@ -349,22 +350,22 @@ TEST_F(Recovery, AJournalOfANewerProgramIsLeftWithANote) {
 TEST_F(Recovery, ADamagedVersionIsShownSoAndNotOpened) {
   const QString path = WriteDocument(QStringLiteral("verze.fld"), {{"První", {"Strana"}}});
   TMainForm& window = Start({path});
-  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
-  window.Editing().Rename({0, -1}, Utf8ToCp1250("Druhá"));
-  Click(Actions().SaveItem);
-  const std::vector<TKeptVersion> versions = window.Session()->Versions();
+  if (TDocumentJournal* journal = TMainFormProbe::Journal(window)) journal->Flush();
+  EditingOf(window).Rename({0, -1}, Utf8ToCp1250("Druhá"));
+  Click(Command("SaveItem"));
+  const std::vector<TKeptVersion> versions = TMainFormProbe::Session(window)->Versions();
   ASSERT_EQ(versions.size(), 1u);
   // What a full disk leaves of a copy.
   std::filesystem::resize_file(versions[0].Path, versions[0].Size / 2);
   prompts_->ListAnswers = {0};
-  Click(Actions().VersionsItem);
+  Click(Command("VersionsItem"));
   ASSERT_EQ(prompts_->Lists.size(), 1u);
   ASSERT_EQ(prompts_->Lists[0].size(), 1);
   EXPECT_TRUE(prompts_->Lists[0][0].endsWith(QStringLiteral("(poškozená)")));
   ASSERT_EQ(prompts_->Errors.size(), 1u);
   EXPECT_TRUE(prompts_->Errors[0].Text.contains(QStringLiteral("je poškozená")));
   EXPECT_EQ(DocumentGroups(), QStringList{QStringLiteral("Druhá")});
-  EXPECT_TRUE(window.Document().Named);
+  EXPECT_TRUE(DocumentOf(window).Named);
 }
 
 }  // namespace
@@ -382,8 +383,8 @@ TEST_F(Recovery, TheVersionsBudgetComesFromTheSettings) {
     stored.setValue(QStringLiteral("Versions/FreeMarginMB"), 0);
   }
   TMainForm& window = Start();
-  ASSERT_NE(window.Session(), nullptr);
-  const TVersionBudget& budget = window.Session()->Store().Budget();
+  ASSERT_NE(TMainFormProbe::Session(window), nullptr);
+  const TVersionBudget& budget = TMainFormProbe::Session(window)->Store().Budget();
   EXPECT_EQ(budget.PerDocument, std::uint64_t{3} << 20);
   EXPECT_EQ(budget.Total, std::uint64_t{5} << 20);
   EXPECT_EQ(budget.FreeMargin, 0u);
@@ -398,17 +399,17 @@ namespace {
 TEST_F(Recovery, AVersionThatCannotBeKeptIsSaidAndTheSaveGoesOn) {
   const QString path = WriteDocument(QStringLiteral("plný.fld"), {{"Skupina", {"Strana"}}});
   TMainForm& window = Start({path});
-  if (TDocumentJournal* journal = window.JournalOfSession()) journal->Flush();
+  if (TDocumentJournal* journal = TMainFormProbe::Journal(window)) journal->Flush();
   // Where the versions' folder should be, a file: nothing can be kept.
   QDir().mkpath(dir_.filePath(QStringLiteral(".state")));
   QFile blocker(dir_.filePath(QStringLiteral(".state/versions")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  window.Editing().Rename({0, -1}, Utf8ToCp1250("Jiná"));
+  EditingOf(window).Rename({0, -1}, Utf8ToCp1250("Jiná"));
   const QByteArray before = FileBytes(path);
-  Click(Actions().SaveItem);
+  Click(Command("SaveItem"));
   EXPECT_NE(FileBytes(path), before) << "saved all the same";
-  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_FALSE(DocumentOf(window).Modified);
   EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("nepodařilo uchovat")))
       << window.statusBar()->currentMessage().toStdString();
 }

@@ -13,9 +13,9 @@ class Startup : public TWindowTest {};
 
 TEST_F(Startup, WithoutArgumentsANewDocument) {
   TMainForm& window = Start();
-  EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
-  EXPECT_FALSE(window.Document().Named);
-  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_EQ(DocumentOf(window).FileName, TMainForm::NewDocumentName());
+  EXPECT_FALSE(DocumentOf(window).Named);
+  EXPECT_FALSE(DocumentOf(window).Modified);
   EXPECT_EQ(TreeGroups(), QStringList{"Skupina 1"});
   EXPECT_EQ(ShownCaption(), QStringLiteral("(beze jména) - Folion"));
   EXPECT_EQ(ApplicationTitle(), QStringLiteral("(beze jména) - Folion"));
@@ -28,17 +28,17 @@ TEST_F(Startup, TheFirstArgumentIsOpenedAsGivenFurtherOnesAreIgnored) {
                                      {{"Úkoly", {"Pondělí"}}, {"Nápady", {"Zahrada", "Dům"}}});
   const QString other = WriteDocument(QStringLiteral("jiný.fld"), {{"Jiná", {}}});
   TMainForm& window = Start({plan, other});
-  EXPECT_EQ(window.Document().FileName, Native(plan));
-  EXPECT_TRUE(window.Document().Named);
-  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_EQ(DocumentOf(window).FileName, Native(plan));
+  EXPECT_TRUE(DocumentOf(window).Named);
+  EXPECT_FALSE(DocumentOf(window).Modified);
   EXPECT_EQ(TreeGroups(), (QStringList{"Úkoly", "Nápady"}));
   EXPECT_EQ(ShownCaption(), QStringLiteral("plán - Folion"));
   EXPECT_TRUE(prompts_->Errors.empty());
   EXPECT_EQ(RecentFiles(), QStringList{plan});
   EXPECT_EQ(systemRecent_, QStringList{plan});
   // Unlike Open, start-up leaves the dialogs where they were.
-  EXPECT_EQ(window.OpenDlg().InitialDir, QString());
-  EXPECT_EQ(window.SaveDlg().InitialDir, QString());
+  EXPECT_EQ(TMainFormProbe::OpenDlg(window).InitialDir, QString());
+  EXPECT_EQ(TMainFormProbe::SaveDlg(window).InitialDir, QString());
 }
 
 TEST_F(Startup, ARelativeArgumentIsKeptUnchanged) {
@@ -48,7 +48,7 @@ TEST_F(Startup, ARelativeArgumentIsKeptUnchanged) {
   TMainForm& window = Start({QStringLiteral("sub/plan.fld")});
   QDir::setCurrent(previous);
   // Relative as given, in the system's form.
-  EXPECT_EQ(window.Document().FileName, Native(QStringLiteral("sub/plan.fld")));
+  EXPECT_EQ(DocumentOf(window).FileName, Native(QStringLiteral("sub/plan.fld")));
   EXPECT_EQ(TreeGroups(), QStringList{"Skupina"});
 }
 
@@ -75,15 +75,15 @@ TEST_F(Startup, AnArgumentThatFailsToOpenShowsTheErrorThenANewDocument) {
     ASSERT_EQ(prompts_->Errors.size(), 1u);
     EXPECT_EQ(prompts_->Errors[0].Caption, QStringLiteral("Folion"));
     EXPECT_EQ(prompts_->Errors[0].Text, c.Error);
-    EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
-    EXPECT_FALSE(window.Document().Named);
-    EXPECT_FALSE(window.Document().Modified);
-    EXPECT_EQ(window.Document().CurrentGroup, 0);
-    EXPECT_EQ(window.Document().CurrentItem, 0);
+    EXPECT_EQ(DocumentOf(window).FileName, TMainForm::NewDocumentName());
+    EXPECT_FALSE(DocumentOf(window).Named);
+    EXPECT_FALSE(DocumentOf(window).Modified);
+    EXPECT_EQ(DocumentOf(window).CurrentGroup, 0);
+    EXPECT_EQ(DocumentOf(window).CurrentItem, 0);
     EXPECT_EQ(TreeGroups(), QStringList{"Skupina 1"});
     EXPECT_EQ(ShownCaption(), QStringLiteral("(beze jména) - Folion"));
     EXPECT_TRUE(window.acceptDrops());
-    EXPECT_TRUE(window.Outline().PageText()->isEnabled());
+    EXPECT_TRUE(Part<QPlainTextEdit>(window, "PageText")->isEnabled());
     EXPECT_TRUE(RecentFiles().isEmpty());
   }
 }
@@ -97,10 +97,10 @@ TEST_F(Startup, TheAssociationCheckRunsAfterTheSettingsAndBeforeTheDocumentOpens
   EXPECT_EQ(checkDialogRuns_[0].FileName, "");
 
   // Switched off, it stays off at the next start.
-  window_->FileAssociations().CheckOnAppStart = false;
+  Part<TFileAssociations>(*window_, "FileAssociations")->CheckOnAppStart = false;
   Start({plan});
   EXPECT_EQ(checkDialogRuns_.size(), 1u);
-  EXPECT_FALSE(window_->FileAssociations().CheckOnAppStart);
+  EXPECT_FALSE(Part<TFileAssociations>(*window_, "FileAssociations")->CheckOnAppStart);
 }
 
 TEST_F(Startup, APortableCopyChecksNoAssociationUnlessAsked) {
@@ -108,7 +108,7 @@ TEST_F(Startup, APortableCopyChecksNoAssociationUnlessAsked) {
   TMainForm& window = Start();
   EXPECT_TRUE(checkDialogRuns_.empty());
   // The switch stays as it was for the installed program's next start.
-  EXPECT_TRUE(window.FileAssociations().CheckOnAppStart);
+  EXPECT_TRUE(Part<TFileAssociations>(window, "FileAssociations")->CheckOnAppStart);
   // Asked from the menu, the dialog comes.
   window.ToolsFileAssoc();
   EXPECT_EQ(checkDialogRuns_.size(), 1u);
@@ -121,32 +121,32 @@ TEST_F(Startup, SettingsOfTheLastRunAreInEffectAtTheNext) {
   Show();
   prompts_->OpenAnswers.push_back(plan);
   QTest::keyClick(&first, Qt::Key_O, Qt::ControlModifier);
-  first.OpenDlg().FilterIndex = 3;
+  TMainFormProbe::OpenDlg(first).FilterIndex = 3;
   Part<QSplitter>(first, "Splitter1")->setSizes({230, first.width() - 230});
-  Click(Actions().StandardItem);
-  Click(Actions().StatusBarItem);
+  Click(Command("StandardItem"));
+  Click(Command("StatusBarItem"));
   ASSERT_FALSE(Part<QToolBar>(first, "StandardBar")->isVisible());
   first.close();
 
   TMainForm& second = Start();
   EXPECT_EQ(RecentFiles(), QStringList{plan});
-  EXPECT_EQ(second.OpenDlg().InitialDir, Path(QStringLiteral("Poznámky")));
-  EXPECT_EQ(second.SaveDlg().InitialDir, Path(QStringLiteral("Poznámky")));
-  EXPECT_EQ(second.OpenDlg().FilterIndex, 3);
+  EXPECT_EQ(TMainFormProbe::OpenDlg(second).InitialDir, Path(QStringLiteral("Poznámky")));
+  EXPECT_EQ(TMainFormProbe::SaveDlg(second).InitialDir, Path(QStringLiteral("Poznámky")));
+  EXPECT_EQ(TMainFormProbe::OpenDlg(second).FilterIndex, 3);
   Show();
-  EXPECT_EQ(second.Outline().PageTree()->width(), 230);
+  EXPECT_EQ(Part<QTreeView>(second, "PageTree")->width(), 230);
   // The toolbar stays hidden, and its item says so; the status bar is back.
   EXPECT_FALSE(Part<QToolBar>(second, "StandardBar")->isVisible());
-  EXPECT_FALSE(Actions().StandardItem->isChecked());
+  EXPECT_FALSE(Command("StandardItem")->isChecked());
   EXPECT_TRUE(Part<QStatusBar>(second, "StatusBar")->isVisible());
-  EXPECT_TRUE(Actions().StatusBarItem->isChecked());
+  EXPECT_TRUE(Command("StatusBarItem")->isChecked());
 }
 
 TEST_F(Startup, TheFontAndColourOfTheFontDialogLastUntilTheNextRun) {
   const QString plan = WriteDocument(QStringLiteral("plán.fld"), {{"Skupina", {"První", "Druhá"}}});
   TMainForm& first = Start({plan});
   Show();
-  QPlainTextEdit* text = first.Outline().PageText();
+  QPlainTextEdit* text = Part<QPlainTextEdit>(first, "PageText");
   const auto textColor = [](const QPlainTextEdit* box) {
     return box->palette().color(QPalette::Active, QPalette::Text);
   };
@@ -156,32 +156,32 @@ TEST_F(Startup, TheFontAndColourOfTheFontDialogLastUntilTheNextRun) {
   const TFontChoice confirmed{font, QColor(0, 0, 0x80)};
 
   prompts_->FontAnswers.push_back({{applied}, std::nullopt});
-  Click(Actions().FontItem);
+  Click(Command("FontItem"));
   EXPECT_EQ(text->font(), applied.Font);
   EXPECT_EQ(textColor(text), applied.Color);
 
   prompts_->FontAnswers.push_back({{}, confirmed});
-  Click(Actions().FontItem);
+  Click(Command("FontItem"));
   ASSERT_EQ(prompts_->FontDialogs.size(), 2u);
   EXPECT_EQ(prompts_->FontDialogs[1], applied);
   EXPECT_EQ(text->font(), confirmed.Font);
   EXPECT_EQ(textColor(text), confirmed.Color);
 
-  Click(Actions().NextNodeItem);
+  Click(Command("NextNodeItem"));
   ASSERT_EQ(text->toPlainText(), QStringLiteral("Text stránky Druhá"));
   EXPECT_EQ(textColor(text), confirmed.Color);
-  EXPECT_FALSE(first.Document().Modified);
+  EXPECT_FALSE(DocumentOf(first).Modified);
   first.close();
 
   TMainForm& second = Start({plan});
-  const QPlainTextEdit* restored = second.Outline().PageText();
+  const QPlainTextEdit* restored = Part<QPlainTextEdit>(second, "PageText");
   EXPECT_EQ(restored->font().family(), confirmed.Font.family());
   EXPECT_EQ(restored->font().pointSize(), 9);
   EXPECT_TRUE(restored->font().italic());
   EXPECT_EQ(textColor(restored), confirmed.Color);
   // The next dialog opens with them.
   prompts_->FontAnswers.push_back({{}, std::nullopt});
-  Click(Actions().FontItem);
+  Click(Command("FontItem"));
   ASSERT_EQ(prompts_->FontDialogs.size(), 1u);
   EXPECT_EQ(prompts_->FontDialogs[0].Color, confirmed.Color);
   EXPECT_EQ(prompts_->FontDialogs[0].Font.family(), confirmed.Font.family());
@@ -193,8 +193,8 @@ TEST_F(Startup, ACloseRequestWritesTheSettingsBeforeTheSaveQuestion) {
   Show();
   prompts_->OpenAnswers.push_back(plan);
   QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
-  window.SaveDlg().FilterIndex = 2;
-  QPlainTextEdit* text = window.Outline().PageText();
+  TMainFormProbe::SaveDlg(window).FilterIndex = 2;
+  QPlainTextEdit* text = Part<QPlainTextEdit>(window, "PageText");
   text->setFocus();
   QTest::keyClicks(text, QStringLiteral("upraveno"));
   prompts_->Answers.push_back(TPrompts::paCancel);
@@ -212,7 +212,7 @@ TEST_F(Startup, ACloseRequestWritesTheSettingsBeforeTheSaveQuestion) {
 TEST_F(Startup, QuitWritesTheSettingsAfterTheSaveQuestionHasSavedTheFile) {
   TMainForm& window = Start();
   Show();
-  QPlainTextEdit* text = window.Outline().PageText();
+  QPlainTextEdit* text = Part<QPlainTextEdit>(window, "PageText");
   text->setFocus();
   QTest::keyClicks(text, QStringLiteral("zmena"));
   const QString saved = Path(QStringLiteral("Uloženo/nový.fld"));
@@ -260,7 +260,7 @@ TEST_F(Startup, AToolbarFloatingAtTheEndIsVisibleAtTheNextStart) {
     TTakesTheToolbarDown manager(*bar);
     first.installEventFilter(&manager);
     if (quit) {
-      Click(Actions().QuitItem);
+      Click(Command("QuitItem"));
     } else {
       first.close();
     }
@@ -272,7 +272,7 @@ TEST_F(Startup, AToolbarFloatingAtTheEndIsVisibleAtTheNextStart) {
     Settle();
     EXPECT_TRUE(Part<QToolBar>(next, "StandardBar")->isFloating());
     EXPECT_TRUE(Part<QToolBar>(next, "StandardBar")->isVisible());
-    EXPECT_TRUE(Actions().StandardItem->isChecked());
+    EXPECT_TRUE(Command("StandardItem")->isChecked());
   }
 }
 
@@ -307,7 +307,7 @@ TEST_F(Startup, TheToolbarStartsWhereTheLastRunLeftIt) {
       Show();
       Settle();
       EXPECT_TRUE(bar->isVisible());
-      EXPECT_TRUE(Actions().StandardItem->isChecked());
+      EXPECT_TRUE(Command("StandardItem")->isChecked());
       EXPECT_EQ(bar->isFloating(), c.Floating);
       EXPECT_EQ(Part<TToolbarFrame>(next, "FloatingCaption")->isVisible(), c.Floating);
       if (c.Floating) {
@@ -335,7 +335,7 @@ TEST_F(Startup, ARegistrationThatFailsAtTheStartIsShownAndTheWindowStillOpens) {
   ASSERT_EQ(checkDialogRuns_.size(), 1u);
   ASSERT_EQ(prompts_->Errors.size(), 1u);
   EXPECT_EQ(prompts_->Errors[0].Caption, QStringLiteral("Folion"));
-  EXPECT_EQ(window.Document().FileName, TMainForm::NewDocumentName());
+  EXPECT_EQ(DocumentOf(window).FileName, TMainForm::NewDocumentName());
   EXPECT_EQ(TreeGroups(), QStringList{"Skupina 1"});
 }
 

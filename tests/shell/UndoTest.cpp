@@ -42,7 +42,7 @@ class Undo : public TWindowTest {
     Show();
     return window;
   }
-  QPlainTextEdit& Box() { return *window_->Outline().PageText(); }
+  QPlainTextEdit& Box() { return *Part<QPlainTextEdit>(*window_, "PageText"); }
   void Key(QWidget& target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(&target, static_cast<Qt::Key>(key), modifiers);
     QCoreApplication::processEvents();
@@ -64,20 +64,20 @@ class Undo : public TWindowTest {
 
 TEST_F(Undo, F8InTheTextBoxThenCtrlZBringsTheGroupBackWithAllItHeld) {
   TMainForm& window = StartWithDocument();
-  const std::string loaded = test::Snapshot(window.Document());
+  const std::string loaded = test::Snapshot(DocumentOf(window));
   Box().setFocus();
   Key(Box(), Qt::Key_F8);
   ASSERT_EQ(DocumentGroups(), QStringList{"B"});
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_TRUE(DocumentOf(window).Modified);
 
   Key(Box(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(test::Snapshot(window.Document()), loaded);
-  EXPECT_FALSE(window.Document().Modified);  // as loaded: no save question
+  EXPECT_EQ(test::Snapshot(DocumentOf(window)), loaded);
+  EXPECT_FALSE(DocumentOf(window).Modified);  // as loaded: no save question
   EXPECT_EQ(TreeGroups(), (QStringList{"A", "B"}));
-  QTreeView& tree = *window.Outline().PageTree();
-  EXPECT_EQ(tree.currentIndex(), window.Outline().NodeAt(0, -1));
-  EXPECT_TRUE(tree.isExpanded(window.Outline().NodeAt(0, -1)));
-  EXPECT_EQ(tree.model()->rowCount(window.Outline().NodeAt(0, -1)), 2);
+  QTreeView& tree = *Part<QTreeView>(window, "PageTree");
+  EXPECT_EQ(tree.currentIndex(), OutlineOf(window).NodeAt(0, -1));
+  EXPECT_TRUE(tree.isExpanded(OutlineOf(window).NodeAt(0, -1)));
+  EXPECT_EQ(tree.model()->rowCount(OutlineOf(window).NodeAt(0, -1)), 2);
   // The group's text with its caret and selection, as before the delete.
   EXPECT_EQ(Box().toPlainText(), QStringLiteral("Text skupiny, řádek 1\nřádek 2"));
   EXPECT_EQ(BoxSelection(), std::pair(5, 12));
@@ -85,17 +85,17 @@ TEST_F(Undo, F8InTheTextBoxThenCtrlZBringsTheGroupBackWithAllItHeld) {
   // Ctrl+Y deletes it again; Ctrl+Shift+Z with nothing left to redo does nothing.
   Key(Box(), Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(DocumentGroups(), QStringList{"B"});
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_TRUE(DocumentOf(window).Modified);
   Key(Box(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(DocumentGroups(), QStringList{"B"});
   Key(Box(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(test::Snapshot(window.Document()), loaded);
+  EXPECT_EQ(test::Snapshot(DocumentOf(window)), loaded);
 }
 
 TEST_F(Undo, CtrlZAfterTypingRestoresTheTextAndCtrlYTypesItAgain) {
   TMainForm& window = StartWithDocument();
-  window.Outline().PageTree()->setCurrentIndex(window.Outline().NodeAt(0, 1));
-  const std::string loaded = test::Snapshot(window.Document());
+  Part<QTreeView>(window, "PageTree")->setCurrentIndex(OutlineOf(window).NodeAt(0, 1));
+  const std::string loaded = test::Snapshot(DocumentOf(window));
   Box().setFocus();
   Box().moveCursor(QTextCursor::End);
   Type(QStringLiteral("ěšč"));
@@ -103,75 +103,75 @@ TEST_F(Undo, CtrlZAfterTypingRestoresTheTextAndCtrlYTypesItAgain) {
 
   Key(Box(), Qt::Key_Z, Qt::ControlModifier);  // one step for the whole word
   EXPECT_EQ(Box().toPlainText(), QStringLiteral("text of a1"));
-  EXPECT_FALSE(window.Document().Modified);
+  EXPECT_FALSE(DocumentOf(window).Modified);
   EXPECT_EQ(BoxSelection(), std::pair(2, 3));  // the caret the page had
-  EXPECT_EQ(window.Document().Groups.Get(0).Items.Get(1).Text, "text of a1");
+  EXPECT_EQ(DocumentOf(window).Groups.Get(0).Items.Get(1).Text, "text of a1");
 
   Key(Box(), Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(Box().toPlainText(), QStringLiteral("text of a1ěšč"));
-  EXPECT_EQ(window.Document().Groups.Get(0).Items.Get(1).Text, Utf8ToCp1250("text of a1ěšč"));
-  EXPECT_TRUE(window.Document().Modified);
+  EXPECT_EQ(DocumentOf(window).Groups.Get(0).Items.Get(1).Text, Utf8ToCp1250("text of a1ěšč"));
+  EXPECT_TRUE(DocumentOf(window).Modified);
   // Typing after the redo goes on in the same box as usual.
   Type(QStringLiteral("!"));
-  EXPECT_EQ(window.Document().Groups.Get(0).Items.Get(1).Text, Utf8ToCp1250("text of a1ěšč!"));
-  for (int i = 0; i < 5 && window.Editing().CanUndo(); ++i)
+  EXPECT_EQ(DocumentOf(window).Groups.Get(0).Items.Get(1).Text, Utf8ToCp1250("text of a1ěšč!"));
+  for (int i = 0; i < 5 && EditingOf(window).CanUndo(); ++i)
     Key(Box(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_FALSE(window.Editing().CanUndo());
-  EXPECT_EQ(test::Snapshot(window.Document()), loaded);
+  EXPECT_FALSE(EditingOf(window).CanUndo());
+  EXPECT_EQ(test::Snapshot(DocumentOf(window)), loaded);
 }
 
 TEST_F(Undo, SelectAllThenDeleteAndThenTypingAreStepsOfTheirOwn) {
   TMainForm& window = StartWithDocument();
-  window.Outline().PageTree()->setCurrentIndex(window.Outline().NodeAt(0, 0));
+  Part<QTreeView>(window, "PageTree")->setCurrentIndex(OutlineOf(window).NodeAt(0, 0));
   Box().setFocus();
   Box().moveCursor(QTextCursor::End);
   Type(QStringLiteral("xy"));
-  Click(Actions().SelectAllItem);
-  Click(Actions().DeleteItem);
+  Click(Command("SelectAllItem"));
+  Click(Command("DeleteItem"));
   EXPECT_EQ(Box().toPlainText(), QString());
   Type(QStringLiteral("new"));
   const QString steps[] = {QStringLiteral(""), QStringLiteral("text of a0xy"),
                            QStringLiteral("text of a0")};
   for (const QString& text : steps) {
-    Click(Actions().UndoItem);
+    Click(Command("UndoItem"));
     EXPECT_EQ(Box().toPlainText(), text);
   }
-  EXPECT_FALSE(window.Editing().CanUndo());
+  EXPECT_FALSE(EditingOf(window).CanUndo());
 }
 
 TEST_F(Undo, TheNameEditorKeepsItsOwnUndoWhileItIsOpen) {
   TMainForm& window = StartWithDocument();
   Box().setFocus();
   Key(Box(), Qt::Key_F8);  // something in the history to leave alone
-  Click(Actions().RenameItem);
-  auto* line = qobject_cast<QLineEdit*>(window.Outline().NameEditor());
+  Click(Command("RenameItem"));
+  auto* line = qobject_cast<QLineEdit*>(OutlineOf(window).NameEditor());
   ASSERT_NE(line, nullptr);
   line->selectAll();
   QTest::keyClicks(line, QStringLiteral("Nove"));
   Key(*line, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(line->text(), QStringLiteral("B"));
   EXPECT_EQ(DocumentGroups(), QStringList{"B"});  // the delete stays
-  Click(Actions().UndoItem);                      // the menu command too
+  Click(Command("UndoItem"));                     // the menu command too
   EXPECT_EQ(DocumentGroups(), QStringList{"B"});
   Key(*line, Qt::Key_Escape);
-  Click(Actions().UndoItem);
+  Click(Command("UndoItem"));
   EXPECT_EQ(DocumentGroups(), (QStringList{"A", "B"}));
 }
 
 TEST_F(Undo, ANewGroupAndTheNameTypedForItGoAtOnce) {
   TMainForm& window = StartWithDocument();
-  const std::string loaded = test::Snapshot(window.Document());
-  Key(*window.Outline().PageTree(), Qt::Key_F7);
-  auto* line = qobject_cast<QLineEdit*>(window.Outline().NameEditor());
+  const std::string loaded = test::Snapshot(DocumentOf(window));
+  Key(*Part<QTreeView>(window, "PageTree"), Qt::Key_F7);
+  auto* line = qobject_cast<QLineEdit*>(OutlineOf(window).NameEditor());
   ASSERT_NE(line, nullptr);
   line->selectAll();
   QTest::keyClicks(line, QStringLiteral("Plan"));
   Key(*line, Qt::Key_Return);
   ASSERT_EQ(DocumentGroups(), (QStringList{"A", "B", "Plan"}));
-  Click(Actions().UndoItem);
-  EXPECT_EQ(test::Snapshot(window.Document()), loaded);
+  Click(Command("UndoItem"));
+  EXPECT_EQ(test::Snapshot(DocumentOf(window)), loaded);
   EXPECT_EQ(TreeGroups(), (QStringList{"A", "B"}));
-  Click(Actions().RedoItem);
+  Click(Command("RedoItem"));
   EXPECT_EQ(TreeGroups(), (QStringList{"A", "B", "Plan"}));
 }
 

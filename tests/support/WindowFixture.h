@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -33,8 +34,8 @@
 #include "CodePage1250.h"
 #include "FACheckForm.h"
 #include "FindBar.h"
-#include "MainActions.h"
 #include "MainForm.h"
+#include "MainFormProbe.h"
 #include "MemoryRegistry.h"
 #include "OutlineEditor.h"
 #include "RecentDocuments.h"
@@ -53,6 +54,24 @@ T* Part(const QObject& window, const char* name) {
   T* part = window.findChild<T*>(QString::fromLatin1(name));
   if (part == nullptr) throw std::runtime_error(std::string("no part named ") + name);
   return part;
+}
+
+// The outline editor that shows the window's document. Every change goes
+// through its editing layer, whose document is read only.
+inline TOutlineEditor& OutlineOf(const QObject& window) {
+  return *Part<TOutlineEditor>(window, "OutlineEditor");
+}
+inline TDocumentEditor& EditingOf(const QObject& window) { return OutlineOf(window).Editing(); }
+inline const TAppDocument& DocumentOf(const QObject& window) {
+  return EditingOf(window).Document();
+}
+
+// A command by its name ("SaveItem"). The menus and the toolbar hold actions
+// of their own; the command is the window's child.
+inline QAction* CommandOf(const QObject& window, const char* name) {
+  auto* action = window.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+  if (action == nullptr) throw std::runtime_error(std::string("no command named ") + name);
+  return action;
 }
 
 // A group and its pages, named in UTF-8.
@@ -96,7 +115,8 @@ class TWindowTest : public ::testing::Test {
   TMainForm& Start(QStringList arguments = {}) {
     // A run ends before the next begins, its unsaved changes given up as a
     // "Ne" at the close would: its journal is no crash's to offer.
-    if (window_ && window_->Session()) window_->Session()->ChangesDiscarded();
+    if (window_ && TMainFormProbe::Session(*window_))
+      TMainFormProbe::Session(*window_)->ChangesDiscarded();
     window_.reset();
     SetApplicationTitle(QStringLiteral("Folion"));
     auto prompts = std::make_unique<TScriptedPrompts>();
@@ -119,7 +139,7 @@ class TWindowTest : public ::testing::Test {
       for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<TMainForm*>(widget)) {
           run.WindowVisible = window->isVisible();
-          run.FileName = window->Document().FileName;
+          run.FileName = DocumentOf(*window).FileName;
         }
       checkDialogRuns_.push_back(run);
       return static_cast<int>(checkDialogAnswer_);
@@ -132,7 +152,7 @@ class TWindowTest : public ::testing::Test {
     return *window_;
   }
 
-  QStringList RecentFiles() const { return window_->RecentFiles().Files(); }
+  QStringList RecentFiles() const { return Part<TRecentFiles>(*window_, "RecentFiles")->Files(); }
 
   // Shown and active, so that shortcuts reach it.
   void Show() {
@@ -181,7 +201,7 @@ class TWindowTest : public ::testing::Test {
   // The names of the root nodes, as the tree shows them.
   QStringList TreeGroups() const {
     QStringList names;
-    const QAbstractItemModel* model = window_->Outline().PageTree()->model();
+    const QAbstractItemModel* model = Part<QTreeView>(*window_, "PageTree")->model();
     if (model == nullptr) return names;
     for (int row = 0; row < model->rowCount(); ++row)
       names << model->index(row, 0).data().toString();
@@ -191,7 +211,7 @@ class TWindowTest : public ::testing::Test {
   // The names of the document's groups, in UTF-8.
   QStringList DocumentGroups() const {
     QStringList names;
-    const TFLDGroups& groups = window_->Document().Groups;
+    const TFLDGroups& groups = DocumentOf(*window_).Groups;
     for (std::int32_t i = 0; i < groups.Count(); ++i)
       names << QString::fromStdString(Cp1250ToUtf8(groups.Get(i).Name));
     return names;
@@ -230,7 +250,7 @@ class TWindowTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
 
-  TMainActions& Actions() { return window_->Actions(); }
+  QAction* Command(const char* name) const { return CommandOf(*window_, name); }
 
   QTemporaryDir dir_;
   QTemporaryDir settingsDir_;

@@ -149,20 +149,25 @@ QString PlainOfHtml(const QString& html) {
   return ReplacePieces(text, QLatin1Char('&'), EntityAt, Entity);
 }
 
-// line and column of a byte offset.
-void PlaceOf(std::string_view bytes, qsizetype offset, std::int64_t& line, std::int64_t& column) {
-  line = 1;
-  column = 1;
+// Where a byte offset is: lines and columns (characters) counted from 1.
+struct TPlace {
+  std::int64_t Line = 1;
+  std::int64_t Column = 1;
+};
+
+TPlace PlaceOf(std::string_view bytes, qsizetype offset) {
+  TPlace place;
   const std::size_t end =
       std::min(bytes.size(), static_cast<std::size_t>(std::max<qsizetype>(0, offset)));
   for (std::size_t i = 0; i < end; ++i) {
     if (bytes[i] == '\n') {
-      ++line;
-      column = 1;
+      ++place.Line;
+      place.Column = 1;
     } else if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) {
-      ++column;
+      ++place.Column;
     }
   }
+  return place;
 }
 
 // A title line, "{*Field*}" by "{*Field*}" with the text between, read once
@@ -213,12 +218,10 @@ TImportResult ReadTreeLine(std::string_view bytes, const std::string& source) {
   const QJsonDocument document = QJsonDocument::fromJson(
       QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
   if (error.error != QJsonParseError::NoError) {
-    std::int64_t line = 0;
-    std::int64_t column = 0;
-    PlaceOf(bytes, error.offset, line, column);
+    const TPlace place = PlaceOf(bytes, error.offset);
     const std::string why = error.error == QJsonParseError::DeepNesting ? "příliš hluboké vnoření"
                                                                         : Utf8(error.errorString());
-    throw ImportError(source, "Chybný zápis JSON (" + why + ").", line, column);
+    throw ImportError(source, "Chybný zápis JSON (" + why + ").", place.Line, place.Column);
   }
   const QJsonObject root = document.object();
   if (!document.isObject() || !root.value(QStringLiteral("nodes")).isArray() ||

@@ -267,9 +267,13 @@ void TAboutDlg::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+// The box's six texts in their fixed order, each shown in a label of its own,
+// which the tests check one by one.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters)
 bool ShowAboutDlg(QWidget* parent, const QString& ProgramName, const QString& ProgramVersion,
                   const QString& CopyrightText, const QString& AdditionalInfo,
                   const QString& EmailAddress, const QString& WebAddress) {
+  // NOLINTEND(bugprone-easily-swappable-parameters)
   auto dialog = std::make_unique<TAboutDlg>(parent);
   SetText(dialog->NameLabel, ProgramName);
   SetText(dialog->VersionLabel, QStringLiteral("Verze ") + ProgramVersion);

@@ -31,6 +31,7 @@ TRecentFiles::TRecentFiles(QAction& recentFilesItem, TRecentDocuments& recentDoc
       item_(&recentFilesItem),
       recentDocuments_(&recentDocuments),
       menu_(new QMenu(&menuParent)) {
+  setObjectName(QStringLiteral("RecentFiles"));
   qRegisterMetaType<QAction*>();
   Rebuild();
 }

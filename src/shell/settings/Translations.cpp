@@ -17,6 +17,8 @@ class TCzechButtonLabels final : public QTranslator {
  public:
   using QTranslator::QTranslator;
 
+  // QTranslator's signature.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
   QString translate(const char* context, const char* sourceText, const char* disambiguation,
                     int n) const override {
     Q_UNUSED(disambiguation);
