@@ -33,6 +33,7 @@ namespace {
 using folion::TAppDocument;
 using folion::TFLDGroup;
 using folion::TFLDItem;
+using folion::bench::ReadAll;
 
 struct Shape {
   int groups;
@@ -66,11 +67,6 @@ void Fill(TAppDocument& document, const Shape& shape) {
   }
   document.CurrentGroup = 0;
   document.CurrentItem = 0;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // One folder for the run, with a saved document of each shape.

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace folion;
+using bench::ReadAll;
 
 // 1,000 groups of 100 pages, each 1 KiB of text in lines of 64 characters,
 // some of them Czech letters.
@@ -44,11 +45,6 @@ void Fill(TFLDGroups& groups, int groupCount) {
     }
     groups.Add(std::move(group));
   }
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class Files {

@@ -1,10 +1,12 @@
 #pragma once
 
 // A folder of its own under the temporary folder for one run's files,
-// removed with everything in it when the run ends.
+// removed with everything in it when the run ends, and reading them back.
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -31,5 +33,11 @@ class TScratchFolder {
  private:
   std::filesystem::path folder_;
 };
+
+// The whole of a file the run wrote.
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 }  // namespace folion::bench
